@@ -1,0 +1,41 @@
+# Sourced by the scripts that run Windows programs: one wine prefix for this run, the
+# code page of a Chinese Windows (936), and a virtual display when none is set.
+# Sets VELMO_CLEANUP_CMDS; call velmo_wine_cleanup when done (the scripts trap EXIT).
+
+velmo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export LANG=zh_CN.UTF-8
+export LC_ALL=zh_CN.UTF-8
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+if [ -z "${VELMO_KEEP_PREFIX:-}" ]; then
+  mkdir -p "$velmo_root/build"
+  export WINEPREFIX="$(mktemp -d "$velmo_root/build/wineprefix.XXXXXX")"
+  velmo_own_prefix=1
+else
+  export WINEPREFIX="${WINEPREFIX:-$velmo_root/build/wineprefix}"
+  velmo_own_prefix=0
+fi
+
+velmo_xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 130); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      velmo_xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      break
+    fi
+  done
+fi
+
+velmo_wine_cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$velmo_xvfb_pid" ]; then kill "$velmo_xvfb_pid" 2>/dev/null || true; fi
+  if [ "$velmo_own_prefix" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then rm -rf "$WINEPREFIX"; fi
+}
+
+wineboot -i >/dev/null 2>&1 || true
+# Keep one wineserver alive for the whole run: every further wine start is then quick.
+wineserver -p >/dev/null 2>&1 || true
