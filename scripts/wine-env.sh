@@ -4,7 +4,6 @@
 
 velmo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export LANG=zh_CN.UTF-8
-export LC_ALL=zh_CN.UTF-8
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "printerdata/crc16.h"
+#include "printerdata/readers.h"
+#include "printerdata/text.h"
+
+using namespace velmo;
+
+TEST(Crc16Modbus, PublishedCheckValue) {
+  const char* text = "123456789";
+  EXPECT_EQ(Crc16Modbus(reinterpret_cast<const uint8_t*>(text), 9), 0x4B37);
+  EXPECT_EQ(Crc16Modbus(nullptr, 0), 0xFFFF);
+}
+
+TEST(EdsCheck, ComparesWithTheLastWholeWord) {
+  struct Row {
+    std::vector<uint8_t> image;
+    bool ok;
+  };
+  const Row rows[] = {
+      {{0xFF, 0xFF, 0x00, 0x00}, true},    // 4 bytes: CRC of nothing
+      {{0xFF, 0xFF, 0x00, 0x01}, false},
+      {{1, 2, 3, 4, 0xA1, 0x2B, 0, 0}, true},
+      {{1, 2, 3, 4, 0x2B, 0xA1, 0, 0}, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(CheckEdsImage(row.image).ok, row.ok);
+
+  // 10 bytes: the CRC covers bytes 0 to 5 and meets the word in bytes 4 to 7.
+  const std::vector<uint8_t> ten = {9, 8, 7, 6, 0x34, 0x12, 0x00, 0x00, 0xEE, 0xEE};
+  const EdsCheck check = CheckEdsImage(ten);
+  EXPECT_EQ(check.computed, Crc16Modbus(ten.data(), 6));
+  EXPECT_EQ(check.stored, 0x1234u);
+}
+
+TEST(AnsiText, ConvertsFromTheCodePage) {
+  std::u16string out;
+  EXPECT_TRUE(AnsiToUtf16("\xC1\xAA\xBB\xFA V1.02", out));  // "联机 V1.02"
+  EXPECT_EQ(out, u"联机 V1.02");
+  EXPECT_TRUE(AnsiToUtf16("", out));
+  EXPECT_EQ(out, u"");
+  EXPECT_TRUE(AnsiToUtf16("\x81\x5C", out));  // a GBK character whose trail byte is a backslash
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_FALSE(AnsiToUtf16("\xFF\xFF", out));
+}

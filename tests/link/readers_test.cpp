@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "printerdata/readers.h"
+#include "printerdata/text.h"
+#include "stub.h"
+
+using namespace velmo;
+
+namespace {
+
+std::vector<uint8_t> Le(std::initializer_list<int32_t> words) {
+  std::vector<uint8_t> out;
+  for (int32_t w : words)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * i)));
+  return out;
+}
+
+struct Readers : ::testing::Test {
+  Readers() : loader(MakeSystemPortLoader(STUB_PORT_PATH)), port(*loader, sink) {}
+  Stub stub;
+  RecordingSink sink;
+  std::unique_ptr<PortLoader> loader;
+  PrinterPort port;
+  PrinterData data;
+};
+
+}  // namespace
+
+TEST_F(Readers, ValuesAndStatusWords) {
+  stub.Reply(Le({5, -1, 300}));
+  ReadParamValues(port, data);
+  EXPECT_EQ(data.pnt_params, (std::vector<int32_t>{5, -1, 300}));
+  EXPECT_NE(stub.Log().find("get 17 00 02 len=3 cap=960;"), std::string::npos);
+
+  // Odd-sized reply: the trailing bytes are ignored.
+  stub.Reply({7, 0, 0, 0, 1, 2});
+  ReadStatusWords(port, data);
+  EXPECT_EQ(data.StatusWords, (std::vector<int32_t>{7}));
+
+  // An empty reply keeps the count and the values.
+  stub.Reply({});
+  ReadParamValues(port, data);
+  ReadStatusWords(port, data);
+  EXPECT_EQ(data.pnt_params, (std::vector<int32_t>{5, -1, 300}));
+  EXPECT_EQ(data.StatusWords, (std::vector<int32_t>{7}));
+
+  // An over-long claim reads at most the capacity.
+  stub.Reply(Le({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  stub.ReportLength(100000);
+  ReadStatusWords(port, data);
+  EXPECT_EQ(data.StatusWords.size(), 16u);
+}
+
+TEST_F(Readers, Limits) {
+  std::vector<uint8_t> reply = Le({10, 0, 3, 5, -5, 0});
+  reply.push_back(0xAA);  // 25 bytes: two records
+  stub.Reply(reply);
+  ReadParamLimits(port, data);
+  ASSERT_EQ(data.ParamLimits.size(), 2u);
+  EXPECT_EQ(data.ParamLimits[1].maximum, 5);
+  EXPECT_EQ(data.ParamLimits[1].minimum, -5);
+  EXPECT_EQ(data.ParamLimits[1].def, 0);
+  ASSERT_NE(data.Limit(1), nullptr);
+  EXPECT_EQ(data.Limit(2), nullptr);
+
+  stub.Reply(std::vector<uint8_t>(1536, 0));
+  ReadParamLimits(port, data);
+  EXPECT_EQ(data.ParamLimits.size(), 128u);
+  EXPECT_TRUE(sink.messages.empty());
+
+  stub.Reply(Le({1, 1, 1}));
+  stub.ReportLength(1537);
+  ReadParamLimits(port, data);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0], u"Error too big! EDS_LMT_SIZE:1537");
+  EXPECT_EQ(data.ParamLimits.size(), 128u);
+}
+
+TEST_F(Readers, GroupLists) {
+  ParamGroupTable group;
+  stub.Reply({0x03, 0x05, 0x07, 0x09});
+  ReadGroupList(port, 0, group);
+  EXPECT_EQ(group.count, 3);
+  EXPECT_EQ(group.paramIndex, (std::vector<uint8_t>{5, 7, 9}));
+  EXPECT_NE(stub.Log().find("get 17 02 00 len=3 cap=1960;"), std::string::npos);
+
+  stub.Reply({0x80, 0xFF});
+  ReadGroupList(port, 1, group);
+  EXPECT_EQ(group.count, -128);  // the list read second sets the count that stays
+  EXPECT_EQ(group.textBase, (std::vector<uint8_t>{0xFF}));
+  EXPECT_EQ(group.paramIndex, (std::vector<uint8_t>{5, 7, 9}));
+
+  // No count byte: the group stays as it was.
+  stub.Reply({});
+  ReadGroupList(port, 0, group);
+  EXPECT_EQ(group.count, -128);
+  EXPECT_EQ(group.paramIndex, (std::vector<uint8_t>{5, 7, 9}));
+}
+
+TEST_F(Readers, SelectGroupSendsTheControlCommand) {
+  EXPECT_EQ(SelectParamGroup(port, 2), PortStatus::kSent);
+  EXPECT_EQ(stub.Log(), "open;set 18 00 02 03 04 05 06 07 len=8;");
+}
+
+TEST_F(Readers, Texts) {
+  stub.Reply({0xB4, 0xF2, 0xD3, 0xA1, 0x00, 'x', 'y'});  // "打印" in GBK, then bytes after the zero
+  TextResult label = ReadParamLabel(port, 3);
+  EXPECT_EQ(label.status, kTextOk);
+  ASSERT_TRUE(label.text);
+  EXPECT_EQ(*label.text, u"打印");
+  EXPECT_NE(stub.Log().find("get 17 03 03 len=3 cap=1960;"), std::string::npos);
+
+  stub.Reply({});
+  TextResult empty = ReadValueText(port, 250);
+  ASSERT_TRUE(empty.text);
+  EXPECT_EQ(*empty.text, u"");
+  EXPECT_NE(stub.Log().find("get 17 01 FA len=3 cap=512;"), std::string::npos);
+
+  // A reply that fills the buffer is cut at 511 bytes.
+  stub.Reply(std::vector<uint8_t>(512, 'A'));
+  TextResult full = ReadValueText(port, 1);
+  ASSERT_TRUE(full.text);
+  EXPECT_EQ(full.text->size(), 511u);
+
+  stub.Reply({0x81, 0x20});  // not GBK
+  TextResult bad = ReadParamLabel(port, 0);
+  EXPECT_EQ(bad.status, kTextNotConvertible);
+  EXPECT_FALSE(bad.text);
+
+  stub.Open(0);
+  TextResult notReady = ReadParamLabel(port, 0);
+  EXPECT_EQ(notReady.status, kTextOk);
+  EXPECT_FALSE(notReady.text);
+  EXPECT_EQ(notReady.port, PortStatus::kPortNotReady);
+}
+
+TEST_F(Readers, EdsImage) {
+  // CRC of 01 02 03 04 is 0x2BA1: low byte, high byte, 0, 0.
+  stub.Reply({1, 2, 3, 4, 0xA1, 0x2B, 0, 0});
+  ReadEdsImage(port, data);
+  EXPECT_TRUE(sink.messages.empty());
+  EXPECT_EQ(data.EdsImage.size(), 8u);
+
+  stub.Reply({1, 2, 3, 4, 0xA1, 0x2B, 1, 0});  // nonzero high half always fails
+  ReadEdsImage(port, data);
+  ASSERT_EQ(sink.messages.size(), 2u);
+  EXPECT_EQ(sink.messages[0], u"eds data bad!");
+  EXPECT_EQ(sink.messages[1], u"cr:0x2ba1 0x12ba1");
+  EXPECT_EQ(data.EdsImage[6], 1);  // the image stays as read
+
+  sink.messages.clear();
+  stub.Reply({1, 2, 3});  // shorter than 4: nothing
+  ReadEdsImage(port, data);
+  EXPECT_TRUE(sink.messages.empty());
+  EXPECT_EQ(data.EdsImage.size(), 8u);
+}
+
+TEST_F(Readers, NothingChangesWithoutTheLibrary) {
+  RecordingSink missingSink;
+  auto missing = MakeSystemPortLoader("libNoSuchPortComponent.so");
+  PrinterPort absent(*missing, missingSink);
+  data.pnt_params = {1, 2};
+  ParamGroupTable group;
+  group.count = 4;
+  ReadParamValues(absent, data);
+  ReadGroupList(absent, 0, group);
+  ReadEdsImage(absent, data);
+  EXPECT_EQ(data.pnt_params, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(group.count, 4);
+  EXPECT_EQ(missingSink.messages.size(), 3u);
+}

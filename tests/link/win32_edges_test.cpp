@@ -1,0 +1,35 @@
+// The Win32 edges under wine: loading by bare name and the ANSI code page conversion.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "link/port.h"
+#include "printerdata/text.h"
+
+using namespace velmo;
+
+TEST(Win32Edges, RunsUnderTheChineseCodePage) { EXPECT_EQ(GetACP(), 936u); }
+
+TEST(Win32Edges, ConvertsGbkToUtf16) {
+  std::u16string out;
+  ASSERT_TRUE(AnsiToUtf16("\xB4\xF2\xD3\xA1\xBB\xFA", out));
+  EXPECT_EQ(out, u"打印机");
+  ASSERT_TRUE(AnsiToUtf16("", out));
+  EXPECT_TRUE(out.empty());
+}
+
+namespace {
+struct Sink : MessageSink {
+  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
+  std::vector<std::u16string> messages;
+};
+}  // namespace
+
+TEST(Win32Edges, MissingLibraryByBareNameGivesTheMessage) {
+  Sink sink;
+  auto loader = MakeSystemPortLoader("NoSuchVelmoComponent.dll");
+  PrinterPort port(*loader, sink);
+  EXPECT_EQ(port.Probe(), 0);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0], u"找不到VelmoDotPrinterUSBPort.dll文件!");
+}
