@@ -22,10 +22,19 @@ class Stub {
     Call<void (*)()>("StubReset")();
   }
   ~Stub() { dlclose(handle_); }
+  // Back to a ready port with no script and an empty log.
+  void Reset() { Call<void (*)()>("StubReset")(); }
   void Open(int value) { Call<void (*)(int)>("StubSetOpen")(value); }
   void Reply(const std::vector<uint8_t>& bytes) {
     Call<void (*)(const unsigned char*, int)>("StubSetReply")(bytes.data(), static_cast<int>(bytes.size()));
   }
+  // A reply for one query (its 3 bytes); several are answered in order, the last repeats.
+  void ReplyTo(const std::vector<uint8_t>& command, const std::vector<uint8_t>& bytes) {
+    Call<void (*)(const unsigned char*, const unsigned char*, int)>("StubQueueReply")(
+        command.data(), bytes.data(), static_cast<int>(bytes.size()));
+  }
+  // The result of the next OpenUSBPort call not yet scripted; later calls get Open()'s.
+  void QueueOpen(int value) { Call<void (*)(int)>("StubQueueOpen")(value); }
   void ReportLength(uint32_t length) { Call<void (*)(uint32_t)>("StubSetReportedLength")(length); }
   std::string Log() { return Call<const char* (*)()>("StubLog")(); }
 

@@ -3,7 +3,10 @@
 // script and the log survive every transaction's load and unload.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,11 @@ std::vector<uint8_t> g_reply;
 uint32_t g_reportedLength = 0;
 bool g_reportOverride = false;
 std::string g_log;
+// Replies scripted for one query's exact 3 bytes, answered in order; the last one scripted
+// keeps answering. Queries with no script of their own get g_reply.
+std::map<std::string, std::deque<std::vector<uint8_t>>> g_replies;
+// Results for the next OpenUSBPort calls, one each; then g_open again.
+std::deque<int> g_opens;
 
 void LogBytes(const char* what, const unsigned char* bytes, int length) {
   g_log += what;
@@ -35,6 +43,8 @@ void StubReset() {
   g_reply.clear();
   g_reportOverride = false;
   g_log.clear();
+  g_replies.clear();
+  g_opens.clear();
 }
 void StubSetOpen(int value) { g_open = value; }
 void StubSetReply(const unsigned char* bytes, int length) { g_reply.assign(bytes, bytes + length); }
@@ -44,19 +54,32 @@ void StubSetReportedLength(uint32_t length) {
   g_reportedLength = length;
 }
 const char* StubLog() { return g_log.c_str(); }
+void StubQueueReply(const unsigned char* command, const unsigned char* bytes, int length) {
+  g_replies[std::string(command, command + 3)].emplace_back(bytes, bytes + length);
+}
+void StubQueueOpen(int value) { g_opens.push_back(value); }
 
 // The component's exports.
 int OpenUSBPort(void) {
   g_log += "open;";
-  return g_open;
+  if (g_opens.empty()) return g_open;
+  const int value = g_opens.front();
+  g_opens.pop_front();
+  return value;
 }
 
 int UsbPrinterGetCmd(const unsigned char* command, int length, unsigned char* reply, int capacity,
                      unsigned int* replyLength) {
   LogBytes("get", command, length);
   g_log += " cap=" + std::to_string(capacity) + ";";
-  const std::size_t n = g_reply.size() < static_cast<std::size_t>(capacity) ? g_reply.size() : capacity;
-  std::memcpy(reply, g_reply.data(), n);
+  std::vector<uint8_t> script = g_reply;
+  auto queued = length == 3 ? g_replies.find(std::string(command, command + 3)) : g_replies.end();
+  if (queued != g_replies.end()) {
+    script = queued->second.front();
+    if (queued->second.size() > 1) queued->second.pop_front();
+  }
+  const std::size_t n = script.size() < static_cast<std::size_t>(capacity) ? script.size() : capacity;
+  std::memcpy(reply, script.data(), n);
   *replyLength = g_reportOverride ? g_reportedLength : static_cast<unsigned int>(n);
   return 1;
 }

@@ -1,0 +1,65 @@
+#pragma once
+// What Save and Restore defaults decide: the change log, the new parameter values and the
+// bytes that go to the printer. Nothing here touches the printer tables: the main window
+// applies a plan only after its write went out (PortStatus::kSent), and otherwise keeps
+// the values the printer still holds.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/commands.h"
+#include "link/port.h"
+#include "printerdata/tables.h"
+
+namespace velmo {
+
+// One row of a parameter page as Save reads it: RowParamIndex(i) and RowSelection(i).
+struct SaveRow {
+  uint8_t param = 0;
+  int32_t selection = -1;  // -1: the value box shows no selection
+};
+
+// The rows of the three pages, in the order Save takes them: system ("sys", group 0),
+// emulation ("sim", group 1), vertical correction ("col", group 2). Every row a page built
+// is visited; a page with no rows adds no line.
+using SavePages = std::array<std::vector<SaveRow>, kGroupCount>;
+
+struct SavePlan {
+  std::u16string log;           // one line per visited row, for the status-word list (1004)
+  bool changed = false;         // a write is due
+  std::vector<int32_t> values;  // pnt_params as they are once the write went out
+  ControlCommand command{};     // CMD_WRITE_PARAMS
+  std::vector<uint8_t> block;   // every entry of values, int32 little-endian, n x 4 bytes
+};
+
+// A row is changed when its selection stands for another value than the table holds (the
+// default when the table holds -1); its value then becomes explicit, never -1 again. A
+// row that shows no selection, whose selection lies outside its limits, or whose parameter
+// has no limits or no value, is logged as unchanged and never written.
+SavePlan PlanSave(const PrinterData& data, const SavePages& pages);
+
+// The write: CMD_WRITE_PARAMS, then the value block, in one transaction.
+PortStatus SendSave(PrinterPort& port, const SavePlan& plan);
+// Takes the plan's values into the tables; call it only after SendSave reported kSent.
+void ApplySave(const SavePlan& plan, PrinterData& data);
+
+struct RestorePlan {
+  bool nothingToDo = true;      // the value table is empty: nothing is sent, nothing shown
+  std::vector<int32_t> values;  // every entry -1, once the command went out
+  ControlCommand command{};     // CMD_RESTORE_DEFAULTS, sent alone
+};
+
+RestorePlan PlanRestore(const PrinterData& data);
+PortStatus SendRestore(PrinterPort& port, const RestorePlan& plan);
+// Call only after SendRestore reported kSent.
+void ApplyRestore(const RestorePlan& plan, PrinterData& data);
+
+// What the user is told.
+inline constexpr char16_t kWriteDoneText[] = u"成功修改打印机设置,程序自动关闭!";
+inline constexpr char16_t kWriteFailedText[] = u"写入打印机失败,设置未保存!";
+inline constexpr char16_t kRestoreConfirmText[] = u"请确认是否恢复出厂默认值!";
+inline constexpr char16_t kRestoreConfirmCaption[] = u"恢复出厂默认值提示!";
+
+}  // namespace velmo

@@ -1,0 +1,85 @@
+#include "pages/row_plan.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "printerdata/readers.h"
+
+namespace velmo {
+
+namespace {
+
+std::u16string Decimal(int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+  return Widen(text);
+}
+
+// A label the printer did not hand over still names its row, by parameter index.
+std::u16string LabelText(const TextResult& text, uint8_t param) {
+  if (text.text) return *text.text + u":";
+  return u"参数" + Decimal(param) + u":";
+}
+
+void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRow& row) {
+  const ParamLimit* limit = data.Limit(row.param);
+  const int32_t* value = data.Value(row.param);
+  if (!limit || !value) {
+    // Nothing to list or compare with: the label stays, the box is empty and disabled.
+    row.enabled = false;
+    return;
+  }
+  if (limit->maximum < limit->minimum) return;  // an empty box with no selection
+  const int64_t count = int64_t{limit->maximum} - limit->minimum + 1;
+  if (count > MAX_ROW_ITEMS) {
+    row.enabled = false;
+    return;
+  }
+  // Asked from the maximum down, as each text is put in front of the list.
+  row.items.resize(static_cast<std::size_t>(count));
+  for (int64_t k = count - 1; k >= 0; --k) {
+    const int32_t v = static_cast<int32_t>(limit->minimum + k);
+    std::u16string& item = row.items[static_cast<std::size_t>(k)];
+    if (base == PLAIN_NUMBERS) {
+      item = Decimal(v);
+      continue;
+    }
+    // The text number is the low byte of base + v, the sum wrapping at 256.
+    const uint8_t n = static_cast<uint8_t>(uint32_t{base} + static_cast<uint32_t>(v));
+    TextResult text = ReadValueText(port, n);
+    // An unnamed value still takes its place, so item k keeps standing for minimum + k.
+    item = text.text ? std::move(*text.text) : Decimal(v);
+  }
+  const int32_t current = *value == -1 ? limit->def : *value;
+  const int64_t selection = int64_t{current} - limit->minimum;
+  row.selection = selection >= 0 && selection < count ? static_cast<int32_t>(selection) : -1;
+}
+
+}  // namespace
+
+ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group) {
+  assert(group < kGroupCount);
+  ParamGroupTable& table = data.ParamGroup[group];
+  SelectParamGroup(port, group);
+  ReadGroupList(port, 0, table);
+  ReadGroupList(port, 1, table);
+
+  // The count byte is signed; a negative one reads as a huge unsigned count.
+  std::size_t n = std::min<std::size_t>(static_cast<uint32_t>(table.count), MAX_PARAM_ROWS);
+  // Only rows that have both their parameter index and their base can be shown.
+  n = std::min({n, table.paramIndex.size(), table.textBase.size()});
+
+  ParamRowPlan plan;
+  plan.rows.resize(n);
+  // All labels are read before the first value box is filled.
+  for (std::size_t i = 0; i < n; ++i) {
+    ParamRow& row = plan.rows[i];
+    row.param = table.paramIndex[i];
+    row.label = LabelText(ReadParamLabel(port, static_cast<uint8_t>(i)), row.param);
+  }
+  for (std::size_t i = 0; i < n; ++i) PlanItems(port, data, table.textBase[i], plan.rows[i]);
+  return plan;
+}
+
+}  // namespace velmo

@@ -1,0 +1,68 @@
+#pragma once
+// The rows of a parameter page, decided from what the printer describes: which label each
+// row shows, which items its value box lists and which one is selected. The page's
+// dialog creates one label and one value box per planned row, at the places given here.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/port.h"
+#include "printerdata/tables.h"
+
+namespace velmo {
+
+// The most rows a page shows.
+inline constexpr int MAX_PARAM_ROWS = 30;
+// The value box of row i has control ID ROW_BOX_ID_BASE + i; row labels have the static ID.
+inline constexpr int ROW_BOX_ID_BASE = 0x1101;
+inline constexpr int ROW_LABEL_ID = 0xFFFF;
+
+// Row geometry in pixels of the page's client area, not scaled.
+struct RowRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+// The label's rectangle is 90 pixels tall and reaches into the next rows; its text sits at
+// the top, right-aligned against x = 150.
+constexpr RowRect RowLabelRect(int row) { return {0, 10 + 25 * row, 150, 100 + 25 * row}; }
+// The value box as created; it is then resized to ROW_BOX_RESIZED_HEIGHT.
+constexpr RowRect RowBoxRect(int row) { return {160, 10 + 25 * row, 260, 100 + 25 * row}; }
+inline constexpr int ROW_BOX_RESIZED_HEIGHT = 50;
+// CB_SETITEMHEIGHT is sent with these.
+inline constexpr int ROW_ITEM_HEIGHT_WPARAM = 1;
+inline constexpr int ROW_ITEM_HEIGHT = 20;
+
+// The row labels' font, created once per build.
+inline constexpr int ROW_LABEL_FONT_HEIGHT = 14;
+inline constexpr int ROW_LABEL_FONT_WEIGHT = 700;
+inline constexpr int ROW_LABEL_FONT_PITCH_FAMILY = 0x20;  // swiss, default pitch
+inline constexpr char16_t ROW_LABEL_FONT_FACE[] = u"宋体";
+
+// A value range wider than this is taken as a damaged limits record: listing it would ask
+// the printer for one text per value and build a box nobody can use.
+inline constexpr int64_t MAX_ROW_ITEMS = 65536;
+
+struct ParamRow {
+  uint8_t param = 0;                  // the parameter index shown (into pnt_params, ParamLimits)
+  std::u16string label;               // "%s:" of the label text
+  std::vector<std::u16string> items;  // item k stands for minimum + k
+  int32_t selection = -1;             // the item of the current value, -1 for none
+  bool enabled = true;                // false when the printer gave no limits or value for param
+};
+
+struct ParamRowPlan {
+  std::vector<ParamRow> rows;  // at most MAX_PARAM_ROWS
+};
+
+// The exchanges of one page build, for group 0, 1 or 2, in this order: select group g; group list 0; group
+// list 1 (both into data.ParamGroup[g]); the label texts of rows 0..n-1; then row by row
+// the value texts of every row whose base is not PLAIN_NUMBERS, from the maximum value down
+// to the minimum. Each text is its own port transaction; nothing is cached.
+// n is the group's count (as an unsigned number) capped at MAX_PARAM_ROWS and at the
+// entries both lists actually hold.
+ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group);
+
+}  // namespace velmo

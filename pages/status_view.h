@@ -1,0 +1,63 @@
+#pragma once
+// What the status page shows, decided from the printer tables, and the memory peek.
+// The page's dialog only puts these texts into its boxes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "link/port.h"
+#include "printerdata/tables.h"
+
+namespace velmo {
+
+// The texts of one status update. A box whose status word the printer never sent (fewer
+// words than the page reads) gets an empty text, as does the print mode when there is no
+// parameter value at all.
+struct StatusTexts {
+  std::u16string printMode;       // box 1020, from element 0 of pnt_params
+  std::u16string statusWordList;  // box 1004, one ":%d \r\n" line per status word
+  std::u16string temperature;     // box 1019, "%d℃" of word 4
+  std::u16string voltage;         // box 1021, "%dV" of word 3
+  // Flag bits of word 0, in the order the boxes are filled.
+  std::u16string paperPath;  // box 1022, bit 0x8
+  std::u16string online;     // box 1006, bit 0x100 (set: offline)
+  std::u16string paper;      // box 1023, bit 0x200 (set: paper out)
+  std::u16string multiPart;  // box 1024, bit 0x80
+};
+
+StatusTexts DecideStatusTexts(const PrinterData& data);
+
+// The pieces, for callers that need one box only.
+std::u16string PrintModeText(const PrinterData& data);
+std::u16string StatusWordListText(const PrinterData& data);
+
+// The firmware version caption of group box 1015: "打印机固件版本:%s".
+inline constexpr char16_t kFirmwareCaptionDefault[] = u"打印机固件版本";
+std::u16string FirmwareCaption(const std::u16string& version);
+
+// ShowFirmwareVersion's exchange and decision. code: 0 the caption is set, 1 the component
+// is missing (its message was shown), 2 the port was not ready (or lacks the export), 3 the
+// text could not be converted. The caption is present only for code 0.
+struct FirmwareResult {
+  int code = 0;
+  std::optional<std::u16string> caption;
+};
+FirmwareResult ReadFirmwareCaption(PrinterPort& port);
+
+// The address typed into box 1016, read as a base-16 number the way the C library's wcstol
+// reads it where long is 32 bits: leading blanks, an optional sign, an optional 0x or 0X,
+// digits up to the first one that is not hexadecimal; beyond the 32-bit range the result
+// is INT32_MAX or INT32_MIN. 0 for an empty or non-numeric text.
+int32_t ParseHexAddress(const std::u16string& text);
+
+// The memory word as box 1018 shows it: "0x%x".
+std::u16string MemoryWordText(uint32_t word);
+
+// The memory peek of one update: nothing for address 0; otherwise CMD_SET_MEMORY_ADDRESS
+// (only while linkState has LINK_PRESENT), then CMD_GET_MEMORY_WORD in a transaction of its
+// own. The word, little-endian, or nothing when it was not read (component missing, port
+// not ready, a reply shorter than 4 bytes): box 1018 then keeps its text.
+std::optional<uint32_t> PeekMemoryWord(PrinterPort& port, int32_t address, uint32_t linkState);
+
+}  // namespace velmo

@@ -1,0 +1,221 @@
+#include "pages/row_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace velmo;
+
+namespace {
+
+// A printer whose label n reads "L<n>" and whose value text n reads "v<n>".
+struct RowPlanTest : StubPrinter, ::testing::Test {
+  RowPlanTest() { NameEverything(); }
+
+  void NameEverything() {
+    for (int n = 0; n < 256; ++n) {
+      const uint8_t b = static_cast<uint8_t>(n);
+      stub.ReplyTo({0x17, 0x01, b}, Ascii("v" + std::to_string(n)));
+      stub.ReplyTo({0x17, 0x03, b}, Ascii("L" + std::to_string(n)));
+    }
+  }
+  // The group's two lists, each reply led by the count byte.
+  void Lists(uint8_t count, std::vector<uint8_t> params, std::vector<uint8_t> bases) {
+    params.insert(params.begin(), count);
+    bases.insert(bases.begin(), count);
+    stub.ReplyTo({0x17, 0x02, 0x00}, params);
+    stub.ReplyTo({0x17, 0x02, 0x01}, bases);
+  }
+  static std::string Start(uint8_t group) { return SelectGroup(group) + GroupList(0) + GroupList(1); }
+};
+
+std::u16string U(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+
+std::vector<std::u16string> Names(std::initializer_list<int> numbers) {
+  std::vector<std::u16string> out;
+  for (int n : numbers) out.push_back(U("v" + std::to_string(n)));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(RowPlanTest, ItemsAndSelectionOfOneRow) {
+  struct Case {
+    const char* name;
+    ParamLimit limit;  // maximum, minimum, default
+    int32_t value;
+    uint8_t base;
+    std::vector<uint8_t> asked;  // value texts, in the order asked
+    std::vector<std::u16string> items;
+    int32_t selection;
+  };
+  const Case cases[] = {
+      {"plain", {3, 1, 1}, 2, PLAIN_NUMBERS, {}, {u"1", u"2", u"3"}, 1},
+      {"plain negative, default preselected", {1, -2, 0}, -1, PLAIN_NUMBERS, {}, {u"-2", u"-1", u"0", u"1"}, 2},
+      {"named", {2, 0, 0}, 0, 10, {12, 11, 10}, Names({10, 11, 12}), 0},
+      {"named, wrapping up",
+       {9, 0, 0},
+       9,
+       250,
+       {3, 2, 1, 0, 255, 254, 253, 252, 251, 250},
+       Names({250, 251, 252, 253, 254, 255, 0, 1, 2, 3}),
+       9},
+      {"named, wrapping down", {0, -2, 0}, -2, 0, {0, 255, 254}, Names({254, 255, 0}), 0},
+      {"one value", {5, 5, 0}, 5, PLAIN_NUMBERS, {}, {u"5"}, 0},
+      {"one value, default outside", {5, 5, 4}, -1, PLAIN_NUMBERS, {}, {u"5"}, -1},
+      {"value outside the limits", {3, 0, 0}, 7, PLAIN_NUMBERS, {}, {u"0", u"1", u"2", u"3"}, -1},
+      {"value below the limits", {3, 0, 0}, -2, 10, {13, 12, 11, 10}, Names({10, 11, 12, 13}), -1},
+      {"maximum below minimum", {0, 2, 1}, 1, 10, {}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stub.Reset();
+    NameEverything();
+    Lists(1, {3}, {c.base});
+    data.ParamLimits = {{}, {}, {}, c.limit};
+    data.pnt_params = {0, 0, 0, c.value};
+
+    const ParamRowPlan plan = PlanParamRows(port, data, 1);
+
+    std::string exchanges = Start(1) + Label(0);
+    for (uint8_t n : c.asked) exchanges += ValueText(n);
+    EXPECT_EQ(stub.Log(), exchanges);
+    ASSERT_EQ(plan.rows.size(), 1u);
+    const ParamRow& row = plan.rows[0];
+    EXPECT_EQ(row.param, 3);
+    EXPECT_EQ(row.label, u"L0:");
+    EXPECT_EQ(row.items, c.items);
+    EXPECT_EQ(row.selection, c.selection);
+    EXPECT_TRUE(row.enabled);
+  }
+}
+
+TEST_F(RowPlanTest, AWholeBuildAsksLabelsFirstThenEveryRowsTexts) {
+  stub.Reset();
+  stub.ReplyTo({0x17, 0x03, 0x01}, {0xB4, 0xF2, 0xD3, 0xA1});  // "打印" in the ANSI code page
+  NameEverything();  // answers after it
+  Lists(3, {1, 2, 1}, {10, PLAIN_NUMBERS, 10});
+  data.ParamLimits = {{}, {1, 0, 1}, {2, 0, 0}};
+  data.pnt_params = {0, -1, 2};
+
+  const ParamRowPlan plan = PlanParamRows(port, data, 2);
+
+  // Nothing is cached: the third row asks the first row's texts again.
+  EXPECT_EQ(stub.Log(), Start(2) + Label(0) + Label(1) + Label(2) + ValueText(11) + ValueText(10) +
+                            ValueText(11) + ValueText(10));
+  ASSERT_EQ(plan.rows.size(), 3u);
+  EXPECT_EQ(plan.rows[0].label, u"L0:");
+  EXPECT_EQ(plan.rows[1].label, u"打印:");
+  EXPECT_EQ(plan.rows[2].label, u"L2:");
+  EXPECT_EQ(plan.rows[0].items, Names({10, 11}));
+  EXPECT_EQ(plan.rows[0].selection, 1);  // the default
+  EXPECT_EQ(plan.rows[1].items, (std::vector<std::u16string>{u"0", u"1", u"2"}));
+  EXPECT_EQ(plan.rows[1].selection, 2);
+  EXPECT_EQ(plan.rows[2].param, 1);
+  // The page's group table holds what the printer sent.
+  EXPECT_EQ(data.ParamGroup[2].count, 3);
+  EXPECT_EQ(data.ParamGroup[2].paramIndex, (std::vector<uint8_t>{1, 2, 1}));
+  EXPECT_EQ(data.ParamGroup[2].textBase, (std::vector<uint8_t>{10, PLAIN_NUMBERS, 10}));
+  EXPECT_TRUE(data.ParamGroup[0].paramIndex.empty());
+}
+
+TEST_F(RowPlanTest, RowCountFromTheCountAndTheLists) {
+  struct Case {
+    const char* name;
+    uint8_t count;
+    std::size_t params;
+    std::size_t bases;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"count 0", 0, 5, 5, 0},
+      {"count 3", 3, 3, 3, 3},
+      {"count 40", 40, 40, 40, 30},
+      {"count -40", 0xD8, 40, 40, 30},
+      {"count -1, two entries", 0xFF, 2, 2, 2},
+      {"bases short", 5, 5, 2, 2},
+      {"indices short", 5, 3, 5, 3},
+      {"no bases", 3, 3, 0, 0},
+  };
+  data.ParamLimits = {{0, 0, 0}, {1, 0, 0}};
+  data.pnt_params = {0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stub.Reset();
+    NameEverything();
+    std::vector<uint8_t> params(c.params), bases(c.bases, PLAIN_NUMBERS);
+    for (std::size_t i = 0; i < params.size(); ++i) params[i] = static_cast<uint8_t>(i % 2);
+    Lists(c.count, params, bases);
+
+    const ParamRowPlan plan = PlanParamRows(port, data, 0);
+
+    std::string exchanges = Start(0);
+    for (std::size_t i = 0; i < c.rows; ++i) exchanges += Label(static_cast<uint8_t>(i));
+    EXPECT_EQ(stub.Log(), exchanges);
+    ASSERT_EQ(plan.rows.size(), c.rows);
+    for (std::size_t i = 0; i < c.rows; ++i) {
+      EXPECT_EQ(plan.rows[i].param, i % 2);
+      EXPECT_EQ(plan.rows[i].label, U("L" + std::to_string(i) + ":"));
+    }
+  }
+}
+
+TEST_F(RowPlanTest, UnreadableTextsAndMissingEntries) {
+  // Row 0: its label's transaction finds the port not ready.
+  // Row 1: parameter 9 has neither limits nor a value.
+  // Row 2: value text 11 cannot be converted the second time it is asked.
+  // Row 3: parameter 8 has limits but no value.
+  Lists(4, {7, 9, 7, 8}, {10, 10, 10, 10});
+  for (int i = 0; i < 3; ++i) stub.QueueOpen(1);  // select, list 0, list 1
+  stub.QueueOpen(0);                               // label 0
+  stub.ReplyTo({0x17, 0x01, 11}, {0x81, 0x20});    // after "v11" has answered once
+  data.ParamLimits.assign(9, {2, 0, 0});
+  data.pnt_params.assign(8, 1);
+
+  const ParamRowPlan plan = PlanParamRows(port, data, 0);
+
+  EXPECT_EQ(stub.Log(), Start(0) + "open;" + Label(1) + Label(2) + Label(3) + ValueText(12) + ValueText(11) +
+                            ValueText(10) + ValueText(12) + ValueText(11) + ValueText(10));
+  ASSERT_EQ(plan.rows.size(), 4u);
+  EXPECT_EQ(plan.rows[0].label, u"参数7:");
+  EXPECT_EQ(plan.rows[0].items, Names({10, 11, 12}));
+  EXPECT_EQ(plan.rows[0].selection, 1);
+  EXPECT_EQ(plan.rows[2].items, (std::vector<std::u16string>{u"v10", u"1", u"v12"}));
+  EXPECT_TRUE(plan.rows[2].enabled);
+  for (int i : {1, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(plan.rows[i].label, U("L" + std::to_string(i) + ":"));
+    EXPECT_TRUE(plan.rows[i].items.empty());
+    EXPECT_EQ(plan.rows[i].selection, -1);
+    EXPECT_FALSE(plan.rows[i].enabled);
+  }
+}
+
+TEST_F(RowPlanTest, ARangeTooWideForABoxIsNotListed) {
+  Lists(2, {0, 1}, {10, PLAIN_NUMBERS});
+  data.ParamLimits = {{INT32_MAX, INT32_MIN, 0}, {static_cast<int32_t>(MAX_ROW_ITEMS) - 1, 0, 0}};
+  data.pnt_params = {0, 65535};
+
+  const ParamRowPlan plan = PlanParamRows(port, data, 0);
+
+  EXPECT_EQ(stub.Log(), Start(0) + Label(0) + Label(1));
+  ASSERT_EQ(plan.rows.size(), 2u);
+  EXPECT_FALSE(plan.rows[0].enabled);
+  EXPECT_TRUE(plan.rows[0].items.empty());
+  EXPECT_TRUE(plan.rows[1].enabled);
+  ASSERT_EQ(plan.rows[1].items.size(), static_cast<std::size_t>(MAX_ROW_ITEMS));
+  EXPECT_EQ(plan.rows[1].items.back(), u"65535");
+  EXPECT_EQ(plan.rows[1].selection, 65535);
+}
+
+TEST(RowGeometry, RowsAre25PixelsApart) {
+  EXPECT_EQ(ROW_BOX_ID_BASE + 5, 0x1106);
+  constexpr RowRect label1 = RowLabelRect(1);
+  static_assert(RowLabelRect(0).top == 10 && RowLabelRect(0).bottom == 100);
+  EXPECT_EQ(label1.top, 35);
+  EXPECT_EQ(label1.bottom, 125);
+  const RowRect box = RowBoxRect(29);
+  EXPECT_EQ(box.left, 160);
+  EXPECT_EQ(box.right, 260);
+  EXPECT_EQ(box.top, 10 + 25 * 29);
+}
