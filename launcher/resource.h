@@ -1,0 +1,4 @@
+// Resource IDs of DriverLaunch.
+#pragma once
+
+#define IDI_DRIVERLAUNCH 102
