@@ -1,0 +1,18 @@
+#pragma once
+// The application object: one per process. Its start-up shows the main window as a
+// modal dialog; when that closes, the program ends.
+
+#include <windows.h>
+
+class CQuorvinPrinterStatusMonitorApp {
+ public:
+  // Sets up the process (DLL search, common controls, the printer port), runs the main
+  // window and tears it down. FALSE in every case: there is no message loop after it.
+  BOOL InitInstance();
+};
+
+// Restricts where libraries loaded by bare name are looked for to the safe default
+// folders: the program's own folder, the system folder and folders added on purpose. The
+// current folder and PATH are left out, so a port component planted in the working folder
+// is never loaded. Done before any library is loaded.
+void RestrictLibrarySearch();

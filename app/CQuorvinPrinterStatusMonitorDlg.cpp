@@ -1,0 +1,203 @@
+#include "app/CQuorvinPrinterStatusMonitorDlg.h"
+
+#include <dbt.h>
+
+#include "app/CAboutDlg.h"
+#include "app/resource.h"
+#include "printerdata/readers.h"
+#include "printerdata/session.h"
+#include "ui/app.h"
+
+namespace {
+
+// The standard device-interface class of USB printers.
+const GUID kUsbPrintInterface = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
+
+const wchar_t* const kTabTexts[CQuorvinPrinterStatusMonitorDlg::kPageCount] = {
+    L"打印机状态", L"针式打印机系统参数", L"针式打印机仿真参数", L"针式打印机纵向校正参数"};
+
+// Status-page controls that stay hidden: the memory peek (address box, result, group box)
+// and the status-word list.
+const int kHiddenStatusControls[] = {IDC_PEEK_ADDRESS, IDC_PEEK_RESULT, IDC_PEEK_GROUP, IDC_STATUS_WORDS};
+
+}  // namespace
+
+CQuorvinPrinterStatusMonitorDlg::CQuorvinPrinterStatusMonitorDlg()
+    : ui::Dialog(IDD_QUORVINPRINTERSTATUSMONITOR_DIALOG),
+      m_hIcon(::LoadIconW(ui::ResourceModule(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+
+CQuorvinPrinterStatusMonitorDlg::~CQuorvinPrinterStatusMonitorDlg() {
+  velmo::TheTables().FreeAll();
+}
+
+UI_BEGIN_MESSAGE_MAP(CQuorvinPrinterStatusMonitorDlg, ui::Dialog)
+  UI_ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
+  UI_ON_MESSAGE(WM_PAINT, OnPaint)
+  UI_ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
+  UI_ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnTcnSelchangeTab)
+  UI_ON_BN_CLICKED(IDC_BTN_SAVE, OnBnClickedSave)
+  UI_ON_BN_CLICKED(IDC_BTN_RESTORE_DEFAULTS, OnBnClickedRestoreDefaults)
+  UI_ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+UI_END_MESSAGE_MAP()
+
+void CQuorvinPrinterStatusMonitorDlg::DoDataExchange() { m_tab.Attach(GetDlgItem(IDC_TAB)); }
+
+ui::Dialog& CQuorvinPrinterStatusMonitorDlg::Page(int k) {
+  switch (k) {
+    case 0: return m_statusPage;
+    case 1: return m_systemPage;
+    case 2: return m_simulationPage;
+    default: return m_colAdjPage;
+  }
+}
+
+BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  HWND hwnd = GetSafeHwnd();
+  ui::SetMainWindow(hwnd);
+
+  // The About item at the end of the system menu.
+  if (HMENU systemMenu = ::GetSystemMenu(hwnd, FALSE)) {
+    const std::wstring about = ui::LoadStringResource(IDS_ABOUTBOX);
+    if (!about.empty()) {
+      ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+      ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
+    }
+  }
+
+  ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+  // USB printer arrivals and removals. Without the registration the program runs on
+  // without notifications; the handle is never needed again.
+  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  static_assert(sizeof filter == 32, "the filter the system expects");
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = kUsbPrintInterface;
+  ::RegisterDeviceNotificationW(hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+
+  for (int k = 0; k < kPageCount; ++k) m_tab.InsertItem(k, kTabTexts[k]);
+
+  // The pages live inside the tab control, in tab order.
+  for (int k = 0; k < kPageCount; ++k) Page(k).Create(m_tab.hwnd());
+  FitPagesIntoTab();
+  ShowOnlyPage(0);
+  m_tab.SetCurSel(0);
+
+  for (int id : kHiddenStatusControls) ::ShowWindow(m_statusPage.GetDlgItem(id), SW_HIDE);
+
+  if (velmo::ThePort().Probe() != 0) {
+    velmo::LinkState |= velmo::LINK_PRESENT;
+    LoadPrinterData();
+  } else {
+    // No printer: the window ends before the user sees it, and the program with it.
+    OnOK();
+    velmo::LinkState = 0;
+  }
+  return TRUE;
+}
+
+void CQuorvinPrinterStatusMonitorDlg::FitPagesIntoTab() {
+  // The area under the tabs, in the tab control's own coordinates; the window cannot be
+  // resized, so once is enough.
+  const RECT client = m_tab.ClientRect();
+  const RECT area = {client.left + 1, client.top + 25, client.right - 10, client.bottom - 20};
+  for (int k = 0; k < kPageCount; ++k) {
+    ui::Window(Page(k).GetSafeHwnd()).Move(area.left, area.top, area.right - area.left, area.bottom - area.top, true);
+  }
+}
+
+void CQuorvinPrinterStatusMonitorDlg::ShowOnlyPage(int k) {
+  for (int i = 0; i < kPageCount; ++i) {
+    ::ShowWindow(Page(i).GetSafeHwnd(), i == k ? SW_SHOWNORMAL : SW_HIDE);
+  }
+}
+
+int CQuorvinPrinterStatusMonitorDlg::LoadPrinterData() {
+  if (velmo::LinkState != velmo::LINK_PRESENT) return 0;
+  RunLoadSteps();
+  return 0;
+}
+
+void CQuorvinPrinterStatusMonitorDlg::RunLoadSteps() {
+  // Every step runs and reports its own failures; none looks at an earlier one's outcome.
+  m_loading = true;
+  velmo::PrinterPort& port = velmo::ThePort();
+  velmo::PrinterData& tables = velmo::TheTables();
+  velmo::ReadEdsImage(port, tables);
+  velmo::ReadParamLimits(port, tables);
+  velmo::ReadParamValues(port, tables);
+  m_statusPage.ShowFirmwareVersion();
+  m_statusPage.OnBnClickedUpdateStatus();
+  m_systemPage.BuildParamRows();
+  m_simulationPage.BuildParamRows();
+  m_colAdjPage.BuildParamRows();
+  velmo::LinkState |= velmo::DATA_LOADED;
+  m_loading = false;
+}
+
+void CQuorvinPrinterStatusMonitorDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) {
+  const int k = m_tab.GetCurSel();
+  if (k >= 0 && k < kPageCount) ShowOnlyPage(k);
+  *result = 0;
+}
+
+bool CQuorvinPrinterStatusMonitorDlg::OnDeviceChange(WPARAM wParam, LPARAM, LRESULT& result) {
+  // The event's device data is not looked at: any arrival or removal counts.
+  result = TRUE;
+  if (wParam == DBT_DEVICEARRIVAL) {
+    // An arrival while the load steps wait in a message box is ignored: the pages can be
+    // built only once.
+    if (m_loading) return true;
+    if (velmo::ThePort().Probe() == 0) {
+      velmo::LinkState = 0;
+      return true;
+    }
+    ::EnableWindow(GetDlgItem(IDC_BTN_SAVE), TRUE);
+    ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), TRUE);
+    if (velmo::LinkState == velmo::LINK_PRESENT) RunLoadSteps();
+  } else if (wParam == DBT_DEVICEREMOVECOMPLETE) {
+    ::EnableWindow(GetDlgItem(IDC_BTN_SAVE), FALSE);
+    ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), FALSE);
+  }
+  return true;
+}
+
+bool CQuorvinPrinterStatusMonitorDlg::OnSysCommand(WPARAM wParam, LPARAM, LRESULT& result) {
+  if ((wParam & 0xFFF0) != IDM_ABOUTBOX) return false;  // move, close and the rest
+  CAboutDlg about;
+  about.DoModal(GetSafeHwnd());
+  result = 0;
+  return true;
+}
+
+bool CQuorvinPrinterStatusMonitorDlg::OnPaint(WPARAM, LPARAM, LRESULT& result) {
+  HWND hwnd = GetSafeHwnd();
+  if (!::IsIconic(hwnd)) return false;
+  // Minimised: the icon, centred in the client area.
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(hwnd, &paint);
+  ::SendMessageW(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+  ::DrawIcon(dc, x, y, m_hIcon);
+  ::EndPaint(hwnd, &paint);
+  result = 0;
+  return true;
+}
+
+bool CQuorvinPrinterStatusMonitorDlg::OnQueryDragIcon(WPARAM, LPARAM, LRESULT& result) {
+  result = reinterpret_cast<LRESULT>(m_hIcon);
+  return true;
+}
+
+void CQuorvinPrinterStatusMonitorDlg::OnBnClickedSave() {
+  // Save comes with the comparison of the pages' rows against the printer's values.
+}
+
+void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
+  // Restore defaults comes with the confirmation and the restore command.
+}

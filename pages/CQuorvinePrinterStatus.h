@@ -1,0 +1,22 @@
+#pragma once
+// The status page (template 129, first tab): print mode, paper path, online state, paper,
+// multi-part paper, print-head temperature and voltage, and the firmware version in the
+// caption of the frame around the page.
+
+#include "ui/dialog.h"
+
+class CQuorvinePrinterStatus : public ui::Dialog {
+ public:
+  CQuorvinePrinterStatus();
+
+  BOOL OnInitDialog() override;
+
+  // Reads the firmware version and puts it into the frame's caption. 0: the caption was
+  // set; 1: the port component is missing (its message was shown); 2: the port was not
+  // ready; 3: the text could not be converted.
+  int ShowFirmwareVersion();
+  // Button 1002, and the load sequence: reads the status words again and shows them.
+  void OnBnClickedUpdateStatus();
+
+  UI_DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,10 @@
+#include "pages/CQuorvinePrinterSystem.h"
+
+#include "app/resource.h"
+
+CQuorvinePrinterSystem::CQuorvinePrinterSystem() : ParamPage(IDD_SYSTEM_PAGE, 0) {}
+
+BOOL CQuorvinePrinterSystem::OnInitDialog() {
+  ParamPage::OnInitDialog();
+  return TRUE;
+}

@@ -1,0 +1,64 @@
+#include "ui/controls.h"
+
+#include <commctrl.h>
+
+#include "ui/dialog.h"
+
+namespace ui {
+
+std::wstring Window::GetText() const {
+  const int length = ::GetWindowTextLengthW(hwnd_);
+  if (length <= 0) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = ::GetWindowTextW(hwnd_, &text[0], length + 1);
+  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+  return text;
+}
+
+RECT Window::ClientRect() const {
+  RECT rect{};
+  ::GetClientRect(hwnd_, &rect);
+  return rect;
+}
+
+RECT Window::RectInParent() const {
+  RECT rect{};
+  ::GetWindowRect(hwnd_, &rect);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(hwnd_), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+Window CreateChild(const wchar_t* windowClass, const std::wstring& text, DWORD style,
+                   const RECT& rect, HWND parent, int id) {
+  HWND hwnd = ::CreateWindowExW(0, windowClass, text.c_str(), style, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ResourceModule(),
+                                nullptr);
+  return Window(hwnd);
+}
+
+int TabCtrl::InsertItem(int index, const std::wstring& text) const {
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(text.c_str());
+  return static_cast<int>(Send(TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item)));
+}
+
+std::wstring ComboBox::GetItemText(int index) const {
+  const LRESULT length = Send(CB_GETLBTEXTLEN, index);
+  if (length == CB_ERR || length <= 0) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const LRESULT copied = Send(CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+  return text;
+}
+
+std::wstring LoadStringResource(UINT id) {
+  // With a zero buffer size the system hands out a pointer to the resource text itself.
+  const wchar_t* text = nullptr;
+  const int length = ::LoadStringW(ResourceModule(), id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || !text) return std::wstring();
+  return std::wstring(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace ui
