@@ -1,0 +1,237 @@
+// The simulated USB port component: the four exports of VelmoDotPrinterUSBPort.dll (and
+// of libVelmoDotPrinterUSBPort.so for the native tests), over the printer model. The
+// host loads and frees the component for every transaction, so each call reads the
+// printer's state from state.json and writes it back when it changed; every call, and
+// every load and unload, is appended to exchanges.log.
+//
+// Built with VELMO_SIM_WITHOUT_WRITE it lacks PrinterWriteUsb (a component with a missing
+// export).
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "link/port_api.h"
+#include "sim/platform.h"
+#include "sim/printer.h"
+#include "sim/profile.h"
+#include "sim/state.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#define VELMO_SIM_EXPORT __declspec(dllexport)
+#else
+#define VELMO_SIM_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace velmo::sim {
+namespace {
+
+// What one load of the component holds. It goes with the unload.
+struct Loaded {
+  std::string dir;
+  std::optional<std::string> profilePath;
+  bool profileRead = false;
+  bool profileOk = false;
+  Profile profile;
+  LoadMemory memory;
+};
+
+Loaded* g_loaded = nullptr;
+
+std::string SimFolder() {
+  const std::optional<std::string> dir = GetEnv("VELMO_SIM_DIR");
+  if (dir && !dir->empty()) return *dir;
+  return JoinPath(TempFolder(), "velmo-sim");
+}
+
+void Log(const std::string& dir, const std::string& line) {
+  AppendToFile(JoinPath(dir, "exchanges.log"), line + "\n");
+}
+
+void OnLoad() {
+  delete g_loaded;
+  g_loaded = new Loaded;
+  g_loaded->dir = SimFolder();
+  g_loaded->profilePath = GetEnv("VELMO_SIM_PROFILE");
+  MakeFolder(g_loaded->dir);
+  Log(g_loaded->dir, "Load");
+}
+
+void OnUnload() {
+  if (!g_loaded) return;
+  Log(g_loaded->dir, "Unload");
+  delete g_loaded;
+  g_loaded = nullptr;
+}
+
+// The load's view of the simulator, brought up to date with the environment: a host that
+// keeps the library loaded and changes VELMO_SIM_DIR or VELMO_SIM_PROFILE is followed.
+Loaded& Current() {
+  if (!g_loaded) OnLoad();
+  Loaded& loaded = *g_loaded;
+  const std::string dir = SimFolder();
+  const std::optional<std::string> profilePath = GetEnv("VELMO_SIM_PROFILE");
+  if (dir != loaded.dir || profilePath != loaded.profilePath) {
+    loaded.dir = dir;
+    loaded.profilePath = profilePath;
+    loaded.profileRead = false;
+    loaded.memory = LoadMemory();
+    MakeFolder(dir);
+  }
+  if (!loaded.profileRead) {
+    loaded.profileRead = true;
+    std::string error;
+    loaded.profileOk = LoadProfile(loaded.profilePath, loaded.profile, error);
+    if (!loaded.profileOk) Log(dir, ErrorLine(error + "; the printer is absent"));
+  }
+  return loaded;
+}
+
+// The state of the printer that the profile describes: from state.json when it belongs to
+// this profile, otherwise afresh from the profile.
+PrinterState ReadState(const Loaded& loaded, bool& changed) {
+  PrinterState state;
+  const std::optional<std::string> text = ReadWholeFile(JoinPath(loaded.dir, "state.json"));
+  if (text) {
+    if (StateFromJson(*text, state)) {
+      if (state.profile == loaded.profile.identity) return state;
+    } else {
+      Log(loaded.dir, ErrorLine("state.json is not a state file; starting afresh from the profile"));
+    }
+  }
+  changed = true;
+  return FreshState(loaded.profile);
+}
+
+// Runs one call against the printer: state in, the model's step, state out, log lines.
+template <typename Step, typename LineOf>
+Outcome Run(Loaded& loaded, Step step, LineOf lineOf) {
+  bool changed = false;
+  PrinterState state = ReadState(loaded, changed);
+  Printer printer(loaded.profile, state, loaded.memory);
+  Outcome outcome = step(printer);
+  if (changed || outcome.stateChanged) {
+    if (!ReplaceFile(JoinPath(loaded.dir, "state.json"), StateToJson(state))) {
+      outcome.errors.push_back("cannot write state.json in " + loaded.dir);
+    }
+  }
+  Log(loaded.dir, lineOf(outcome));
+  for (const std::string& error : outcome.errors) Log(loaded.dir, ErrorLine(error));
+  return outcome;
+}
+
+}  // namespace
+}  // namespace velmo::sim
+
+using namespace velmo::sim;
+
+extern "C" {
+
+VELMO_SIM_EXPORT int VELMO_PORT_CALL OpenUSBPort(void) {
+  try {
+    Loaded& loaded = Current();
+    if (!loaded.profileOk) {
+      Log(loaded.dir, OpenLine(0));
+      return 0;
+    }
+    if (loaded.profile.faults.latencyMs) SleepMilliseconds(loaded.profile.faults.latencyMs);
+    return Run(
+               loaded, [](Printer& p) { return p.Open(); },
+               [](const Outcome& o) { return OpenLine(o.result); })
+        .result;
+  } catch (...) {
+    return 0;
+  }
+}
+
+VELMO_SIM_EXPORT int VELMO_PORT_CALL UsbPrinterGetCmd(const unsigned char* command, int length, unsigned char* reply,
+                                                       int capacity, unsigned int* replyLength) {
+  try {
+    Loaded& loaded = Current();
+    if (!loaded.profileOk) {
+      if (replyLength) *replyLength = 0;
+      Log(loaded.dir, GetCmdLine(command, length, capacity, 0, {}));
+      return 0;
+    }
+    const Outcome outcome = Run(
+        loaded,
+        [&](Printer& p) {
+          Outcome o = p.Query(command, length, capacity);
+          if (!reply) o.reply.clear();
+          return o;
+        },
+        [&](const Outcome& o) { return GetCmdLine(command, length, capacity, o.replyLength, o.reply); });
+    if (!outcome.reply.empty()) std::memcpy(reply, outcome.reply.data(), outcome.reply.size());
+    if (replyLength) *replyLength = outcome.replyLength;
+    return outcome.result;
+  } catch (...) {
+    return 0;
+  }
+}
+
+VELMO_SIM_EXPORT int VELMO_PORT_CALL UsbPrinterSetCmd(const unsigned char* command, int length) {
+  try {
+    Loaded& loaded = Current();
+    if (!loaded.profileOk) {
+      Log(loaded.dir, SetCmdLine(command, length));
+      return 0;
+    }
+    return Run(
+               loaded, [&](Printer& p) { return p.Control(command, length); },
+               [&](const Outcome&) { return SetCmdLine(command, length); })
+        .result;
+  } catch (...) {
+    return 0;
+  }
+}
+
+#ifndef VELMO_SIM_WITHOUT_WRITE
+VELMO_SIM_EXPORT int VELMO_PORT_CALL PrinterWriteUsb(const unsigned char* data, int length) {
+  try {
+    Loaded& loaded = Current();
+    if (!loaded.profileOk) {
+      Log(loaded.dir, WriteLine(data, length));
+      return 0;
+    }
+    return Run(
+               loaded, [&](Printer& p) { return p.Write(data, length); },
+               [&](const Outcome&) { return WriteLine(data, length); })
+        .result;
+  } catch (...) {
+    return 0;
+  }
+}
+static_assert(std::is_same_v<decltype(&PrinterWriteUsb), PrinterWriteUsbFn>);
+#endif
+
+}  // extern "C"
+
+// The exports have exactly the types the program calls them through.
+static_assert(std::is_same_v<decltype(&OpenUSBPort), OpenUSBPortFn>);
+static_assert(std::is_same_v<decltype(&UsbPrinterGetCmd), UsbPrinterGetCmdFn>);
+static_assert(std::is_same_v<decltype(&UsbPrinterSetCmd), UsbPrinterSetCmdFn>);
+
+#if defined(_WIN32)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  try {
+    if (reason == DLL_PROCESS_ATTACH) OnLoad();
+    if (reason == DLL_PROCESS_DETACH) OnUnload();
+  } catch (...) {
+  }
+  return TRUE;
+}
+#else
+__attribute__((constructor)) static void VelmoSimLoad() {
+  try {
+    OnLoad();
+  } catch (...) {
+  }
+}
+__attribute__((destructor)) static void VelmoSimUnload() {
+  try {
+    OnUnload();
+  } catch (...) {
+  }
+}
+#endif

@@ -1,0 +1,40 @@
+#pragma once
+// The few services of the operating system that the simulated printer needs: the
+// environment, the temp folder, whole-file reads, appends and replacements, a pause, and
+// the conversion of UTF-8 profile texts into the printer's code page. Paths are UTF-8
+// everywhere; the Windows side widens them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmo::sim {
+
+// The variable's value as UTF-8, or nothing when it is not set. On Windows this reads the
+// process environment block, so a value set with SetEnvironmentVariableW by the host
+// program is seen even though every module has its own C runtime.
+std::optional<std::string> GetEnv(const char* name);
+
+// The system's temp folder, without a trailing separator.
+std::string TempFolder();
+
+// Joins a folder and a file name with the platform's separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Creates the folder (and its parents) when it does not exist; false on failure.
+bool MakeFolder(const std::string& path);
+
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// Appends the text as it stands (the caller adds the line end); false on failure.
+bool AppendToFile(const std::string& path, const std::string& text);
+// Writes the text to a temporary file beside the target, then moves it over the target,
+// so a reader never sees half a file.
+bool ReplaceFile(const std::string& path, const std::string& text);
+
+void SleepMilliseconds(uint32_t ms);
+
+// UTF-8 to the given code page (936 = GBK). A character the code page cannot hold becomes
+// '?', as the system conversion does; nothing is dropped silently.
+std::string Utf8ToCodePage(const std::string& utf8, int codePage);
+
+}  // namespace velmo::sim

@@ -1,0 +1,263 @@
+#include "sim/printer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "printerdata/crc16.h"
+#include "sim/platform.h"
+
+namespace velmo::sim {
+
+namespace {
+
+void PutWord(std::vector<uint8_t>& out, uint32_t word) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+}
+
+int32_t GetWord(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+bool Matches(const uint8_t* command, const uint8_t (&pattern)[8], bool ignoreArgument) {
+  for (int i = 0; i < 8; ++i) {
+    if (ignoreArgument && i == 2) continue;
+    if (command[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+const uint8_t kSelectGroup[8] = {0x18, 0x00, 0x00, 0x03, 0x04, 0x05, 0x06, 0x07};
+const uint8_t kWriteParams[8] = {0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
+const uint8_t kRestoreDefaults[8] = {0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
+const uint8_t kPrintTestPage[8] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
+
+}  // namespace
+
+std::string HexBytes(const uint8_t* bytes, std::size_t count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ' ';
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
+  }
+  return out;
+}
+
+static std::string BytesField(const uint8_t* bytes, int length) {
+  return bytes && length > 0 ? HexBytes(bytes, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string OpenLine(int32_t result) { return "OpenUSBPort result=" + std::to_string(result); }
+
+std::string GetCmdLine(const uint8_t* command, int length, int capacity, uint32_t replyLength,
+                       const std::vector<uint8_t>& reply) {
+  return "UsbPrinterGetCmd bytes=" + BytesField(command, length) + " len=" + std::to_string(length) +
+         " cap=" + std::to_string(capacity) + " replylen=" + std::to_string(replyLength) +
+         " reply=" + HexBytes(reply.data(), reply.size());
+}
+
+std::string SetCmdLine(const uint8_t* command, int length) {
+  return "UsbPrinterSetCmd bytes=" + BytesField(command, length) + " len=" + std::to_string(length);
+}
+
+std::string WriteLine(const uint8_t* data, int length) {
+  return "PrinterWriteUsb bytes=" + BytesField(data, length) + " len=" + std::to_string(length);
+}
+
+std::string ErrorLine(const std::string& text) { return "Error " + text; }
+
+std::string Printer::Encode(const Text& text) const {
+  return text.raw ? text.bytes : Utf8ToCodePage(text.bytes, profile_.codePage);
+}
+
+Outcome Printer::Open() {
+  Outcome outcome;
+  const Faults& faults = profile_.faults;
+  if (state_.openCalls < faults.openResults.size()) {
+    outcome.result = faults.openResults[state_.openCalls];
+    ++state_.openCalls;
+    outcome.stateChanged = true;
+  } else {
+    outcome.result = faults.openResult;
+  }
+  memory_.opened = true;
+  memory_.ready = (outcome.result & 0xFF) == 1;
+  memory_.writeArmed = false;
+  return outcome;
+}
+
+// A host that goes on after OpenUSBPort said "not ready" gets nothing from the printer.
+bool Printer::PortRefuses(const char* call, Outcome& outcome) const {
+  if (!memory_.opened || memory_.ready) return false;
+  outcome.errors.push_back(std::string(call) + " after OpenUSBPort reported the port not ready: ignored");
+  return true;
+}
+
+bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& reply, QueryKind& kind) const {
+  reply.clear();
+  if (!command || length != 3 || command[0] != 0x17) return false;
+  const uint8_t arg = command[2];
+  const std::vector<RowDef>* rows = nullptr;
+  const GroupDef* group = nullptr;
+  if (state_.selectedGroup >= 0 && static_cast<std::size_t>(state_.selectedGroup) < profile_.groups.size()) {
+    group = &profile_.groups[state_.selectedGroup];
+    rows = &group->rows;
+  }
+  switch (command[1]) {
+    case 0x00:
+      switch (arg) {
+        case 0x00: {
+          kind = QueryKind::kFirmwareVersion;
+          const std::string text = Encode(profile_.firmware);
+          reply.assign(text.begin(), text.end());
+          return true;
+        }
+        case 0x01: {
+          kind = QueryKind::kParamLimits;
+          const std::size_t count = profile_.limitsCount.value_or(static_cast<uint32_t>(profile_.parameters.size()));
+          for (std::size_t i = 0; i < count; ++i) {
+            const ParamDef& p = profile_.parameters[i];
+            PutWord(reply, static_cast<uint32_t>(p.maximum));
+            PutWord(reply, static_cast<uint32_t>(p.minimum));
+            PutWord(reply, static_cast<uint32_t>(p.def));
+          }
+          return true;
+        }
+        case 0x02:
+          kind = QueryKind::kParamValues;
+          for (int32_t v : state_.values) PutWord(reply, static_cast<uint32_t>(v));
+          return true;
+        case 0x03: {
+          kind = QueryKind::kEdsImage;
+          if (profile_.edsData) {
+            reply = *profile_.edsData;
+          } else {
+            // Without an image of its own, the printer's EDS holds its limits records.
+            std::vector<uint8_t> limits;
+            QueryKind ignored;
+            const uint8_t limitsQuery[3] = {0x17, 0x00, 0x01};
+            Answer(limitsQuery, 3, limits, ignored);
+            reply.assign(limits.begin(), limits.begin() + std::min<std::size_t>(limits.size(), 956));
+          }
+          uint32_t word = Crc16Modbus(reply.data(), static_cast<uint16_t>(reply.size()));
+          if (profile_.edsCrcWord) word = *profile_.edsCrcWord;
+          if (profile_.faults.badEdsCrc) word ^= 0xFFFF;
+          PutWord(reply, word);
+          return true;
+        }
+        case 0x04:
+          kind = QueryKind::kStatusWords;
+          for (int32_t w : profile_.statusWords) PutWord(reply, static_cast<uint32_t>(w));
+          return true;
+        default:
+          return false;
+      }
+    case 0x01: {
+      kind = QueryKind::kValueText;
+      if (profile_.valueTexts[arg]) {
+        const std::string text = Encode(*profile_.valueTexts[arg]);
+        reply.assign(text.begin(), text.end());
+      }
+      return true;
+    }
+    case 0x02: {
+      kind = QueryKind::kGroupList;
+      if (arg > 1) return false;
+      if (!group) {
+        reply.push_back(0);  // a group the printer does not have: no entries
+        return true;
+      }
+      reply.push_back(group->countByte.value_or(static_cast<uint8_t>(rows->size())));
+      for (const RowDef& row : *rows) reply.push_back(arg == 0 ? row.param : row.base);
+      return true;
+    }
+    case 0x03: {
+      kind = QueryKind::kParamLabel;
+      if (rows && arg < rows->size()) {
+        const std::string text = Encode((*rows)[arg].label);
+        reply.assign(text.begin(), text.end());
+      }
+      return true;
+    }
+    case 0x04: {
+      kind = QueryKind::kMemoryWord;
+      if (arg != 0) return false;
+      const auto it = profile_.memory.find(state_.memoryAddress);
+      PutWord(reply, it == profile_.memory.end() ? 0u : it->second);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+Outcome Printer::Query(const uint8_t* command, int length, int capacity) {
+  Outcome outcome;
+  memory_.writeArmed = false;
+  if (PortRefuses("UsbPrinterGetCmd", outcome)) return outcome;
+  std::vector<uint8_t> reply;
+  QueryKind kind = QueryKind::kFirmwareVersion;
+  if (!Answer(command, length, reply, kind)) {
+    outcome.errors.push_back("unknown query " + BytesField(command, length) + ": ignored");
+    return outcome;
+  }
+  const ReplyFault& fault = profile_.faults.replies[static_cast<int>(kind)];
+  if (fault.length && reply.size() > *fault.length) reply.resize(*fault.length);
+  // Whatever the printer has to say, the buffer is never overrun.
+  const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+  if (reply.size() > room) reply.resize(room);
+  outcome.replyLength = fault.reportedLength.value_or(static_cast<uint32_t>(reply.size()));
+  outcome.reply = std::move(reply);
+  return outcome;
+}
+
+Outcome Printer::Control(const uint8_t* command, int length) {
+  Outcome outcome;
+  memory_.writeArmed = false;
+  if (PortRefuses("UsbPrinterSetCmd", outcome)) return outcome;
+  const bool eight = command && length == 8;
+  if (eight && Matches(command, kSelectGroup, true)) {
+    state_.selectedGroup = command[2];
+    outcome.stateChanged = true;
+  } else if (eight && Matches(command, kWriteParams, false)) {
+    memory_.writeArmed = true;
+  } else if (eight && Matches(command, kRestoreDefaults, false)) {
+    std::fill(state_.values.begin(), state_.values.end(), -1);
+    outcome.stateChanged = true;
+  } else if (command && length >= 8 && Matches(command, kPrintTestPage, false)) {
+    // The test page comes as one block (320 bytes); what follows the command is not read.
+    ++state_.testPagesPrinted;
+    outcome.stateChanged = true;
+  } else if (eight && command[0] == 0x18 && command[1] == 0x03 && command[6] == 0x0B && command[7] == 0x0C) {
+    state_.memoryAddress = static_cast<uint32_t>(GetWord(command + 2));
+    outcome.stateChanged = true;
+  } else {
+    outcome.errors.push_back("unknown command " + BytesField(command, length) + ": ignored");
+  }
+  return outcome;
+}
+
+Outcome Printer::Write(const uint8_t* data, int length) {
+  Outcome outcome;
+  const bool armed = memory_.writeArmed;
+  memory_.writeArmed = false;
+  if (PortRefuses("PrinterWriteUsb", outcome)) return outcome;
+  if (!armed) {
+    outcome.errors.push_back("PrinterWriteUsb without CMD_WRITE_PARAMS just before it: data ignored");
+    return outcome;
+  }
+  const std::size_t count = data && length > 0 ? static_cast<std::size_t>(length) / 4 : 0;
+  if (length > 0 && length % 4 != 0) {
+    outcome.errors.push_back("value array of " + std::to_string(length) + " bytes: the last " +
+                             std::to_string(length % 4) + " ignored");
+  }
+  state_.values.resize(count);
+  for (std::size_t i = 0; i < count; ++i) state_.values[i] = GetWord(data + 4 * i);
+  outcome.stateChanged = true;
+  return outcome;
+}
+
+}  // namespace velmo::sim

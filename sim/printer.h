@@ -1,0 +1,67 @@
+#pragma once
+// The printer behind the port: it answers the queries and acts on the control commands,
+// from its profile and its state. Portable, with no file or system access, so the same
+// code runs inside the component and in the native tests.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/profile.h"
+#include "sim/state.h"
+
+namespace velmo::sim {
+
+// What one load of the component remembers between its calls (and forgets on unload).
+struct LoadMemory {
+  bool opened = false;      // OpenUSBPort was called in this load
+  bool ready = false;       // ... and its low 8 bits were 1
+  bool writeArmed = false;  // the last call was CMD_WRITE_PARAMS: the value array comes next
+};
+
+struct Outcome {
+  int32_t result = 1;                  // the export's result
+  std::vector<uint8_t> reply;          // query replies: the bytes to write, never above the capacity
+  uint32_t replyLength = 0;            // what the reply length gets
+  bool stateChanged = false;           // the state must be saved
+  std::vector<std::string> errors;     // one "Error" log line each
+};
+
+class Printer {
+ public:
+  Printer(const Profile& profile, PrinterState& state, LoadMemory& memory)
+      : profile_(profile), state_(state), memory_(memory) {}
+
+  // OpenUSBPort: the next result of "openResults", then "openResult".
+  Outcome Open();
+  // UsbPrinterGetCmd: a 3-byte query and the caller's reply capacity.
+  Outcome Query(const uint8_t* command, int length, int capacity);
+  // UsbPrinterSetCmd: a control command (8 bytes, or the 320-byte test-page block).
+  Outcome Control(const uint8_t* command, int length);
+  // PrinterWriteUsb: the value array, taken only right after CMD_WRITE_PARAMS.
+  Outcome Write(const uint8_t* data, int length);
+
+  // The full reply to a query before faults and capacity; false for an unknown query.
+  bool Answer(const uint8_t* command, int length, std::vector<uint8_t>& reply, QueryKind& kind) const;
+
+ private:
+  bool PortRefuses(const char* call, Outcome& outcome) const;
+  std::string Encode(const Text& text) const;
+
+  const Profile& profile_;
+  PrinterState& state_;
+  LoadMemory& memory_;
+};
+
+// Two-digit uppercase hex bytes separated by single spaces: "17 00 04".
+std::string HexBytes(const uint8_t* bytes, std::size_t count);
+
+// The log lines of exchanges.log, one per export call (no line end).
+std::string OpenLine(int32_t result);
+std::string GetCmdLine(const uint8_t* command, int length, int capacity, uint32_t replyLength,
+                       const std::vector<uint8_t>& reply);
+std::string SetCmdLine(const uint8_t* command, int length);
+std::string WriteLine(const uint8_t* data, int length);
+std::string ErrorLine(const std::string& text);
+
+}  // namespace velmo::sim

@@ -1,0 +1,96 @@
+#pragma once
+// A profile describes one printer to the simulator: its firmware text, status words,
+// parameters with their limits and values, value texts, the three page groups, the EDS
+// image, memory words, and the faults it shows. Profiles are JSON files (format in
+// sim/README.md); the built-in default profile needs no file.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo::sim {
+
+// A printer text: UTF-8 from the profile, sent in the profile's code page; or raw bytes
+// sent as they stand (for texts that the host cannot convert).
+struct Text {
+  std::string bytes;
+  bool raw = false;
+};
+
+struct ParamDef {
+  int32_t maximum = 0;
+  int32_t minimum = 0;
+  int32_t def = 0;
+  int32_t value = -1;  // the value the printer starts with; -1 = not set
+};
+
+struct RowDef {
+  uint8_t param = 0;
+  uint8_t base = 255;  // 255: plain numbers
+  Text label;
+};
+
+struct GroupDef {
+  std::optional<uint8_t> countByte;  // overrides the number of rows in the reply's count byte
+  std::vector<RowDef> rows;
+};
+
+// The queries, in the order of their command bytes; a fault can be set for each.
+enum class QueryKind : uint8_t {
+  kFirmwareVersion,
+  kParamLimits,
+  kParamValues,
+  kEdsImage,
+  kStatusWords,
+  kValueText,
+  kGroupList,
+  kParamLabel,
+  kMemoryWord,
+};
+inline constexpr int kQueryKinds = 9;
+const char* QueryName(QueryKind q);  // "CMD_GET_PARAM_LIMITS", ...
+
+struct ReplyFault {
+  std::optional<uint32_t> length;          // send at most this many bytes (short or empty)
+  std::optional<uint32_t> reportedLength;  // report this length, whatever was written
+};
+
+struct Faults {
+  int32_t openResult = 1;            // 0 absent; 1 ready; another nonzero value: present, not ready
+  std::vector<int32_t> openResults;  // one per OpenUSBPort call first, then openResult
+  uint32_t latencyMs = 0;            // a pause in every OpenUSBPort, so in every transaction
+  bool badEdsCrc = false;            // the stored CRC word does not match the data
+  std::array<ReplyFault, kQueryKinds> replies{};
+};
+
+struct Profile {
+  std::string identity;  // changes whenever the profile's content changes
+  std::string name;
+  Text firmware;
+  int codePage = 936;
+  std::vector<int32_t> statusWords;
+  std::vector<ParamDef> parameters;
+  std::optional<uint32_t> limitsCount;  // records sent; default: every parameter
+  std::optional<uint32_t> valuesCount;  // values the printer starts with; default: every parameter
+  std::array<std::optional<Text>, 256> valueTexts;
+  std::vector<GroupDef> groups;
+  std::optional<std::vector<uint8_t>> edsData;  // default: the limits records
+  std::optional<uint32_t> edsCrcWord;           // overrides the computed CRC word
+  std::map<uint32_t, uint32_t> memory;
+  Faults faults;
+};
+
+// The built-in default profile, as JSON text.
+const std::string& DefaultProfileJson();
+
+// Parses a profile. `jsonText` may say "extends": "default" to start from the built-in
+// profile and change only what it gives. False with a readable reason on any error.
+bool ParseProfile(const std::string& jsonText, Profile& profile, std::string& error);
+
+// The profile that VELMO_SIM_PROFILE names (a file), or the built-in one when unset.
+bool LoadProfile(const std::optional<std::string>& path, Profile& profile, std::string& error);
+
+}  // namespace velmo::sim

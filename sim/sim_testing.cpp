@@ -1,0 +1,263 @@
+#include "sim/sim_testing.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "sim/platform.h"
+#include "sim/printer.h"
+#include "sim/profile.h"
+#include "sim/state.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace velmo::sim {
+
+namespace {
+
+#if defined(_WIN32)
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+  return wide;
+}
+#endif
+
+// Sets or removes a variable in this process's environment, where a component loaded in
+// this process and every child process started afterwards see it.
+void SetEnvironment(const char* name, const std::string* value) {
+#if defined(_WIN32)
+  const std::wstring wideName = Wide(name);
+  const std::wstring wideValue = value ? Wide(*value) : std::wstring();
+  SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
+  // The C runtime keeps a copy of its own; keep it in step for getenv in this module.
+  _wputenv_s(wideName.c_str(), wideValue.c_str());
+#else
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
+std::string MakeTempFolder() {
+#if defined(_WIN32)
+  static unsigned counter = 0;
+  const std::string base = TempFolder();
+  for (;;) {
+    const std::string path = JoinPath(base, "velmo-sim-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                                std::to_string(GetTickCount()) + "-" + std::to_string(++counter));
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return path;
+  }
+#else
+  std::string pattern = JoinPath(TempFolder(), "velmo-sim-test-XXXXXX");
+  if (!mkdtemp(&pattern[0])) return JoinPath(TempFolder(), "velmo-sim-test-" + std::to_string(getpid()));
+  return pattern;
+#endif
+}
+
+bool ParseHex(const std::string& text, std::vector<uint8_t>& out) {
+  out.clear();
+  if (text.empty()) return true;
+  if ((text.size() + 1) % 3 != 0) return false;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    unsigned value = 0;
+    for (std::size_t j = i; j < i + 2; ++j) {
+      const char c = text[j];
+      value <<= 4;
+      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
+      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
+      else return false;
+    }
+    out.push_back(static_cast<uint8_t>(value));
+  }
+  return true;
+}
+
+// The text between `key` and the next " " + next key (or the end of the line).
+bool Field(const std::string& line, const std::string& key, const char* nextKey, std::string& out) {
+  const std::size_t start = line.find(key);
+  if (start == std::string::npos) return false;
+  const std::size_t from = start + key.size();
+  if (!nextKey) {
+    out = line.substr(from);
+    return true;
+  }
+  const std::size_t end = line.find(nextKey, from);
+  if (end == std::string::npos) return false;
+  out = line.substr(from, end - from);
+  return true;
+}
+
+bool Number(const std::string& text, long long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtoll(text.c_str(), &end, 10);
+  return *end == '\0';
+}
+
+}  // namespace
+
+bool ParseLogLine(const std::string& line, LogEntry& entry) {
+  entry = LogEntry();
+  entry.line = line;
+  const std::size_t space = line.find(' ');
+  entry.call = line.substr(0, space);
+  if (line == "Load" || line == "Unload") return true;
+  if (entry.call == "Error") {
+    if (space == std::string::npos) return false;
+    entry.text = line.substr(space + 1);
+    return true;
+  }
+  std::string field;
+  long long n = 0;
+  // Each line is parsed, then written again by the component's own formatter: a line
+  // that does not come back byte for byte is not in the log's format.
+  if (entry.call == "OpenUSBPort") {
+    if (!Field(line, " result=", nullptr, field) || !Number(field, n)) return false;
+    entry.result = static_cast<int>(n);
+    return OpenLine(entry.result) == line;
+  }
+  if (entry.call != "UsbPrinterGetCmd" && entry.call != "UsbPrinterSetCmd" && entry.call != "PrinterWriteUsb") {
+    return false;
+  }
+  if (!Field(line, " bytes=", " len=", field) || !ParseHex(field, entry.bytes)) return false;
+  const bool get = entry.call == "UsbPrinterGetCmd";
+  if (!Field(line, " len=", get ? " cap=" : nullptr, field) || !Number(field, n)) return false;
+  entry.len = static_cast<int>(n);
+  const uint8_t* bytes = entry.bytes.empty() ? nullptr : entry.bytes.data();
+  if (!get) {
+    return (entry.call == "UsbPrinterSetCmd" ? SetCmdLine(bytes, entry.len) : WriteLine(bytes, entry.len)) == line;
+  }
+  if (!Field(line, " cap=", " replylen=", field) || !Number(field, n)) return false;
+  entry.cap = static_cast<int>(n);
+  if (!Field(line, " replylen=", " reply=", field) || !Number(field, n)) return false;
+  entry.replyLen = static_cast<int>(n);
+  if (!Field(line, " reply=", nullptr, field) || !ParseHex(field, entry.reply)) return false;
+  return GetCmdLine(bytes, entry.len, entry.cap, static_cast<uint32_t>(entry.replyLen), entry.reply) == line;
+}
+
+std::string ProfilesDir() { return VELMO_SIM_PROFILES_DIR; }
+
+std::string GetEnvironment(const char* name) { return GetEnv(name).value_or(""); }
+
+SimFixture::SimFixture() {
+  Enter();
+}
+
+SimFixture::SimFixture(const std::string& profileJson) {
+  Enter();
+  profilePath_ = JoinPath(dir_, "profile.json");
+  ReplaceFile(profilePath_, profileJson);
+  SetEnvironment("VELMO_SIM_PROFILE", &profilePath_);
+}
+
+SimFixture::SimFixture(ProfileFileTag, const std::string& path) {
+  Enter();
+  profilePath_ = path;
+  SetEnvironment("VELMO_SIM_PROFILE", &profilePath_);
+}
+
+SimFixture SimFixture::FromProfileFile(const std::string& pathOfProfileFile) {
+  return SimFixture(ProfileFileTag{}, pathOfProfileFile);
+}
+
+void SimFixture::Enter() {
+  const std::optional<std::string> oldDir = GetEnv("VELMO_SIM_DIR");
+  const std::optional<std::string> oldProfile = GetEnv("VELMO_SIM_PROFILE");
+  hadDir_ = oldDir.has_value();
+  oldDir_ = oldDir.value_or("");
+  hadProfile_ = oldProfile.has_value();
+  oldProfile_ = oldProfile.value_or("");
+  dir_ = MakeTempFolder();
+  active_ = true;
+  SetEnvironment("VELMO_SIM_DIR", &dir_);
+  SetEnvironment("VELMO_SIM_PROFILE", nullptr);
+}
+
+SimFixture::SimFixture(SimFixture&& other) noexcept
+    : dir_(std::move(other.dir_)),
+      profilePath_(std::move(other.profilePath_)),
+      active_(other.active_),
+      hadDir_(other.hadDir_),
+      hadProfile_(other.hadProfile_),
+      oldDir_(std::move(other.oldDir_)),
+      oldProfile_(std::move(other.oldProfile_)) {
+  other.active_ = false;
+}
+
+SimFixture::~SimFixture() {
+  if (!active_) return;
+  SetEnvironment("VELMO_SIM_DIR", hadDir_ ? &oldDir_ : nullptr);
+  SetEnvironment("VELMO_SIM_PROFILE", hadProfile_ ? &oldProfile_ : nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::u8path(dir_), ignored);
+}
+
+std::string SimFixture::LogText() const {
+  return ReadWholeFile(JoinPath(dir_, "exchanges.log")).value_or("");
+}
+
+std::vector<LogEntry> SimFixture::Log() const {
+  std::vector<LogEntry> entries;
+  std::istringstream lines(LogText());
+  std::string line;
+  while (std::getline(lines, line)) {
+    LogEntry entry;
+    if (!ParseLogLine(line, entry)) {
+      entry.call = "Unparsed";  // shows up in any comparison of the calls
+      entry.line = line;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::vector<LogEntry> SimFixture::Exchanges() const {
+  std::vector<LogEntry> exchanges;
+  for (LogEntry& entry : Log()) {
+    if (entry.call == "UsbPrinterGetCmd" || entry.call == "UsbPrinterSetCmd" || entry.call == "PrinterWriteUsb") {
+      exchanges.push_back(std::move(entry));
+    }
+  }
+  return exchanges;
+}
+
+std::vector<LogEntry> SimFixture::Errors() const {
+  std::vector<LogEntry> errors;
+  for (LogEntry& entry : Log()) {
+    if (entry.call == "Error") errors.push_back(std::move(entry));
+  }
+  return errors;
+}
+
+void SimFixture::ClearLog() { ReplaceFile(JoinPath(dir_, "exchanges.log"), ""); }
+
+State SimFixture::ReadState() const {
+  Profile profile;
+  std::string error;
+  const bool profileOk =
+      LoadProfile(profilePath_.empty() ? std::nullopt : std::optional<std::string>(profilePath_), profile, error);
+  PrinterState printer;
+  const std::optional<std::string> text = ReadWholeFile(JoinPath(dir_, "state.json"));
+  // As the component does: a state of another profile (or none) means the profile's start.
+  if (!text || !StateFromJson(*text, printer) || (profileOk && printer.profile != profile.identity)) {
+    printer = profileOk ? FreshState(profile) : PrinterState();
+  }
+  State state;
+  state.selectedGroup = printer.selectedGroup;
+  state.memoryAddress = printer.memoryAddress;
+  state.values = printer.values;
+  state.testPagesPrinted = printer.testPagesPrinted;
+  return state;
+}
+
+}  // namespace velmo::sim

@@ -1,0 +1,256 @@
+// The real simulator library, loaded by path through the program's own port and readers,
+// as the program loads the component: once per transaction.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "link/port.h"
+#include "link/port_api.h"
+#include "printerdata/readers.h"
+#include "sim/sim_testing.h"
+
+using namespace velmo;
+using velmo::sim::LogEntry;
+using velmo::sim::ProfilesDir;
+using velmo::sim::SimFixture;
+
+namespace {
+
+struct Sink : MessageSink {
+  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
+  std::vector<std::u16string> messages;
+};
+
+// The program's port over a component file.
+struct Port {
+  explicit Port(const std::string& path = SIM_PORT_PATH) : loader(MakeSystemPortLoader(path)), port(*loader, sink) {}
+  std::unique_ptr<PortLoader> loader;
+  Sink sink;
+  PrinterPort port;
+};
+
+std::vector<std::string> Calls(const std::vector<LogEntry>& log) {
+  std::vector<std::string> calls;
+  for (const LogEntry& e : log) calls.push_back(e.call);
+  return calls;
+}
+
+std::vector<uint8_t> ValueBlock(const std::vector<int32_t>& values) {
+  std::vector<uint8_t> block;
+  for (int32_t v : values) {
+    for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  }
+  return block;
+}
+
+}  // namespace
+
+TEST(SimComponent, OneTransactionIsLoadOpenCallUnload) {
+  SimFixture sim;
+  Port p;
+  Reply reply;
+  ASSERT_EQ(p.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply), PortStatus::kSent);
+  ASSERT_EQ(p.port.Control(EncodeSelectGroup(1)), PortStatus::kSent);
+  EXPECT_EQ(sim.LogText(),
+            "Load\n"
+            "OpenUSBPort result=1\n"
+            "UsbPrinterGetCmd bytes=17 00 04 len=3 cap=64 replylen=32 reply=00 00 00 00 00 00 00 00 28 32 00 00 "
+            "18 00 00 00 23 00 00 00 18 00 00 00 66 00 00 00 00 00 00 00\n"
+            "Unload\n"
+            "Load\n"
+            "OpenUSBPort result=1\n"
+            "UsbPrinterSetCmd bytes=18 00 01 03 04 05 06 07 len=8\n"
+            "Unload\n");
+  EXPECT_EQ(sim.ReadState().selectedGroup, 1);
+  sim.ClearLog();
+  EXPECT_TRUE(sim.Log().empty());
+}
+
+TEST(SimComponent, RoundTripThroughTheProgramsReaders) {
+  SimFixture sim;
+  Port p;
+  PrinterData data;
+  ReadEdsImage(p.port, data);
+  ReadParamLimits(p.port, data);
+  ReadParamValues(p.port, data);
+  EXPECT_TRUE(p.sink.messages.empty());
+  ASSERT_EQ(data.ParamLimits.size(), 32u);
+  ASSERT_EQ(data.pnt_params.size(), 32u);
+  EXPECT_EQ(data.pnt_params[0], 1);
+  EXPECT_EQ(data.ParamLimits[9].minimum, -10);
+
+  // The selection made in one transaction holds for the reads of the next ones.
+  SelectParamGroup(p.port, 1);
+  ReadGroupList(p.port, 0, data.ParamGroup[1]);
+  ReadGroupList(p.port, 1, data.ParamGroup[1]);
+  EXPECT_EQ(data.ParamGroup[1].count, 9);
+  EXPECT_EQ(data.ParamGroup[1].paramIndex.front(), 12);
+  EXPECT_EQ(ReadParamLabel(p.port, 0).text, u"仿真");
+  EXPECT_EQ(ReadValueText(p.port, 11).text, u"高密度");
+
+  // Write: the whole value array after the write command, in one transaction.
+  std::vector<int32_t> values = data.pnt_params;
+  values[5] = 0;
+  values[21] = -5;
+  const std::vector<uint8_t> block = ValueBlock(values);
+  sim.ClearLog();
+  ASSERT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(),
+                         static_cast<uint32_t>(block.size())),
+            PortStatus::kSent);
+  EXPECT_EQ(Calls(sim.Log()),
+            (std::vector<std::string>{"Load", "OpenUSBPort", "UsbPrinterSetCmd", "PrinterWriteUsb", "Unload"}));
+  EXPECT_EQ(sim.Exchanges()[1].bytes, block);
+  ReadParamValues(p.port, data);
+  EXPECT_EQ(data.pnt_params, values);
+  EXPECT_EQ(sim.ReadState().values, values);
+
+  // Restore defaults: every value not set.
+  ASSERT_EQ(p.port.Control(EncodeControl(CommandId::CMD_RESTORE_DEFAULTS)), PortStatus::kSent);
+  ReadParamValues(p.port, data);
+  EXPECT_EQ(data.pnt_params, std::vector<int32_t>(32, -1));
+  EXPECT_TRUE(sim.Errors().empty());
+}
+
+TEST(SimComponent, FaultProfilesReachTheProgram) {
+  struct Case {
+    const char* profile;
+    std::vector<int> probes;     // Probe() results, in order
+    PortStatus query;            // a status-words query after the probes
+  } cases[] = {
+      {"default.json", {1}, PortStatus::kSent},
+      {"absent-printer.json", {0}, PortStatus::kPortNotReady},
+      {"port-not-ready.json", {2, 2}, PortStatus::kPortNotReady},
+      {"ready-on-third-open.json", {2, 2, 1}, PortStatus::kSent},
+      {"broken.json", {0}, PortStatus::kPortNotReady},
+      {"no-such-profile.json", {0}, PortStatus::kPortNotReady},
+  };
+  for (const Case& c : cases) {
+    auto sim = SimFixture::FromProfileFile(ProfilesDir() + "/" + c.profile);
+    Port p;
+    std::vector<int> probes;
+    for (std::size_t i = 0; i < c.probes.size(); ++i) probes.push_back(p.port.Probe());
+    EXPECT_EQ(probes, c.probes) << c.profile;
+    Reply reply;
+    EXPECT_EQ(p.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply), c.query) << c.profile;
+    EXPECT_EQ(sim.Exchanges().size(), c.query == PortStatus::kSent ? 1u : 0u) << c.profile;
+    // A profile that cannot be read is reported in the log, not by a crash.
+    const bool unreadable = std::string(c.profile) == "broken.json" || std::string(c.profile) == "no-such-profile.json";
+    const std::vector<LogEntry> errors = sim.Errors();
+    EXPECT_EQ(!errors.empty(), unreadable) << c.profile;
+    if (unreadable && !errors.empty()) {
+      EXPECT_NE(errors[0].text.find(c.profile), std::string::npos) << errors[0].text;
+    }
+  }
+}
+
+TEST(SimComponent, ReaderMessagesForOverlongLimitsAndABadEdsCrc) {
+  {
+    auto sim = SimFixture::FromProfileFile(ProfilesDir() + "/limits-too-long.json");
+    Port p;
+    PrinterData data;
+    ReadParamLimits(p.port, data);
+    EXPECT_EQ(p.sink.messages, (std::vector<std::u16string>{u"Error too big! EDS_LMT_SIZE:1537"}));
+    EXPECT_TRUE(data.ParamLimits.empty());
+  }
+  {
+    auto sim = SimFixture::FromProfileFile(ProfilesDir() + "/bad-eds-crc.json");
+    Port p;
+    PrinterData data;
+    ReadEdsImage(p.port, data);
+    ASSERT_EQ(p.sink.messages.size(), 2u);
+    EXPECT_EQ(p.sink.messages[0], u"eds data bad!");
+    EXPECT_EQ(p.sink.messages[1].rfind(u"cr:0x", 0), 0u);
+  }
+}
+
+TEST(SimComponent, AReportedLengthAboveTheCapacityNeverOverrunsTheBuffer) {
+  SimFixture sim(R"({"extends": "default", "faults": {"replies": {"CMD_GET_STATUS_WORDS": {"reportedLength": 999}}}})");
+  void* lib = dlopen(SIM_PORT_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr);
+  auto get = reinterpret_cast<UsbPrinterGetCmdFn>(dlsym(lib, "UsbPrinterGetCmd"));
+  ASSERT_NE(get, nullptr);
+  const unsigned char command[3] = {0x17, 0x00, 0x04};
+  std::vector<unsigned char> buffer(64, 0xEE);
+  unsigned int length = 0;
+  get(command, 3, buffer.data(), 10, &length);
+  EXPECT_EQ(length, 999u);
+  for (std::size_t i = 10; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << "byte " << i;
+  dlclose(lib);
+  const std::vector<LogEntry> exchanges = sim.Exchanges();
+  ASSERT_EQ(exchanges.size(), 1u);
+  EXPECT_EQ(exchanges[0].replyLen, 999);
+  EXPECT_EQ(exchanges[0].reply.size(), 10u);
+}
+
+TEST(SimComponent, AChangedProfileStartsAfresh) {
+  SimFixture sim(R"({"parameters": [{"max": 9, "value": 1}, {"max": 9, "value": 2}]})");
+  Port p;
+  const std::vector<uint8_t> block = ValueBlock({7, 8});
+  p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(), 8);
+  EXPECT_EQ(sim.ReadState().values, (std::vector<int32_t>{7, 8}));
+  // The same profile keeps the state; another one starts from its own values.
+  PrinterData data;
+  ReadParamValues(p.port, data);
+  EXPECT_EQ(data.pnt_params, (std::vector<int32_t>{7, 8}));
+  std::ofstream(sim.profilePath()) << R"({"parameters": [{"max": 9, "value": 3}]})";
+  ReadParamValues(p.port, data);
+  EXPECT_EQ(data.pnt_params, (std::vector<int32_t>{3}));
+}
+
+TEST(SimComponent, TheVariantWithoutPrinterWriteUsbUnderTheRealName) {
+  SimFixture sim;
+  // As a test would install it: copied under the component's own name into a folder.
+  const std::string folder = sim.dir() + "/component";
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "/libVelmoDotPrinterUSBPort.so";
+  std::filesystem::copy_file(SIM_PORT_NO_WRITE_PATH, path);
+  Port p(path);
+  const std::vector<uint8_t> block = ValueBlock({1});
+  EXPECT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(), 4), PortStatus::kExportMissing);
+  EXPECT_EQ(p.port.Control(EncodeSelectGroup(2)), PortStatus::kSent);
+  EXPECT_EQ(sim.ReadState().selectedGroup, 2);
+  EXPECT_EQ(Calls(sim.Exchanges()), (std::vector<std::string>{"UsbPrinterSetCmd"}));
+}
+
+TEST(SimComponent, WithoutVelmoSimDirTheFolderIsUnderTheTempFolder) {
+  SimFixture sim;
+  const std::string oldTmp = velmo::sim::GetEnvironment("TMPDIR");
+  const bool hadTmp = std::getenv("TMPDIR") != nullptr;
+  const std::string simDir = sim.dir();
+  unsetenv("VELMO_SIM_DIR");
+  setenv("TMPDIR", simDir.c_str(), 1);
+  Port p;
+  EXPECT_EQ(p.port.Probe(), 1);
+  setenv("VELMO_SIM_DIR", simDir.c_str(), 1);
+  if (hadTmp) {
+    setenv("TMPDIR", oldTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  std::ifstream log(simDir + "/velmo-sim/exchanges.log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Load\nOpenUSBPort result=1\nUnload\n");
+  EXPECT_TRUE(std::filesystem::exists(simDir + "/velmo-sim/state.json"));
+}
+
+TEST(SimComponent, TheFixtureRestoresTheEnvironment) {
+  setenv("VELMO_SIM_PROFILE", "outer.json", 1);
+  {
+    SimFixture sim;
+    EXPECT_EQ(velmo::sim::GetEnvironment("VELMO_SIM_DIR"), sim.dir());
+    EXPECT_EQ(std::getenv("VELMO_SIM_PROFILE"), nullptr);  // the built-in profile
+    {
+      SimFixture inner(R"({"firmware": "x"})");
+      EXPECT_EQ(velmo::sim::GetEnvironment("VELMO_SIM_PROFILE"), inner.profilePath());
+    }
+    EXPECT_EQ(velmo::sim::GetEnvironment("VELMO_SIM_DIR"), sim.dir());
+    EXPECT_EQ(std::getenv("VELMO_SIM_PROFILE"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(sim.dir()));
+  }
+  EXPECT_EQ(velmo::sim::GetEnvironment("VELMO_SIM_PROFILE"), "outer.json");
+  unsetenv("VELMO_SIM_PROFILE");
+}
