@@ -79,7 +79,7 @@ int UsbPrinterGetCmd(const unsigned char* command, int length, unsigned char* re
     if (queued->second.size() > 1) queued->second.pop_front();
   }
   const std::size_t n = script.size() < static_cast<std::size_t>(capacity) ? script.size() : capacity;
-  std::memcpy(reply, script.data(), n);
+  if (n > 0) std::memcpy(reply, script.data(), n);
   *replyLength = g_reportOverride ? g_reportedLength : static_cast<unsigned int>(n);
   return 1;
 }
