@@ -1,0 +1,310 @@
+// The whole program under wine, driven from outside as a user and the system would drive
+// it, against the simulated printer; what reached the printer is read from the
+// simulator's log.
+#include <windows.h>
+
+#include <dbt.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/commands.h"
+#include "sim/sim_testing.h"
+#include "tests/support/ui_driver.h"
+
+namespace drv = velmo::driver;
+using velmo::CommandId;
+using velmo::sim::LogEntry;
+using velmo::sim::SimFixture;
+
+namespace {
+
+const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
+const wchar_t kAppName[] = L"VelmoPrinterStatusMonitor";
+const wchar_t kNotFound[] = L"找不到VelmoDotPrinterUSBPort.dll文件!";
+const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
+const int kTab = 1000, kSave = 1011, kRestore = 1012;
+const int kHiddenStatusControls[] = {1016, 1018, 1017, 1004};
+
+std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kAppName + L".exe"; }
+
+// One logged call, as the printer saw it.
+struct Call {
+  std::string call;
+  std::vector<uint8_t> bytes;
+};
+
+Call Query(CommandId id, uint8_t arg = 0) {
+  const velmo::QueryCommand q = velmo::EncodeQuery(id, arg);
+  return {"UsbPrinterGetCmd", {q.bytes.begin(), q.bytes.end()}};
+}
+
+Call SelectGroup(uint8_t group) {
+  const velmo::ControlCommand c = velmo::EncodeSelectGroup(group);
+  return {"UsbPrinterSetCmd", {c.begin(), c.end()}};
+}
+
+bool Matches(const LogEntry& entry, const Call& call) {
+  return entry.call == call.call && entry.bytes == call.bytes;
+}
+
+int Occurrences(const std::vector<LogEntry>& log, const Call& call) {
+  int n = 0;
+  for (const LogEntry& entry : log) n += Matches(entry, call) ? 1 : 0;
+  return n;
+}
+
+// The exchanges of the load sequence that show it ran to its end, in their order (the
+// pages may add their own label and value-text reads in between).
+const std::vector<Call>& LoadSequence() {
+  static const std::vector<Call> calls = {
+      Query(CommandId::CMD_GET_EDS_IMAGE),        Query(CommandId::CMD_GET_PARAM_LIMITS),
+      Query(CommandId::CMD_GET_PARAM_VALUES),     Query(CommandId::CMD_GET_FIRMWARE_VERSION),
+      Query(CommandId::CMD_GET_STATUS_WORDS),     SelectGroup(0),
+      Query(CommandId::CMD_GET_GROUP_LIST, 0),    Query(CommandId::CMD_GET_GROUP_LIST, 1),
+      SelectGroup(1),                             Query(CommandId::CMD_GET_GROUP_LIST, 0),
+      Query(CommandId::CMD_GET_GROUP_LIST, 1),    SelectGroup(2),
+      Query(CommandId::CMD_GET_GROUP_LIST, 0),    Query(CommandId::CMD_GET_GROUP_LIST, 1)};
+  return calls;
+}
+
+// Checks that the exchanges hold the load sequence in order; the position after it.
+::testing::AssertionResult HoldsLoadSequence(const std::vector<LogEntry>& exchanges) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < LoadSequence().size(); ++i) {
+    while (at < exchanges.size() && !Matches(exchanges[at], LoadSequence()[i])) ++at;
+    if (at == exchanges.size()) return ::testing::AssertionFailure() << "load step " << i << " is missing";
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A started program with its main window, and the simulator it talks to.
+class RunningProgram : public ::testing::Test {
+ protected:
+  void StartWith(const std::string& profileJson = "") {
+    sim_ = profileJson.empty() ? std::make_unique<SimFixture>() : std::make_unique<SimFixture>(profileJson);
+    ASSERT_TRUE(program_.Start(ProgramPath(), drv::ExeFolder()));
+  }
+  void StartAndWaitForWindow() {
+    StartWith();
+    main_ = drv::WaitTopWindow(program_.pid(), kMainCaption);
+    ASSERT_NE(main_, nullptr) << "the main window did not appear";
+    tab_ = drv::FindControl(main_, kTab);
+    ASSERT_NE(tab_, nullptr);
+  }
+  HWND Page(int k) const { return drv::TabPage(main_, kTab, k); }
+  void ExpectOnlyPageShown(int k) const {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(drv::IsShown(Page(i)), i == k) << "page " << i;
+  }
+  void ExpectButtonsEnabled(bool enabled) const {
+    EXPECT_EQ(drv::IsEnabled(drv::FindControl(main_, kSave)), enabled);
+    EXPECT_EQ(drv::IsEnabled(drv::FindControl(main_, kRestore)), enabled);
+  }
+  void CloseAndExpectEnd() {
+    drv::PostClose(main_);
+    DWORD code = 1;
+    EXPECT_TRUE(program_.WaitExit(drv::kWaitMs, &code));
+    EXPECT_EQ(code, 0u);
+  }
+
+  std::unique_ptr<SimFixture> sim_;
+  drv::Program program_;
+  HWND main_ = nullptr;
+  HWND tab_ = nullptr;
+};
+
+}  // namespace
+
+// Without the port component the start-up probe shows the not-found message once and the
+// program ends. The component only in the working folder (and on PATH) is not loaded:
+// libraries are looked for in the program's folder and the system's, never there.
+TEST(ProgramStart, WithoutTheComponentShowsOneMessageAndEnds) {
+  for (const bool plantedInWorkFolder : {false, true}) {
+    SCOPED_TRACE(plantedInWorkFolder ? "component planted in the working folder" : "no component");
+    SimFixture sim;
+    const std::wstring programFolder = drv::MakeTempFolder(L"velmo_prog_");
+    const std::wstring workFolder = drv::MakeTempFolder(L"velmo_work_");
+    ASSERT_TRUE(drv::CopyInto(ProgramPath(), programFolder));
+    std::wstring oldPath(32767, L'\0');
+    oldPath.resize(::GetEnvironmentVariableW(L"PATH", &oldPath[0], 32767));
+    if (plantedInWorkFolder) {
+      ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, workFolder));
+      ::SetEnvironmentVariableW(L"PATH", (workFolder + L";" + oldPath).c_str());
+    }
+
+    drv::Program program;
+    ASSERT_TRUE(program.Start(programFolder + L"\\" + kAppName + L".exe", workFolder));
+    ::SetEnvironmentVariableW(L"PATH", oldPath.c_str());
+    auto box = drv::WaitMessageBox(program.pid(), {});
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, kNotFound);
+    EXPECT_EQ(box->caption, kAppName);
+    drv::AnswerMessageBox(box->hwnd, IDOK);
+    // A second message would keep the program waiting.
+    DWORD code = 1;
+    EXPECT_TRUE(program.WaitExit(drv::kWaitMs, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(sim.Log().empty()) << "the component was loaded: " << sim.LogText();
+
+    drv::RemoveTree(programFolder);
+    drv::RemoveTree(workFolder);
+  }
+}
+
+TEST_F(RunningProgram, WithoutAPrinterEndsSilently) {
+  StartWith(R"({"extends": "default", "faults": {"openResult": 0}})");
+  DWORD code = 1;
+  EXPECT_TRUE(program_.WaitExit(drv::kWaitMs, &code)) << "the program waits for something";
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(sim_->Exchanges().empty()) << sim_->LogText();
+}
+
+TEST_F(RunningProgram, StartsOnTheStatusPageWithEverythingLoaded) {
+  StartAndWaitForWindow();
+  EXPECT_TRUE(HoldsLoadSequence(sim_->Exchanges())) << sim_->LogText();
+
+  ASSERT_EQ(drv::TabCount(tab_), 4);
+  const wchar_t* texts[] = {L"打印机状态", L"针式打印机系统参数", L"针式打印机仿真参数", L"针式打印机纵向校正参数"};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(drv::TabText(tab_, k), texts[k]);
+  EXPECT_EQ(drv::TabSelection(tab_), 0);
+  ExpectOnlyPageShown(0);
+  ExpectButtonsEnabled(true);
+
+  HWND status = Page(0);
+  for (int id : kHiddenStatusControls) EXPECT_FALSE(drv::IsShown(drv::FindControl(status, id))) << id;
+  EXPECT_TRUE(drv::IsShown(drv::FindControl(status, 1002)));
+  EXPECT_EQ(drv::Text(drv::FindControl(status, 1015)), L"打印机固件版本:V1.02 2026-03-18");
+
+  // Every page fills the area under the tabs: x 1, y 25, W - 11 by H - 45.
+  RECT client;
+  ::GetClientRect(tab_, &client);
+  for (int k = 0; k < 4; ++k) {
+    RECT page;
+    ::GetWindowRect(Page(k), &page);
+    ::MapWindowPoints(HWND_DESKTOP, tab_, reinterpret_cast<POINT*>(&page), 2);
+    EXPECT_EQ(page.left, 1) << k;
+    EXPECT_EQ(page.top, 25) << k;
+    EXPECT_EQ(page.right - page.left, client.right - 11) << k;
+    EXPECT_EQ(page.bottom - page.top, client.bottom - 45) << k;
+  }
+  CloseAndExpectEnd();
+}
+
+TEST_F(RunningProgram, TabsShowOnlyTheirOwnPage) {
+  StartAndWaitForWindow();
+  for (int k : {2, 0, 3, 1}) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(drv::SelectTab(tab_, k));
+    EXPECT_EQ(drv::TabSelection(tab_), k);
+    ExpectOnlyPageShown(k);
+  }
+  CloseAndExpectEnd();
+}
+
+// Unplugging disables the buttons; plugging in again enables them and reads nothing. An
+// arrival whose probe fails (the component is gone) shows the not-found message and
+// leaves the buttons as they were.
+TEST_F(RunningProgram, RemovalAndArrivalOnlyToggleTheButtons) {
+  // The program runs from a folder of its own, so its component can be taken away.
+  sim_ = std::make_unique<SimFixture>();
+  const std::wstring folder = drv::MakeTempFolder(L"velmo_prog_");
+  const std::wstring dll = folder + L"\\" + kPortDll;
+  ASSERT_TRUE(drv::CopyInto(ProgramPath(), folder));
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, folder));
+  ASSERT_TRUE(program_.Start(folder + L"\\" + kAppName + L".exe", folder));
+  main_ = drv::WaitTopWindow(program_.pid(), kMainCaption);
+  ASSERT_NE(main_, nullptr);
+  const std::size_t loaded = sim_->Exchanges().size();
+  LRESULT answer = 0;
+
+  ASSERT_TRUE(drv::SendDeviceChange(main_, DBT_DEVICEREMOVECOMPLETE, &answer));
+  EXPECT_EQ(answer, TRUE);
+  ExpectButtonsEnabled(false);
+
+  ASSERT_TRUE(::DeleteFileW(dll.c_str()));
+  drv::PostDeviceChange(main_, DBT_DEVICEARRIVAL);
+  auto box = drv::WaitMessageBox(program_.pid(), {main_});
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, kNotFound);
+  drv::AnswerMessageBox(box->hwnd, IDOK);
+  ASSERT_TRUE(drv::WaitGone(box->hwnd));
+  ExpectButtonsEnabled(false);
+
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, folder));
+  ASSERT_TRUE(drv::SendDeviceChange(main_, DBT_DEVICEARRIVAL, &answer));
+  EXPECT_EQ(answer, TRUE);
+  ExpectButtonsEnabled(true);
+
+  // Other events change nothing and are answered TRUE as well.
+  ASSERT_TRUE(drv::SendDeviceChange(main_, DBT_DEVICEQUERYREMOVE, &answer));
+  EXPECT_EQ(answer, TRUE);
+  ExpectButtonsEnabled(true);
+
+  EXPECT_EQ(sim_->Exchanges().size(), loaded) << "something was read again: " << sim_->LogText();
+  CloseAndExpectEnd();
+  drv::RemoveTree(folder);
+}
+
+// A printer arrival while the load sequence waits in one of its message boxes is ignored:
+// nothing is loaded twice.
+TEST_F(RunningProgram, ArrivalDuringTheLoadSequenceIsIgnored) {
+  StartWith(R"({"extends": "default", "faults": {"badEdsCrc": true}})");
+  auto box = drv::WaitMessageBox(program_.pid(), {});
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, L"eds data bad!");
+  EXPECT_EQ(box->caption, kAppName);
+  HWND main = drv::FindTopWindow(program_.pid(), kMainCaption);
+  ASSERT_NE(main, nullptr);
+
+  LRESULT answer = 0;
+  EXPECT_TRUE(drv::SendDeviceChange(main, DBT_DEVICEARRIVAL, &answer, 5000)) << "the arrival started a nested load";
+  EXPECT_EQ(answer, TRUE);
+
+  std::vector<HWND> seen = {main};
+  for (int i = 0; i < 2; ++i) {  // "eds data bad!", then the CRCs
+    ASSERT_TRUE(box.has_value());
+    seen.push_back(box->hwnd);
+    drv::AnswerMessageBox(box->hwnd, IDOK);
+    ASSERT_TRUE(drv::WaitGone(box->hwnd));
+    if (i == 0) {
+      box = drv::WaitMessageBox(program_.pid(), seen);
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->text.rfind(L"cr:0x", 0), 0u) << "the CRC message";
+    }
+  }
+  main_ = drv::WaitTopWindow(program_.pid(), kMainCaption);
+  ASSERT_NE(main_, nullptr);
+
+  const auto exchanges = sim_->Exchanges();
+  EXPECT_TRUE(HoldsLoadSequence(exchanges)) << sim_->LogText();
+  for (const Call& call : {Query(CommandId::CMD_GET_EDS_IMAGE), Query(CommandId::CMD_GET_PARAM_VALUES),
+                           SelectGroup(0), SelectGroup(2)}) {
+    EXPECT_EQ(Occurrences(exchanges, call), 1) << sim_->LogText();
+  }
+  CloseAndExpectEnd();
+}
+
+TEST_F(RunningProgram, AboutBoxFromTheSystemMenu) {
+  StartAndWaitForWindow();
+  const std::size_t before = sim_->Log().size();
+  drv::PostSysCommand(main_, 0x0010);
+  auto about = drv::WaitMessageBox(program_.pid(), {main_});
+  ASSERT_TRUE(about.has_value());
+  EXPECT_EQ(about->caption, L"关于 QuorvinPrinterStatusMonitor");
+  bool textFound = false;
+  for (HWND child = ::GetWindow(about->hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    textFound = textFound || drv::Text(child) == L"QuorvinPrinterStatusMonitor，1.1 版";
+  }
+  EXPECT_TRUE(textFound);
+  EXPECT_FALSE(drv::IsEnabled(main_)) << "the About box is modal";
+
+  drv::AnswerMessageBox(about->hwnd, IDOK);
+  ASSERT_TRUE(drv::WaitGone(about->hwnd));
+  EXPECT_TRUE(drv::IsEnabled(main_));
+  EXPECT_EQ(drv::TabSelection(tab_), 0);
+  ExpectOnlyPageShown(0);
+  EXPECT_EQ(sim_->Log().size(), before) << "the About box reached the printer";
+  CloseAndExpectEnd();
+}
