@@ -1,0 +1,168 @@
+// The load sequence against the simulated printer, natively: the transactions it makes
+// beside the number the exchange rules give, its time beside a floor (the same number of
+// load, open, call and release cycles of the same component in a bare loop), and the
+// peak memory of the process.
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/exchange_count.h"
+#include "link/port.h"
+#include "link/port_api.h"
+#include "pages/row_plan.h"
+#include "pages/status_view.h"
+#include "printerdata/readers.h"
+#include "printerdata/session.h"
+#include "sim/profile.h"
+#include "sim/sim_testing.h"
+
+using namespace velmo;
+
+namespace {
+
+struct NullSink : MessageSink {
+  void ShowMessage(const std::u16string&) override {}
+};
+
+// Counts the component's loads: one per port transaction.
+class CountingLoader : public PortLoader {
+ public:
+  explicit CountingLoader(std::unique_ptr<PortLoader> inner) : inner_(std::move(inner)) {}
+  std::unique_ptr<PortLibrary> Load() override {
+    ++loads;
+    return inner_->Load();
+  }
+  uint64_t loads = 0;
+
+ private:
+  std::unique_ptr<PortLoader> inner_;
+};
+
+struct Case {
+  std::string name;
+  std::string profileFile;  // empty: the built-in default printer
+};
+
+std::unique_ptr<sim::SimFixture> MakeSim(const Case& c) {
+  if (c.profileFile.empty()) return std::make_unique<sim::SimFixture>();
+  return std::make_unique<sim::SimFixture>(sim::SimFixture::FromProfileFile(c.profileFile));
+}
+
+uint64_t Expected(const Case& c) {
+  sim::Profile profile;
+  std::string error;
+  std::optional<std::string> path;
+  if (!c.profileFile.empty()) path = c.profileFile;
+  if (!sim::LoadProfile(path, profile, error)) {
+    std::fprintf(stderr, "profile %s: %s\n", c.name.c_str(), error.c_str());
+    return 0;
+  }
+  return bench::ExpectedLoadTransactions(profile);
+}
+
+// What the program does from the probe to DATA_LOADED, through the same code.
+void LoadSequence(PrinterPort& port, PrinterData& data) {
+  if (port.Probe() == 0) return;
+  ReadEdsImage(port, data);
+  ReadParamLimits(port, data);
+  ReadParamValues(port, data);
+  benchmark::DoNotOptimize(ReadFirmwareCaption(port));
+  // The status update: the address box is empty, so no memory peek.
+  benchmark::DoNotOptimize(PeekMemoryWord(port, ParseHexAddress(u""), LINK_PRESENT));
+  ReadStatusWords(port, data);
+  benchmark::DoNotOptimize(DecideStatusTexts(data));
+  for (uint8_t g = 0; g < 3; ++g) benchmark::DoNotOptimize(PlanParamRows(port, data, g));
+}
+
+std::map<std::string, uint64_t> g_transactions;
+
+void BM_LoadSequence(benchmark::State& state, Case c) {
+  auto sim = MakeSim(c);
+  NullSink sink;
+  CountingLoader loader(MakeSystemPortLoader(VELMO_SIM_LIBRARY));
+  PrinterPort port(loader, sink);
+  for (auto _ : state) {
+    PrinterData data;
+    loader.loads = 0;
+    LoadSequence(port, data);
+    sim->ClearLog();
+  }
+  g_transactions[c.name] = loader.loads;
+  state.counters["transactions"] = static_cast<double>(loader.loads);
+  state.counters["expected"] = static_cast<double>(Expected(c));
+}
+
+// The floor: the same number of transactions with no program logic around them.
+void BM_Floor(benchmark::State& state, Case c) {
+  auto sim = MakeSim(c);
+  const uint64_t cycles = Expected(c);
+  const unsigned char query[3] = {0x17, 0x01, 0x00};  // a value text, the commonest query
+  std::vector<unsigned char> reply(512);
+  for (auto _ : state) {
+    for (uint64_t i = 0; i < cycles; ++i) {
+      void* lib = dlopen(VELMO_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+      auto open = reinterpret_cast<OpenUSBPortFn>(dlsym(lib, "OpenUSBPort"));
+      auto get = reinterpret_cast<UsbPrinterGetCmdFn>(dlsym(lib, "UsbPrinterGetCmd"));
+      if ((open() & 0xFF) == 1) {
+        unsigned int length = 0;
+        get(query, 3, reply.data(), 512, &length);
+      }
+      dlclose(lib);
+    }
+    sim->ClearLog();
+  }
+  state.counters["cycles"] = static_cast<double>(cycles);
+}
+
+// Keeps each run's mean time, for the summary.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;  // milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Case cases[] = {
+      {"default", ""},
+      {"largest", sim::ProfilesDir() + "/largest.json"},
+  };
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark(("load/" + c.name).c_str(), BM_LoadSequence, c)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+    benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, c)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+  }
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("\nnative load sequence against the simulated printer (libVelmoDotPrinterUSBPort.so)\n");
+  std::printf("%-8s %13s %9s %12s %10s %7s\n", "profile", "transactions", "expected", "sequence ms", "floor ms", "ratio");
+  bool ok = true;
+  for (const Case& c : cases) {
+    const double load = reporter.times["load/" + c.name + "/min_time:1.000/real_time"];
+    const double floor = reporter.times["floor/" + c.name + "/min_time:1.000/real_time"];
+    const uint64_t made = g_transactions[c.name];
+    const uint64_t expected = Expected(c);
+    const double ratio = floor > 0 ? load / floor : 0;
+    std::printf("%-8s %13llu %9llu %12.2f %10.2f %7.3f\n", c.name.c_str(), static_cast<unsigned long long>(made),
+                static_cast<unsigned long long>(expected), load, floor, ratio);
+    ok = ok && made == expected && ratio <= 1.2;
+  }
+  std::printf("peak memory of the process: %ld KiB\n", usage.ru_maxrss);
+  std::printf("%s\n", ok ? "within targets (transactions equal, ratio <= 1.2)" : "OUTSIDE TARGETS");
+  return ok ? 0 : 1;
+}
