@@ -105,14 +105,25 @@ PrinterState ReadState(const Loaded& loaded, bool& changed) {
 }
 
 // Runs one call against the printer: state in, the model's step, state out, log lines.
+// state.json is read only when the call needs the state.
 template <typename Step, typename LineOf>
 Outcome Run(Loaded& loaded, Step step, LineOf lineOf) {
+  bool read = false;
   bool changed = false;
-  PrinterState state = ReadState(loaded, changed);
-  Printer printer(loaded.profile, state, loaded.memory);
+  PrinterState state;
+  Printer printer(
+      loaded.profile,
+      [&]() -> PrinterState& {
+        if (!read) {
+          state = ReadState(loaded, changed);
+          read = true;
+        }
+        return state;
+      },
+      loaded.memory);
   Outcome outcome = step(printer);
-  if (changed || outcome.stateChanged) {
-    if (!ReplaceFile(JoinPath(loaded.dir, "state.json"), StateToJson(state))) {
+  if (read && (changed || outcome.stateChanged)) {
+    if (!StoreFile(JoinPath(loaded.dir, "state.json"), StateToJson(state))) {
       outcome.errors.push_back("cannot write state.json in " + loaded.dir);
     }
   }

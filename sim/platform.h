@@ -29,7 +29,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 bool AppendToFile(const std::string& path, const std::string& text);
 // Writes the text to a temporary file beside the target, then moves it over the target,
 // so a reader never sees half a file.
-bool ReplaceFile(const std::string& path, const std::string& text);
+bool StoreFile(const std::string& path, const std::string& text);
 
 void SleepMilliseconds(uint32_t ms);
 

@@ -59,7 +59,7 @@ bool AppendToFile(const std::string& path, const std::string& text) {
   return std::fclose(file) == 0 && written;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& text) {
+bool StoreFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp" + std::to_string(getpid());
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return false;

@@ -86,7 +86,7 @@ bool AppendToFile(const std::string& path, const std::string& text) {
   return ok;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& text) {
+bool StoreFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp" + std::to_string(GetCurrentProcessId());
   const std::wstring wideTemporary = Widen(temporary);
   HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

@@ -76,9 +76,10 @@ std::string Printer::Encode(const Text& text) const {
 Outcome Printer::Open() {
   Outcome outcome;
   const Faults& faults = profile_.faults;
-  if (state_.openCalls < faults.openResults.size()) {
-    outcome.result = faults.openResults[state_.openCalls];
-    ++state_.openCalls;
+  if (!faults.openResults.empty() && state_().openCalls < faults.openResults.size()) {
+    PrinterState& state = state_();
+    outcome.result = faults.openResults[state.openCalls];
+    ++state.openCalls;
     outcome.stateChanged = true;
   } else {
     outcome.result = faults.openResult;
@@ -100,12 +101,11 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
   reply.clear();
   if (!command || length != 3 || command[0] != 0x17) return false;
   const uint8_t arg = command[2];
-  const std::vector<RowDef>* rows = nullptr;
-  const GroupDef* group = nullptr;
-  if (state_.selectedGroup >= 0 && static_cast<std::size_t>(state_.selectedGroup) < profile_.groups.size()) {
-    group = &profile_.groups[state_.selectedGroup];
-    rows = &group->rows;
-  }
+  // The group selected last, or null when the printer has no such group.
+  const auto selected = [this]() -> const GroupDef* {
+    const int32_t g = state_().selectedGroup;
+    return g >= 0 && static_cast<std::size_t>(g) < profile_.groups.size() ? &profile_.groups[g] : nullptr;
+  };
   switch (command[1]) {
     case 0x00:
       switch (arg) {
@@ -128,7 +128,7 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
         }
         case 0x02:
           kind = QueryKind::kParamValues;
-          for (int32_t v : state_.values) PutWord(reply, static_cast<uint32_t>(v));
+          for (int32_t v : state_().values) PutWord(reply, static_cast<uint32_t>(v));
           return true;
         case 0x03: {
           kind = QueryKind::kEdsImage;
@@ -166,18 +166,20 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
     case 0x02: {
       kind = QueryKind::kGroupList;
       if (arg > 1) return false;
+      const GroupDef* group = selected();
       if (!group) {
         reply.push_back(0);  // a group the printer does not have: no entries
         return true;
       }
-      reply.push_back(group->countByte.value_or(static_cast<uint8_t>(rows->size())));
-      for (const RowDef& row : *rows) reply.push_back(arg == 0 ? row.param : row.base);
+      reply.push_back(group->countByte.value_or(static_cast<uint8_t>(group->rows.size())));
+      for (const RowDef& row : group->rows) reply.push_back(arg == 0 ? row.param : row.base);
       return true;
     }
     case 0x03: {
       kind = QueryKind::kParamLabel;
-      if (rows && arg < rows->size()) {
-        const std::string text = Encode((*rows)[arg].label);
+      const GroupDef* group = selected();
+      if (group && arg < group->rows.size()) {
+        const std::string text = Encode(group->rows[arg].label);
         reply.assign(text.begin(), text.end());
       }
       return true;
@@ -185,7 +187,7 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
     case 0x04: {
       kind = QueryKind::kMemoryWord;
       if (arg != 0) return false;
-      const auto it = profile_.memory.find(state_.memoryAddress);
+      const auto it = profile_.memory.find(state_().memoryAddress);
       PutWord(reply, it == profile_.memory.end() ? 0u : it->second);
       return true;
     }
@@ -220,19 +222,20 @@ Outcome Printer::Control(const uint8_t* command, int length) {
   if (PortRefuses("UsbPrinterSetCmd", outcome)) return outcome;
   const bool eight = command && length == 8;
   if (eight && Matches(command, kSelectGroup, true)) {
-    state_.selectedGroup = command[2];
+    state_().selectedGroup = command[2];
     outcome.stateChanged = true;
   } else if (eight && Matches(command, kWriteParams, false)) {
     memory_.writeArmed = true;
   } else if (eight && Matches(command, kRestoreDefaults, false)) {
-    std::fill(state_.values.begin(), state_.values.end(), -1);
+    std::vector<int32_t>& values = state_().values;
+    std::fill(values.begin(), values.end(), -1);
     outcome.stateChanged = true;
   } else if (command && length >= 8 && Matches(command, kPrintTestPage, false)) {
     // The test page comes as one block (320 bytes); what follows the command is not read.
-    ++state_.testPagesPrinted;
+    ++state_().testPagesPrinted;
     outcome.stateChanged = true;
   } else if (eight && command[0] == 0x18 && command[1] == 0x03 && command[6] == 0x0B && command[7] == 0x0C) {
-    state_.memoryAddress = static_cast<uint32_t>(GetWord(command + 2));
+    state_().memoryAddress = static_cast<uint32_t>(GetWord(command + 2));
     outcome.stateChanged = true;
   } else {
     outcome.errors.push_back("unknown command " + BytesField(command, length) + ": ignored");
@@ -254,8 +257,9 @@ Outcome Printer::Write(const uint8_t* data, int length) {
     outcome.errors.push_back("value array of " + std::to_string(length) + " bytes: the last " +
                              std::to_string(length % 4) + " ignored");
   }
-  state_.values.resize(count);
-  for (std::size_t i = 0; i < count; ++i) state_.values[i] = GetWord(data + 4 * i);
+  std::vector<int32_t>& values = state_().values;
+  values.resize(count);
+  for (std::size_t i = 0; i < count; ++i) values[i] = GetWord(data + 4 * i);
   outcome.stateChanged = true;
   return outcome;
 }

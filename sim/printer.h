@@ -4,6 +4,7 @@
 // code runs inside the component and in the native tests.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,11 @@ struct Outcome {
 class Printer {
  public:
   Printer(const Profile& profile, PrinterState& state, LoadMemory& memory)
-      : profile_(profile), state_(state), memory_(memory) {}
+      : profile_(profile), state_([&state]() -> PrinterState& { return state; }), memory_(memory) {}
+  // The state is fetched only by the calls that need it (the component reads state.json
+  // then, not for every text the host asks for).
+  Printer(const Profile& profile, std::function<PrinterState&()> state, LoadMemory& memory)
+      : profile_(profile), state_(std::move(state)), memory_(memory) {}
 
   // OpenUSBPort: the next result of "openResults", then "openResult".
   Outcome Open();
@@ -49,7 +54,7 @@ class Printer {
   std::string Encode(const Text& text) const;
 
   const Profile& profile_;
-  PrinterState& state_;
+  std::function<PrinterState&()> state_;
   LoadMemory& memory_;
 };
 

@@ -156,7 +156,7 @@ SimFixture::SimFixture() {
 SimFixture::SimFixture(const std::string& profileJson) {
   Enter();
   profilePath_ = JoinPath(dir_, "profile.json");
-  ReplaceFile(profilePath_, profileJson);
+  StoreFile(profilePath_, profileJson);
   SetEnvironment("VELMO_SIM_PROFILE", &profilePath_);
 }
 
@@ -239,7 +239,7 @@ std::vector<LogEntry> SimFixture::Errors() const {
   return errors;
 }
 
-void SimFixture::ClearLog() { ReplaceFile(JoinPath(dir_, "exchanges.log"), ""); }
+void SimFixture::ClearLog() { StoreFile(JoinPath(dir_, "exchanges.log"), ""); }
 
 State SimFixture::ReadState() const {
   Profile profile;

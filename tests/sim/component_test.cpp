@@ -224,7 +224,7 @@ TEST(SimComponent, WithoutVelmoSimDirTheFolderIsUnderTheTempFolder) {
   unsetenv("VELMO_SIM_DIR");
   setenv("TMPDIR", simDir.c_str(), 1);
   Port p;
-  EXPECT_EQ(p.port.Probe(), 1);
+  EXPECT_EQ(p.port.Control(EncodeSelectGroup(1)), PortStatus::kSent);
   setenv("VELMO_SIM_DIR", simDir.c_str(), 1);
   if (hadTmp) {
     setenv("TMPDIR", oldTmp.c_str(), 1);
@@ -233,7 +233,7 @@ TEST(SimComponent, WithoutVelmoSimDirTheFolderIsUnderTheTempFolder) {
   }
   std::ifstream log(simDir + "/velmo-sim/exchanges.log");
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "Load\nOpenUSBPort result=1\nUnload\n");
+  EXPECT_EQ(text, "Load\nOpenUSBPort result=1\nUsbPrinterSetCmd bytes=18 00 01 03 04 05 06 07 len=8\nUnload\n");
   EXPECT_TRUE(std::filesystem::exists(simDir + "/velmo-sim/state.json"));
 }
 
