@@ -35,9 +35,11 @@ void SetEnvironment(const char* name, const std::string* value) {
 #if defined(_WIN32)
   const std::wstring wideName = Wide(name);
   const std::wstring wideValue = value ? Wide(*value) : std::wstring();
-  SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
   // The C runtime keeps a copy of its own; keep it in step for getenv in this module.
+  // The process environment block is set last, so that a removed variable is gone there
+  // (not left empty) whatever the runtime passes on.
   _wputenv_s(wideName.c_str(), wideValue.c_str());
+  SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
 #else
   if (value) {
     setenv(name, value->c_str(), 1);

@@ -169,9 +169,10 @@ TEST(SimComponent, ReaderMessagesForOverlongLimitsAndABadEdsCrc) {
 
 TEST(SimComponent, AReportedLengthAboveTheCapacityNeverOverrunsTheBuffer) {
   SimFixture sim(R"({"extends": "default", "faults": {"replies": {"CMD_GET_STATUS_WORDS": {"reportedLength": 999}}}})");
-  void* lib = dlopen(SIM_PORT_PATH, RTLD_NOW | RTLD_LOCAL);
+  // Closed on every path, so a failure here leaves no loaded copy to the next tests.
+  std::unique_ptr<void, int (*)(void*)> lib(dlopen(SIM_PORT_PATH, RTLD_NOW | RTLD_LOCAL), dlclose);
   ASSERT_NE(lib, nullptr);
-  auto get = reinterpret_cast<UsbPrinterGetCmdFn>(dlsym(lib, "UsbPrinterGetCmd"));
+  auto get = reinterpret_cast<UsbPrinterGetCmdFn>(dlsym(lib.get(), "UsbPrinterGetCmd"));
   ASSERT_NE(get, nullptr);
   const unsigned char command[3] = {0x17, 0x00, 0x04};
   std::vector<unsigned char> buffer(64, 0xEE);
@@ -179,7 +180,7 @@ TEST(SimComponent, AReportedLengthAboveTheCapacityNeverOverrunsTheBuffer) {
   get(command, 3, buffer.data(), 10, &length);
   EXPECT_EQ(length, 999u);
   for (std::size_t i = 10; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << "byte " << i;
-  dlclose(lib);
+  lib.reset();
   const std::vector<LogEntry> exchanges = sim.Exchanges();
   ASSERT_EQ(exchanges.size(), 1u);
   EXPECT_EQ(exchanges[0].replyLen, 999);

@@ -68,6 +68,7 @@ TEST(SimUnderWine, WriteAndReadBackAcrossLoads) {
 }
 
 TEST(SimUnderWine, ProfilesFromTheSourceFolderAndABrokenOne) {
+  ASSERT_EQ(GetEnvironmentVariableW(L"VELMO_SIM_PROFILE", nullptr, 0), 0u);
   {
     auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/port-not-ready.json");
     Port p;
@@ -80,4 +81,7 @@ TEST(SimUnderWine, ProfilesFromTheSourceFolderAndABrokenOne) {
     ASSERT_EQ(sim.Errors().size(), 1u);
     EXPECT_NE(sim.Errors()[0].text.find("broken.json"), std::string::npos);
   }
+  // The fixtures leave the environment as they found it: no profile variable at all.
+  EXPECT_EQ(GetEnvironmentVariableW(L"VELMO_SIM_PROFILE", nullptr, 0), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
 }
