@@ -5,9 +5,10 @@ set(velmo_app_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(velmo_monitor_resources OBJECT ${velmo_app_dir}/VelmoPrinterStatusMonitor.rc)
 target_include_directories(velmo_monitor_resources PRIVATE ${PROJECT_SOURCE_DIR})
-# The templates hold Chinese texts in UTF-8.
-target_compile_options(velmo_monitor_resources PRIVATE -c 65001)
-set_source_files_properties(${velmo_app_dir}/VelmoPrinterStatusMonitor.rc PROPERTIES OBJECT_DEPENDS
+# The templates hold Chinese texts in UTF-8 (windres takes no target compile options).
+set_source_files_properties(${velmo_app_dir}/VelmoPrinterStatusMonitor.rc PROPERTIES
+  COMPILE_FLAGS "-c 65001"
+  OBJECT_DEPENDS
   "${velmo_app_dir}/resource.h;${PROJECT_SOURCE_DIR}/pages/pages.rc;${velmo_app_dir}/VelmoPrinterStatusMonitor.manifest;${velmo_app_dir}/res/VelmoPrinterStatusMonitor.ico")
 
 add_library(velmo_app STATIC

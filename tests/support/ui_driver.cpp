@@ -226,21 +226,27 @@ int ComboSelection(HWND combo) { return static_cast<int>(::SendMessageW(combo, C
 // --- acting -----------------------------------------------------------------------------
 
 bool SelectTab(HWND tab, int k) {
-  HWND parent = ::GetParent(tab);
-  if (::SendMessageW(tab, TCM_SETCURSEL, k, 0) == -1 && TabSelection(tab) != k) return false;
-  NMHDR header{};
-  header.hwndFrom = tab;
-  header.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(tab));
-  header.code = TCN_SELCHANGE;
   if (PidOf(tab) == ::GetCurrentProcessId()) {
-    ::SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    if (::SendMessageW(tab, TCM_SETCURSEL, k, 0) == -1 && TabSelection(tab) != k) return false;
+    NMHDR header{};
+    header.hwndFrom = tab;
+    header.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(tab));
+    header.code = TCN_SELCHANGE;
+    ::SendMessageW(::GetParent(tab), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
     return true;
   }
-  // The header goes into the program's own memory first.
-  RemoteBlock block(tab, sizeof header);
-  if (!block.Write(0, &header, sizeof header)) return false;
-  ::SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(block.address()));
-  return true;
+  // Across processes the system does not deliver a notification sent from outside, so
+  // the tab is clicked instead: the tab control then selects it and notifies its parent
+  // itself, as for a user's click.
+  RECT item{};
+  RemoteBlock block(tab, sizeof item);
+  if (!block.address()) return false;
+  if (!::SendMessageW(tab, TCM_GETITEMRECT, k, reinterpret_cast<LPARAM>(block.address()))) return false;
+  if (!block.Read(0, &item, sizeof item)) return false;
+  const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  ::SendMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageW(tab, WM_LBUTTONUP, 0, at);
+  return TabSelection(tab) == k;
 }
 
 void Click(HWND button) { ::SendMessageW(button, BM_CLICK, 0, 0); }

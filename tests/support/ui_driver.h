@@ -72,8 +72,10 @@ int ComboSelection(HWND combo);
 
 // --- acting -----------------------------------------------------------------------------
 
-// Selects tab k as a user would: TCM_SETCURSEL (which notifies nobody), then the
-// TCN_SELCHANGE notification to the tab control's parent. False when a step failed.
+// Selects tab k as a user would. In another process: a click on the tab, which makes
+// the tab control select it and notify its parent. In this process: TCM_SETCURSEL (which
+// notifies nobody), then the TCN_SELCHANGE notification to the parent. False when the
+// tab did not become the selected one.
 bool SelectTab(HWND tab, int k);
 // Clicks a button and waits until the program has handled the click.
 void Click(HWND button);
