@@ -3,8 +3,18 @@
 #include <string>
 
 #include "app/resource.h"
+#include "pages/status_view.h"
 #include "printerdata/readers.h"
 #include "printerdata/session.h"
+#include "ui/controls.h"
+
+namespace {
+
+// The page's texts are decided as UTF-16; wchar_t is 16 bits wide on Windows.
+std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+std::u16string FromWide(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+
+}  // namespace
 
 CQuorvinePrinterStatus::CQuorvinePrinterStatus() : ui::Dialog(IDD_STATUS_PAGE) {}
 
@@ -17,24 +27,49 @@ BOOL CQuorvinePrinterStatus::OnInitDialog() {
   return TRUE;
 }
 
+void CQuorvinePrinterStatus::SetItemText(int id, const std::u16string& text) const {
+  ui::Window(GetDlgItem(id)).SetText(Wide(text));
+}
+
 int CQuorvinePrinterStatus::ShowFirmwareVersion() {
-  const velmo::TextResult read =
-      velmo::ReadPrinterText(velmo::ThePort(), velmo::EncodeQuery(velmo::CommandId::CMD_GET_FIRMWARE_VERSION));
-  if (read.port == velmo::PortStatus::kLibraryMissing) return 1;
-  if (read.port != velmo::PortStatus::kSent) return 2;
-  if (!read.text) return 3;
-  const std::wstring caption = L"打印机固件版本:" + std::wstring(read.text->begin(), read.text->end());
-  ::SetDlgItemTextW(GetSafeHwnd(), IDC_FIRMWARE_FRAME, caption.c_str());
-  return 0;
+  // The caption changes only when the version was read; otherwise it keeps what it had,
+  // the template's "打印机固件版本" until a read succeeds.
+  const velmo::FirmwareResult read = velmo::ReadFirmwareCaption(velmo::ThePort());
+  if (read.caption) SetItemText(IDC_FIRMWARE_FRAME, *read.caption);
+  return read.code;
 }
 
 void CQuorvinePrinterStatus::OnBnClickedUpdateStatus() {
   // The button stays disabled for the whole update, so a message box of the port cannot
-  // let a second update start.
-  HWND button = GetDlgItem(IDC_BTN_UPDATE_STATUS);
-  ::EnableWindow(button, FALSE);
-  velmo::ReadStatusWords(velmo::ThePort(), velmo::TheTables());
-  // The boxes of the page are filled from the status words by the page's own update,
-  // which comes with the status texts.
-  ::EnableWindow(button, TRUE);
+  // let a second update start from its message loop.
+  const ui::Window button(GetDlgItem(IDC_BTN_UPDATE_STATUS));
+  button.Enable(false);
+
+  velmo::PrinterPort& port = velmo::ThePort();
+  velmo::PrinterData& tables = velmo::TheTables();
+
+  // The print mode as the load sequence read it; the printer is not asked again.
+  SetItemText(IDC_PRINT_MODE, velmo::PrintModeText(tables));
+
+  // The memory peek: nothing at all for address 0 (an empty box, as in normal use). The
+  // result box changes only when a whole word came back.
+  const int32_t address = velmo::ParseHexAddress(FromWide(ui::Window(GetDlgItem(IDC_PEEK_ADDRESS)).GetText()));
+  if (const std::optional<uint32_t> word = velmo::PeekMemoryWord(port, address, velmo::LinkState)) {
+    const ui::Edit result(GetDlgItem(IDC_PEEK_RESULT));
+    result.SetSel(0, -1);
+    result.ScrollCaret();
+    result.ReplaceSel(Wide(velmo::MemoryWordText(*word)), false);
+  }
+
+  velmo::ReadStatusWords(port, tables);
+  const velmo::StatusTexts texts = velmo::DecideStatusTexts(tables);
+  SetItemText(IDC_STATUS_WORDS, texts.statusWordList);
+  SetItemText(IDC_HEAD_TEMPERATURE, texts.temperature);
+  SetItemText(IDC_HEAD_VOLTAGE, texts.voltage);
+  SetItemText(IDC_PAPER_PATH, texts.paperPath);
+  SetItemText(IDC_ONLINE_STATE, texts.online);
+  SetItemText(IDC_PAPER_STATE, texts.paper);
+  SetItemText(IDC_MULTIPART_PAPER, texts.multiPart);
+
+  button.Enable(true);
 }

@@ -3,6 +3,8 @@
 // multi-part paper, print-head temperature and voltage, and the firmware version in the
 // caption of the frame around the page.
 
+#include <string>
+
 #include "ui/dialog.h"
 
 class CQuorvinePrinterStatus : public ui::Dialog {
@@ -15,8 +17,12 @@ class CQuorvinePrinterStatus : public ui::Dialog {
   // set; 1: the port component is missing (its message was shown); 2: the port was not
   // ready; 3: the text could not be converted.
   int ShowFirmwareVersion();
-  // Button 1002, and the load sequence: reads the status words again and shows them.
+  // Button 1002, and the load sequence after the version: shows the print mode, peeks at
+  // the memory word whose address box 1016 holds, reads the status words again and shows
+  // them. The button is disabled while it runs.
   void OnBnClickedUpdateStatus();
 
   UI_DECLARE_MESSAGE_MAP()
+
+  void SetItemText(int id, const std::u16string& text) const;
 };

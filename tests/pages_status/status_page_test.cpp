@@ -1,0 +1,571 @@
+// The status page under wine: its template as the program carries it, and the page made
+// from that template as a child of a plain window, with the process-wide port on the
+// simulated printer. What the printer received is read from the simulator's log. Last,
+// the update button in the running program.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/resource.h"
+#include "link/port.h"
+#include "link/port_loader.h"
+#include "pages/CQuorvinePrinterStatus.h"
+#include "printerdata/session.h"
+#include "sim/sim_testing.h"
+#include "tests/support/ui_driver.h"
+
+using velmo::sim::LogEntry;
+using velmo::sim::SimFixture;
+
+namespace {
+
+// --- the template -------------------------------------------------------------------------
+
+struct TemplateItem {
+  int id;
+  WORD windowClass;  // the predefined class ordinal: 0x80 button, 0x81 edit, 0x82 static
+  DWORD style;
+  short x, y, cx, cy;
+  std::wstring text;
+};
+
+struct DialogTemplate {
+  DWORD style = 0, exStyle = 0;
+  short cx = 0, cy = 0;
+  WORD pointSize = 0, weight = 0;
+  BYTE italic = 0, charset = 0;
+  std::wstring face;
+  std::vector<TemplateItem> items;
+};
+
+// Reads an extended dialog template as the dialog manager does.
+class TemplateReader {
+ public:
+  explicit TemplateReader(const BYTE* data) : base_(data), at_(data) {}
+  WORD Word() { return Take<WORD>(); }
+  DWORD Dword() { return Take<DWORD>(); }
+  short Short() { return Take<short>(); }
+  BYTE Byte() { return Take<BYTE>(); }
+  std::wstring Sz() {
+    std::wstring s;
+    for (WORD c = Word(); c; c = Word()) s += static_cast<wchar_t>(c);
+    return s;
+  }
+  // A name or an ordinal: 0 = none, 0xFFFF = the ordinal follows, otherwise a string.
+  std::wstring SzOrOrd(WORD* ordinal = nullptr) {
+    const WORD first = Peek();
+    if (first == 0xFFFF) {
+      Word();
+      const WORD value = Word();
+      if (ordinal) *ordinal = value;
+      return {};
+    }
+    return Sz();
+  }
+  void AlignDword() {
+    while ((at_ - base_) % 4) ++at_;
+  }
+
+ private:
+  template <typename T>
+  T Take() {
+    T value;
+    std::memcpy(&value, at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  WORD Peek() const {
+    WORD value;
+    std::memcpy(&value, at_, sizeof value);
+    return value;
+  }
+  const BYTE* base_;
+  const BYTE* at_;
+};
+
+bool LoadTemplate(DialogTemplate& t) {
+  HRSRC found = ::FindResourceExW(nullptr, reinterpret_cast<LPCWSTR>(RT_DIALOG), MAKEINTRESOURCEW(IDD_STATUS_PAGE),
+                                  MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
+  if (!found) return false;
+  const BYTE* data = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
+  TemplateReader r(data);
+  if (r.Word() != 1 || r.Word() != 0xFFFF) return false;  // an extended template
+  r.Dword();                                              // help ID
+  t.exStyle = r.Dword();
+  t.style = r.Dword();
+  const WORD count = r.Word();
+  r.Short(), r.Short();
+  t.cx = r.Short();
+  t.cy = r.Short();
+  r.SzOrOrd();  // menu
+  r.SzOrOrd();  // class
+  r.Sz();       // title
+  t.pointSize = r.Word();
+  t.weight = r.Word();
+  t.italic = r.Byte();
+  t.charset = r.Byte();
+  t.face = r.Sz();
+  for (WORD i = 0; i < count; ++i) {
+    r.AlignDword();
+    TemplateItem item{};
+    r.Dword();  // help ID
+    r.Dword();  // extended style
+    item.style = r.Dword();
+    item.x = r.Short(), item.y = r.Short(), item.cx = r.Short(), item.cy = r.Short();
+    item.id = static_cast<int>(r.Dword());
+    r.SzOrOrd(&item.windowClass);
+    item.text = r.SzOrOrd();
+    const WORD extra = r.Word();
+    for (WORD k = 0; k < extra; ++k) r.Byte();
+    t.items.push_back(item);
+  }
+  return true;
+}
+
+constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
+constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kReadOnlyBox = kShown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY;
+constexpr DWORD kLabel = kShown | WS_GROUP | SS_RIGHT;
+constexpr DWORD kGroupBox = kShown | BS_GROUPBOX;
+
+// Template 129 control by control, in template order (which is the tab order).
+const TemplateItem kLayout[] = {
+    {1019, kEdit, kReadOnlyBox, 65, 111, 65, 14, L""},
+    {1002, kButton, kShown | WS_TABSTOP | BS_PUSHBUTTON, 290, 153, 50, 14, L"更新状态"},
+    {1004, kEdit,
+     kShown | WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_READONLY, 23,
+     175, 277, 68, L""},
+    {1006, kEdit, kReadOnlyBox, 65, 60, 65, 14, L""},
+    {1015, kButton, kGroupBox, 7, 7, 375, 248, L"打印机固件版本"},
+    {1016, kEdit, kShown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 299, 22, 59, 14, L""},
+    {1017, kButton, kGroupBox, 290, 14, 78, 40, L"Address"},
+    {1018, kEdit, kReadOnlyBox, 299, 38, 59, 14, L""},
+    {-1, kStatic, kLabel, 13, 112, 49, 8, L"打印头温度："},
+    {-1, kStatic, kLabel, 18, 27, 44, 8, L"打印模式："},
+    {1020, kEdit, kReadOnlyBox, 65, 26, 65, 14, L""},
+    {-1, kStatic, kLabel, 13, 129, 49, 8, L"打印头电压："},
+    {1021, kEdit, kReadOnlyBox, 65, 128, 65, 14, L""},
+    {-1, kStatic, kLabel, 21, 44, 41, 8, L"进纸方式："},
+    {1022, kEdit, kReadOnlyBox, 65, 43, 65, 14, L""},
+    {-1, kStatic, kLabel, 21, 61, 41, 8, L"联机状态："},
+    {-1, kStatic, kLabel, 21, 78, 41, 8, L"缺纸状态："},
+    {1023, kEdit, kReadOnlyBox, 65, 77, 65, 14, L""},
+    {-1, kStatic, kLabel, 13, 95, 49, 8, L"多层纸打印："},
+    {1024, kEdit, kReadOnlyBox, 65, 94, 65, 14, L""},
+};
+
+const wchar_t* ClassOf(WORD ordinal) {
+  switch (ordinal) {
+    case kButton: return L"Button";
+    case kEdit: return L"Edit";
+    default: return L"Static";
+  }
+}
+
+std::wstring WindowText(HWND hwnd) {
+  wchar_t text[1024] = {};
+  ::GetWindowTextW(hwnd, text, 1024);
+  return text;
+}
+
+// --- the page and its port ------------------------------------------------------------------
+
+// The port's messages, with the state of the update button at the moment each appears.
+class WatchingSink : public velmo::MessageSink {
+ public:
+  void ShowMessage(const std::u16string& text) override {
+    messages.emplace_back(text.begin(), text.end());
+    buttonEnabledDuringMessage.push_back(::IsWindowEnabled(button) != FALSE);
+  }
+  HWND button = nullptr;
+  std::vector<std::wstring> messages;
+  std::vector<bool> buttonEnabledDuringMessage;
+};
+
+// The messages by which box 1018 receives its text.
+std::vector<std::wstring>* g_resultBoxCalls = nullptr;
+WNDPROC g_resultBoxProc = nullptr;
+
+LRESULT CALLBACK RecordResultBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_resultBoxCalls) {
+    switch (message) {
+      case EM_SETSEL:
+        g_resultBoxCalls->push_back(L"setsel " + std::to_wstring(static_cast<int>(wParam)) + L" " +
+                                    std::to_wstring(static_cast<int>(lParam)));
+        break;
+      case EM_SCROLLCARET:
+        g_resultBoxCalls->push_back(L"scrollcaret");
+        break;
+      case EM_REPLACESEL:
+        g_resultBoxCalls->push_back(L"replacesel " + std::to_wstring(static_cast<int>(wParam)) + L" " +
+                                    reinterpret_cast<const wchar_t*>(lParam));
+        break;
+      case WM_SETTEXT:
+        g_resultBoxCalls->push_back(L"settext");
+        break;
+    }
+  }
+  return ::CallWindowProcW(g_resultBoxProc, hwnd, message, wParam, lParam);
+}
+
+void WriteProfile(const SimFixture& sim, const std::string& json) {
+  std::ofstream(sim.profilePath(), std::ios::binary | std::ios::trunc) << json;
+}
+
+std::string Profile(const std::string& changes) { return R"({"extends": "default")" + changes + "}"; }
+
+std::string WordsProfile(const std::vector<int32_t>& words) {
+  std::string list;
+  for (int32_t w : words) list += (list.empty() ? "" : ", ") + std::to_string(w);
+  return Profile(R"(, "statusWords": [)" + list + "]");
+}
+
+class StatusPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent_ = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(parent_, nullptr);
+    ASSERT_TRUE(page_.Create(parent_));
+    sink_.button = Item(IDC_BTN_UPDATE_STATUS);
+    velmo::TheTables() = velmo::PrinterData{};
+    velmo::LinkState = velmo::LINK_PRESENT | velmo::DATA_LOADED;
+    velmo::SetThePort(&present_);
+  }
+  void TearDown() override {
+    velmo::SetThePort(nullptr);
+    velmo::LinkState = 0;
+    ::DestroyWindow(parent_);
+  }
+
+  HWND Item(int id) const { return page_.GetDlgItem(id); }
+  std::wstring Text(int id) const { return WindowText(Item(id)); }
+  void SetText(int id, const std::wstring& text) const { ::SetWindowTextW(Item(id), text.c_str()); }
+  // What a click on "更新状态" delivers to the page.
+  void Press() const {
+    ::SendMessageW(page_.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_BTN_UPDATE_STATUS, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Item(IDC_BTN_UPDATE_STATUS)));
+  }
+
+  HWND parent_ = nullptr;
+  CQuorvinePrinterStatus page_;
+  WatchingSink sink_;
+  // The simulated component, found by its bare name beside the test.
+  std::unique_ptr<velmo::PortLoader> presentLoader_ = velmo::MakeSystemPortLoader();
+  velmo::PrinterPort present_{*presentLoader_, sink_};
+  std::unique_ptr<velmo::PortLoader> missingLoader_ = velmo::MakeSystemPortLoader("NoSuchPortComponent.dll");
+  velmo::PrinterPort missing_{*missingLoader_, sink_};
+};
+
+const wchar_t kNotFound[] = L"找不到VelmoDotPrinterUSBPort.dll文件!";
+const wchar_t kCaption[] = L"打印机固件版本";
+
+}  // namespace
+
+TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
+  DialogTemplate t;
+  ASSERT_TRUE(LoadTemplate(t)) << "template 129 in Chinese (PRC) is missing or not extended";
+  EXPECT_EQ(t.style, static_cast<DWORD>(DS_SETFONT | DS_FIXEDSYS | WS_CHILD | WS_SYSMENU));
+  EXPECT_EQ(t.exStyle, 0u);
+  EXPECT_EQ(t.cx, 389);
+  EXPECT_EQ(t.cy, 256);
+  EXPECT_EQ(t.pointSize, 8);
+  EXPECT_EQ(t.weight, FW_NORMAL);
+  EXPECT_EQ(t.italic, 0);
+  EXPECT_EQ(t.charset, DEFAULT_CHARSET);
+  EXPECT_EQ(t.face, L"MS Shell Dlg");
+
+  // The page made from it, inside a plain window: every control in template order, at
+  // its dialog-unit position in the page's own font.
+  HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+  CQuorvinePrinterStatus page;
+  ASSERT_TRUE(page.Create(parent));
+  HWND hwnd = page.GetSafeHwnd();
+  EXPECT_FALSE(::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) << "the main window shows the page";
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+  HDC screen = ::GetDC(nullptr);
+  EXPECT_EQ(font.lfHeight, -::MulDiv(8, ::GetDeviceCaps(screen, LOGPIXELSY), 72));
+  ::ReleaseDC(nullptr, screen);
+
+  ASSERT_EQ(t.items.size(), std::size(kLayout));
+  HWND child = ::GetWindow(hwnd, GW_CHILD);
+  for (std::size_t i = 0; i < std::size(kLayout); ++i) {
+    const TemplateItem& want = kLayout[i];
+    const TemplateItem& got = t.items[i];
+    SCOPED_TRACE(std::to_string(i) + ": control " + std::to_string(want.id));
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(got.windowClass, want.windowClass);
+    EXPECT_EQ(got.style, want.style) << std::hex << (got.style ^ want.style);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.cx, want.cx);
+    EXPECT_EQ(got.cy, want.cy);
+    EXPECT_EQ(got.text, want.text);
+
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(child), want.id);
+    wchar_t windowClass[64] = {};
+    ::GetClassNameW(child, windowClass, 64);
+    EXPECT_EQ(::lstrcmpiW(windowClass, ClassOf(want.windowClass)), 0) << windowClass;
+    EXPECT_EQ(WindowText(child), want.text);
+    // The dialog manager converts the position and the size, each on its own.
+    RECT units = {want.x, want.y, want.cx, want.cy};
+    ::MapDialogRect(hwnd, &units);
+    const RECT expected = {units.left, units.top, units.left + units.right, units.top + units.bottom};
+    RECT actual;
+    ::GetWindowRect(child, &actual);
+    ::MapWindowPoints(HWND_DESKTOP, hwnd, reinterpret_cast<POINT*>(&actual), 2);
+    EXPECT_TRUE(::EqualRect(&actual, &expected))
+        << actual.left << "," << actual.top << "," << actual.right << "," << actual.bottom << " instead of "
+        << expected.left << "," << expected.top << "," << expected.right << "," << expected.bottom;
+    child = ::GetWindow(child, GW_HWNDNEXT);
+  }
+  EXPECT_EQ(child, nullptr) << "more controls than the layout";
+  ::DestroyWindow(parent);
+}
+
+// The caption changes only when the version was read; the result code tells why not.
+TEST_F(StatusPage, FirmwareVersionGoesIntoTheFrameCaption) {
+  SimFixture sim(Profile(""));
+  const std::string a511(511, 'A'), a600(600, 'A');
+  struct Case {
+    const char* what;
+    velmo::PrinterPort* port;
+    std::string profile;
+    int code;
+    std::wstring caption;
+  };
+  const Case cases[] = {
+      {"component missing", &missing_, Profile(""), 1, kCaption},
+      {"port not ready", &present_, Profile(R"(, "faults": {"openResult": 2})"), 2, kCaption},
+      {"text ends at its zero byte", &present_, Profile(R"(, "firmware": {"hex": "56 31 2E 30 32 00 78 79"})"), 0,
+       L"打印机固件版本:V1.02"},
+      {"Chinese text", &present_, Profile(R"(, "firmware": "固件V2")"), 0, L"打印机固件版本:固件V2"},
+      {"511 bytes shown whole", &present_, Profile(R"(, "firmware": ")" + a511 + "\""), 0,
+       kCaption + std::wstring(L":") + std::wstring(511, L'A')},
+      {"a full buffer is cut to 511 bytes", &present_, Profile(R"(, "firmware": ")" + a600 + "\""), 0,
+       kCaption + std::wstring(L":") + std::wstring(511, L'A')},
+      {"a later failure keeps the caption", &missing_, Profile(""), 1,
+       kCaption + std::wstring(L":") + std::wstring(511, L'A')},
+      {"port not ready keeps it too", &present_, Profile(R"(, "faults": {"openResult": 2})"), 2,
+       kCaption + std::wstring(L":") + std::wstring(511, L'A')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteProfile(sim, c.profile);
+    sim.ClearLog();
+    sink_.messages.clear();
+    velmo::SetThePort(c.port);
+    EXPECT_EQ(page_.ShowFirmwareVersion(), c.code);
+    EXPECT_EQ(Text(IDC_FIRMWARE_FRAME), c.caption);
+    EXPECT_EQ(sink_.messages, (c.code == 1 ? std::vector<std::wstring>{kNotFound} : std::vector<std::wstring>{}));
+    const std::vector<LogEntry> exchanges = sim.Exchanges();
+    if (c.code == 0) {
+      ASSERT_EQ(exchanges.size(), 1u);
+      EXPECT_EQ(exchanges[0].call, "UsbPrinterGetCmd");
+      EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x00}));
+      EXPECT_EQ(exchanges[0].len, 3);
+      EXPECT_EQ(exchanges[0].cap, 512);
+    } else {
+      EXPECT_TRUE(exchanges.empty()) << sim.LogText();
+    }
+  }
+}
+
+// Each press reads the status words again (one exchange, nothing else with an empty
+// address box) and shows them; the printer's words change between presses.
+TEST_F(StatusPage, EachPressShowsThePrintersCurrentState) {
+  SimFixture sim(Profile(""));
+  struct Case {
+    const char* what;
+    std::vector<int32_t> words;   // what the printer sends from now on
+    std::vector<int32_t> values;  // pnt_params, as the load sequence read them
+    bool forgetWords;             // the tables hold no status words before the press
+    // 1020, 1004, 1019, 1021, then the flags 1022, 1006, 1023, 1024
+    std::wstring mode, list, temperature, voltage, path, online, paper, multiPart;
+  };
+  std::wstring sixteen;
+  std::vector<int32_t> seventeen;
+  for (int32_t w = 0; w < 17; ++w) {
+    seventeen.push_back(w == 0 ? 0x8 : w * 100);
+    if (w < 16) sixteen += L":" + std::to_wstring(seventeen.back()) + L" \r\n";
+  }
+  const Case cases[] = {
+      {"no flag set", {7, 0, 0, 24, 35}, {-1, 5}, false, L"高密度", L":7 \r\n:0 \r\n:0 \r\n:24 \r\n:35 \r\n", L"35℃",
+       L"24V", L"前侧平推进纸", L"联机", L"有纸", L"单层"},
+      {"every flag set", {0x388, 0, 0, 0, -5}, {2}, false, L"高速度", L":904 \r\n:0 \r\n:0 \r\n:0 \r\n:-5 \r\n",
+       L"-5℃", L"0V", L"链式进纸", L"脱机", L"缺纸", L"多层"},
+      {"offline only; a mode outside the table empties the box", {0x100, 1, 2, 3, 4, -6}, {0}, false, L"",
+       L":256 \r\n:1 \r\n:2 \r\n:3 \r\n:4 \r\n:-6 \r\n", L"4℃", L"3V", L"前侧平推进纸", L"脱机", L"有纸", L"单层"},
+      {"a short reply leaves the missing word's box empty", {0x200, 12, 13, 14}, {3}, false, L"超高速",
+       L":512 \r\n:12 \r\n:13 \r\n:14 \r\n", L"", L"14V", L"前侧平推进纸", L"联机", L"缺纸", L"单层"},
+      {"at most 16 words fit the reply", seventeen, {4}, false, L"", sixteen, L"400℃", L"300V", L"链式进纸",
+       L"联机", L"有纸", L"单层"},
+      {"an empty reply shows the words read before", {}, {1}, false, L"高密度", sixteen, L"400℃", L"300V",
+       L"链式进纸", L"联机", L"有纸", L"单层"},
+      {"words never read: every box empty", {}, {}, true, L"", L"", L"", L"", L"", L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteProfile(sim, WordsProfile(c.words));
+    sim.ClearLog();
+    velmo::TheTables().pnt_params = c.values;
+    if (c.forgetWords) velmo::TheTables().StatusWords.clear();
+    Press();
+    EXPECT_EQ(Text(IDC_PRINT_MODE), c.mode);
+    EXPECT_EQ(Text(IDC_STATUS_WORDS), c.list);
+    EXPECT_EQ(Text(IDC_HEAD_TEMPERATURE), c.temperature);
+    EXPECT_EQ(Text(IDC_HEAD_VOLTAGE), c.voltage);
+    EXPECT_EQ(Text(IDC_PAPER_PATH), c.path);
+    EXPECT_EQ(Text(IDC_ONLINE_STATE), c.online);
+    EXPECT_EQ(Text(IDC_PAPER_STATE), c.paper);
+    EXPECT_EQ(Text(IDC_MULTIPART_PAPER), c.multiPart);
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_BTN_UPDATE_STATUS)));
+    const std::vector<LogEntry> exchanges = sim.Exchanges();
+    ASSERT_EQ(exchanges.size(), 1u) << sim.LogText();
+    EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));
+    EXPECT_EQ(exchanges[0].cap, 64);
+  }
+  EXPECT_TRUE(sink_.messages.empty());
+}
+
+// The address in box 1016 is set on the printer (only while the printer is linked) and
+// the word read back in a transaction of its own; box 1018 changes only when a whole word
+// came back, through a selection of all its text that the word replaces.
+TEST_F(StatusPage, MemoryPeekReadsTheWordAtTheTypedAddress) {
+  const std::string memory = R"(, "memory": {"0x1a2b": "0x12345678", "0x20f": "0xff80"})";
+  SimFixture sim(Profile(memory));
+  const std::vector<uint8_t> setAddress1a2b = {0x18, 0x03, 0x2B, 0x1A, 0x00, 0x00, 0x0B, 0x0C};
+  const std::vector<uint8_t> setAddress20f = {0x18, 0x03, 0x0F, 0x02, 0x00, 0x00, 0x0B, 0x0C};
+  const std::vector<uint8_t> readWord = {0x17, 0x04, 0x00};
+  const std::wstring kept = L"kept";
+  struct Case {
+    const char* what;
+    std::wstring address;
+    uint32_t link;
+    std::string profileChanges;
+    std::vector<std::vector<uint8_t>> exchanges;  // before the status words
+    std::wstring result;                          // box 1018
+  };
+  const Case cases[] = {
+      {"empty box", L"", velmo::LINK_PRESENT, "", {}, kept},
+      {"address 0", L"0", velmo::LINK_PRESENT, "", {}, kept},
+      {"not a number", L"xyz", velmo::LINK_PRESENT, "", {}, kept},
+      {"hex digits", L"1a2b", velmo::LINK_PRESENT, "", {setAddress1a2b, readWord}, L"0x12345678"},
+      {"0x prefix", L"0x1a2b", velmo::LINK_PRESENT | velmo::DATA_LOADED, "", {setAddress1a2b, readWord},
+       L"0x12345678"},
+      {"no leading zeros", L" 20F", velmo::LINK_PRESENT, "", {setAddress20f, readWord}, L"0xff80"},
+      // Unlinked, the address is not sent: the printer reads where it was set last.
+      {"not linked", L"1a2b", 0, "", {readWord}, L"0xff80"},
+      {"short reply", L"1a2b", velmo::LINK_PRESENT, R"(, "faults": {"replies": {"CMD_GET_MEMORY_WORD": {"length": 3}}})",
+       {setAddress1a2b, readWord}, kept},
+      {"port not ready", L"1a2b", velmo::LINK_PRESENT, R"(, "faults": {"openResult": 2})", {}, kept},
+  };
+  std::vector<std::wstring> calls;
+  g_resultBoxCalls = &calls;
+  g_resultBoxProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+      Item(IDC_PEEK_RESULT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordResultBox)));
+  std::string profile = Profile(memory);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The printer keeps its address while its profile stays the same.
+    if (Profile(memory + c.profileChanges) != profile) WriteProfile(sim, profile = Profile(memory + c.profileChanges));
+    sim.ClearLog();
+    SetText(IDC_PEEK_ADDRESS, c.address);
+    SetText(IDC_PEEK_RESULT, kept);
+    calls.clear();
+    velmo::LinkState = c.link;
+    Press();
+    EXPECT_EQ(Text(IDC_PEEK_RESULT), c.result);
+    EXPECT_EQ(calls, (c.result == kept ? std::vector<std::wstring>{}
+                                       : std::vector<std::wstring>{L"setsel 0 -1", L"scrollcaret",
+                                                                   L"replacesel 0 " + c.result}));
+    std::vector<LogEntry> exchanges = sim.Exchanges();
+    if (c.profileChanges.find("openResult") == std::string::npos) {
+      ASSERT_FALSE(exchanges.empty());
+      EXPECT_EQ(exchanges.back().bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));  // the status words
+      exchanges.pop_back();
+    }
+    ASSERT_EQ(exchanges.size(), c.exchanges.size()) << sim.LogText();
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+      EXPECT_EQ(exchanges[i].bytes, c.exchanges[i]) << i;
+      EXPECT_EQ(exchanges[i].call, c.exchanges[i][0] == 0x18 ? "UsbPrinterSetCmd" : "UsbPrinterGetCmd");
+      EXPECT_EQ(exchanges[i].len, c.exchanges[i][0] == 0x18 ? 8 : 3);
+      if (c.exchanges[i][0] == 0x17) {
+        EXPECT_EQ(exchanges[i].cap, 4);
+      }
+    }
+  }
+  ::SetWindowLongPtrW(Item(IDC_PEEK_RESULT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_resultBoxProc));
+  g_resultBoxCalls = nullptr;
+  EXPECT_TRUE(sink_.messages.empty());
+}
+
+// Without the component each transaction of a press shows the not-found message, and the
+// button stays disabled while any of them is up, so no second update can start.
+TEST_F(StatusPage, ButtonStaysDisabledWhileTheUpdateRuns) {
+  velmo::SetThePort(&missing_);
+  struct Case {
+    std::wstring address;
+    uint32_t link;
+    std::size_t messages;  // address, memory word, status words
+  };
+  const Case cases[] = {{L"", velmo::LINK_PRESENT, 1}, {L"10", velmo::LINK_PRESENT, 3}, {L"10", 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.messages) + " messages");
+    SetText(IDC_PEEK_ADDRESS, c.address);
+    SetText(IDC_PEEK_RESULT, L"kept");
+    velmo::LinkState = c.link;
+    sink_.messages.clear();
+    sink_.buttonEnabledDuringMessage.clear();
+    Press();
+    EXPECT_EQ(sink_.messages, std::vector<std::wstring>(c.messages, kNotFound));
+    EXPECT_EQ(sink_.buttonEnabledDuringMessage, std::vector<bool>(c.messages, false));
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_BTN_UPDATE_STATUS)));
+    EXPECT_EQ(Text(IDC_PEEK_RESULT), L"kept");
+  }
+}
+
+// In the running program: the load sequence fills the page, and a press of "更新状态"
+// after the printer's state changed shows the new state.
+TEST(StatusPageInProgram, UpdateButtonShowsTheChangedState) {
+  namespace drv = velmo::driver;
+  SimFixture sim(WordsProfile({0, 0, 0, 24, 35}));
+  drv::Program program;
+  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder()));
+  HWND main = drv::WaitTopWindow(program.pid(), L"Velmo打印机助手V1.1");
+  ASSERT_NE(main, nullptr);
+  HWND page = drv::TabPage(main, IDC_TAB, 0);
+  ASSERT_NE(page, nullptr);
+  auto boxes = [&] {
+    std::vector<std::wstring> texts;
+    for (int id : {IDC_PRINT_MODE, IDC_PAPER_PATH, IDC_ONLINE_STATE, IDC_PAPER_STATE, IDC_MULTIPART_PAPER,
+                   IDC_HEAD_TEMPERATURE, IDC_HEAD_VOLTAGE}) {
+      texts.push_back(drv::Text(drv::FindControl(page, id)));
+    }
+    return texts;
+  };
+  EXPECT_EQ(drv::Text(drv::FindControl(page, IDC_FIRMWARE_FRAME)), L"打印机固件版本:V1.02 2026-03-18");
+  EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"高密度", L"前侧平推进纸", L"联机", L"有纸", L"单层", L"35℃", L"24V"}));
+
+  WriteProfile(sim, WordsProfile({0x388, 0, 0, 23, 41}));
+  sim.ClearLog();
+  drv::Click(drv::FindControl(page, IDC_BTN_UPDATE_STATUS));
+  EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"高密度", L"链式进纸", L"脱机", L"缺纸", L"多层", L"41℃", L"23V"}));
+  EXPECT_TRUE(drv::IsEnabled(drv::FindControl(page, IDC_BTN_UPDATE_STATUS)));
+  const std::vector<LogEntry> exchanges = sim.Exchanges();
+  ASSERT_EQ(exchanges.size(), 1u) << sim.LogText();
+  EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));
+
+  drv::PostClose(main);
+  EXPECT_TRUE(program.WaitExit());
+}
