@@ -39,8 +39,10 @@ LaunchPlan PlanLaunch(std::string_view path, unsigned long reported_length,
                       LeadBytePredicate is_lead_byte, unsigned architecture) {
   LaunchPlan plan;
   plan.message = kMessageOther;
-  // The system answers the full capacity when it had to cut the path short.
-  if (reported_length == 0 || reported_length >= kModulePathCapacity ||
+  // A path cut short is answered with the full capacity, and by some systems with one byte
+  // less (whole characters only, no error): a path that fills the buffer up to its last byte
+  // is not trusted either.
+  if (reported_length == 0 || reported_length + 1 >= kModulePathCapacity ||
       reported_length > path.size()) {
     return plan;
   }

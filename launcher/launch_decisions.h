@@ -55,8 +55,9 @@ struct LaunchPlan {
 
 // Decides from the launcher's own path what to start. `reported_length` is what the system
 // answered when asked for the path into kModulePathCapacity bytes, and `path` the text it
-// wrote there. A path that did not fit (or could not be read, or names no folder) would
-// lead to a wrong installer, so nothing is started and the general message is shown.
+// wrote there. A path that may not have fitted (259 bytes or more), could not be read, or
+// names no folder would lead to a wrong installer: nothing is started and the general
+// message is shown.
 LaunchPlan PlanLaunch(std::string_view path, unsigned long reported_length,
                       LeadBytePredicate is_lead_byte, unsigned architecture);
 

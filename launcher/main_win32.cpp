@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "launcher/dll_search_win32.h"
 #include "launcher/launch_decisions.h"
 
 #if defined(__i386__) || defined(_M_IX86)
@@ -23,25 +24,12 @@ char g_module_path[kModulePathCapacity];
 
 bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
-// The launcher runs elevated from wherever it was unpacked, often a downloads folder full
-// of other files: from here on, DLLs are taken from the system folder only, so none
-// placed beside the launcher is loaded with administrator rights. Looked up at run time,
-// because a system without this call must still start the installer.
-void LoadDllsFromSystemFolderOnly() {
-  using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (kernel == nullptr) return;
-  FARPROC found = GetProcAddress(kernel, "SetDefaultDllDirectories");
-  if (found == nullptr) return;
-  auto call = reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void (*)()>(found));
-  call(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 void ShowHint(const char* message) { MessageBoxA(nullptr, message, kHintTitle, MB_OK); }
 
 }  // namespace
 
 int main() {
+  // Before anything else: the shell loads DLLs by name while it starts the installer.
   LoadDllsFromSystemFolderOnly();
 
   const DWORD reported = GetModuleFileNameA(nullptr, g_module_path, sizeof g_module_path);

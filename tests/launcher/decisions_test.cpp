@@ -118,21 +118,24 @@ TEST(LauncherPlan, StartsTheInstallerBesideTheLauncher) {
 
 TEST(LauncherPlan, PathsThatCannotBeTrustedStartNothing) {
   const std::string folder = "C:\\" + std::string(200, 'a') + "\\";
-  const std::string longest = folder + std::string(259 - folder.size(), 'b');  // 259 bytes
-  ASSERT_EQ(longest.size(), 259u);
+  const auto path_of = [&](std::size_t length) {
+    return folder + std::string(length - folder.size(), 'b');
+  };
 
-  const LaunchPlan fits = PlanLaunch(longest, 259, IsGbkLeadByte, kArchitectureAmd64);
+  const LaunchPlan fits = PlanLaunch(path_of(258), 258, IsGbkLeadByte, kArchitectureAmd64);
   EXPECT_TRUE(fits.start);
   EXPECT_EQ(fits.installer, folder + "VelmoPrinterInstall\\DriverLaunch_64.exe");
 
-  // A path of 260 bytes or more comes back cut to 259 with the full capacity as its length:
-  // its last backslash may lie in a parent folder, and the installer there is not ours.
+  // A longer path comes back cut short, its length answered as the full 260 bytes, or as 259
+  // when the cut falls inside a double-byte character: its last backslash may then lie in a
+  // parent folder, and the installer there is not ours.
   const struct {
     const char* what;
     std::string path;
     unsigned long reported;
   } kCases[] = {
-      {"cut short", longest, 260},
+      {"cut short, capacity answered", path_of(260), 260},
+      {"cut short, one byte less answered", path_of(259), 259},
       {"path not read", "", 0},
       {"no folder", "DriverLaunch.exe", 16},
   };
