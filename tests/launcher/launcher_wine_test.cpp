@@ -183,6 +183,7 @@ const std::wstring kDoubleByteFolder = L"\u6DFA\\\u6253\u5370";
 const std::wstring kLongFolder = L"long\\" + std::wstring(120, L'\u6253');
 
 TEST_F(LauncherRun, StartsTheInstallerOrSaysWhyNot) {
+  ASSERT_EQ(GetACP(), 936u) << "the double-byte cases need the code page of a Chinese Windows";
   const std::wstring bin = BinFolder();
   // Under wine the shell's own report of a failed start leaves the last error at path not
   // found, so a missing installer may read "Info 02" or "Info 03".
