@@ -6,28 +6,35 @@
 #include <cstdint>
 #include <memory>
 
+#include "pages/row_plan.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
 class ParamPage : public ui::Dialog {
  public:
-  static constexpr int MAX_PARAM_ROWS = 30;        // the most rows a page shows
-  static constexpr int ROW_BOX_ID_BASE = 0x1101;   // control ID of row 0's value box
+  static constexpr int MAX_PARAM_ROWS = velmo::MAX_PARAM_ROWS;    // the most rows a page shows
+  static constexpr int ROW_BOX_ID_BASE = velmo::ROW_BOX_ID_BASE;  // control ID of row 0's value box
+  static constexpr int PLAIN_NUMBERS = velmo::PLAIN_NUMBERS;      // a base that lists plain numbers
 
   ParamPage(UINT templateId, uint8_t group);
+  // Deletes every row label and value box the page made, then the label font.
   ~ParamPage() override;
 
   uint8_t Group() const { return m_group; }
 
   // Selects the page's group on the printer, reads the group's two lists and builds the
-  // rows. Called once, by the load sequence, after the limits and values were read.
+  // rows. Called once, by the load sequence, after the limits and values were read; the
+  // page window must exist. A page is built at most once: later calls do nothing.
   void BuildParamRows();
   // Rows built: 0 before the build, at most MAX_PARAM_ROWS.
   int RowCount() const { return m_rowCount; }
-  // The parameter index shown in row i (0 <= i < RowCount()).
-  uint8_t RowParamIndex(int i) const { return m_rowParam[i]; }
-  // The selection of row i's value box, -1 when nothing is selected.
+  // The parameter index shown in row i (0 <= i < RowCount()); 0 outside.
+  uint8_t RowParamIndex(int i) const;
+  // The selection of row i's value box, -1 when nothing is selected (and for a row
+  // without a box).
   int32_t RowSelection(int i) const;
+  // The font of the row labels; null before the build.
+  HFONT LabelFont() const { return m_labelFont; }
 
  protected:
   uint8_t m_group;
@@ -35,4 +42,11 @@ class ParamPage : public ui::Dialog {
   std::unique_ptr<ui::ComboBox> m_rowBox[MAX_PARAM_ROWS];
   uint8_t m_rowParam[MAX_PARAM_ROWS] = {};
   int m_rowCount = 0;
+
+ private:
+  void MakeLabel(int i, const velmo::ParamRow& row);
+  void MakeValueBox(int i, const velmo::ParamRow& row);
+
+  HFONT m_labelFont = nullptr;  // one per page; it outlives every label that uses it
+  bool m_built = false;
 };

@@ -1,6 +1,19 @@
 #include "pages/QuorvinePrinterColAdj.h"
 
+#include <algorithm>
+#include <array>
+
 #include "app/resource.h"
+#include "link/commands.h"
+#include "printerdata/session.h"
+
+namespace {
+
+const wchar_t kConfirmText[] =
+    L"请先点击下面的<保存>按钮,保存设置,打印机前侧装进A4打印纸.\r\n点击<是(Y)>按钮开始打印";
+const wchar_t kConfirmCaption[] = L"打印提示!";
+
+}  // namespace
 
 QuorvinePrinterColAdj::QuorvinePrinterColAdj() : ParamPage(IDD_COLADJ_PAGE, 2) {}
 
@@ -9,5 +22,13 @@ UI_BEGIN_MESSAGE_MAP(QuorvinePrinterColAdj, ParamPage)
 UI_END_MESSAGE_MAP()
 
 void QuorvinePrinterColAdj::OnBnClickedTestPrint() {
-  // The confirmation and the test-page command come with the test print.
+  if (::MessageBoxW(GetSafeHwnd(), kConfirmText, kConfirmCaption, MB_YESNO) != IDYES) return;
+  if ((velmo::LinkState & velmo::LINK_PRESENT) == 0) return;
+
+  // The command leads the block; the bytes after it carry nothing and are zero.
+  std::array<uint8_t, velmo::kTestPageBlockLength> block{};
+  const velmo::ControlCommand command = velmo::EncodeControl(velmo::CommandId::CMD_PRINT_TEST_PAGE);
+  std::copy(command.begin(), command.end(), block.begin());
+  // The printer answers nothing; a missing component has shown its message by now.
+  velmo::ThePort().Control(block.data(), static_cast<uint32_t>(block.size()));
 }

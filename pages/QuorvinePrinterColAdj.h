@@ -8,6 +8,8 @@ class QuorvinePrinterColAdj : public ParamPage {
  public:
   QuorvinePrinterColAdj();
 
+  // After the user's Yes in a confirmation box owned by the page, and only while the
+  // printer is present: the test-page command in its 320-byte block. Nothing else is sent.
   void OnBnClickedTestPrint();
 
   UI_DECLARE_MESSAGE_MAP()
