@@ -4,11 +4,13 @@
 // Skipped when that build has not been made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,7 +117,7 @@ class X86Launcher : public ::testing::Test {
   PeFile pe_;
 };
 
-TEST_F(X86Launcher, IsAn32BitGuiProgram) {
+TEST_F(X86Launcher, IsA32BitGuiProgram) {
   EXPECT_EQ(pe_.machine, 0x14Cu);         // i386
   EXPECT_EQ(pe_.optional_magic, 0x10Bu);  // PE32
   EXPECT_EQ(pe_.subsystem, 2u);           // Windows GUI: no console window
