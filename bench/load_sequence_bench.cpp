@@ -1,7 +1,7 @@
 // The load sequence against the simulated printer, natively: the transactions it makes
-// beside the number the exchange rules give, its time beside a floor (the same number of
-// load, open, call and release cycles of the same component in a bare loop), and the
-// peak memory of the process.
+// beside the number the exchange rules give, its time beside a floor (the same
+// transactions of the same component replayed in a bare loop of load, open, call and
+// release), and the peak memory of the process.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/exchange_count.h"
+#include "bench/replay.h"
 #include "link/port.h"
 #include "link/port_api.h"
 #include "pages/row_plan.h"
@@ -98,26 +99,27 @@ void BM_LoadSequence(benchmark::State& state, Case c) {
   state.counters["expected"] = static_cast<double>(Expected(c));
 }
 
-// The floor: the same number of transactions with no program logic around them.
+// The floor: the same transactions, recorded from one load and replayed in a bare loop of
+// load, open, call and release, with no program logic around them.
 void BM_Floor(benchmark::State& state, Case c) {
   auto sim = MakeSim(c);
-  const uint64_t cycles = Expected(c);
-  const unsigned char query[3] = {0x17, 0x01, 0x00};  // a value text, the commonest query
-  std::vector<unsigned char> reply(512);
-  for (auto _ : state) {
-    for (uint64_t i = 0; i < cycles; ++i) {
-      void* lib = dlopen(VELMO_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-      auto open = reinterpret_cast<OpenUSBPortFn>(dlsym(lib, "OpenUSBPort"));
-      auto get = reinterpret_cast<UsbPrinterGetCmdFn>(dlsym(lib, "UsbPrinterGetCmd"));
-      if ((open() & 0xFF) == 1) {
-        unsigned int length = 0;
-        get(query, 3, reply.data(), 512, &length);
-      }
-      dlclose(lib);
-    }
+  std::vector<bench::Transaction> transactions;
+  {
+    NullSink sink;
+    auto loader = MakeSystemPortLoader(VELMO_SIM_LIBRARY);
+    PrinterPort port(*loader, sink);
+    PrinterData data;
+    LoadSequence(port, data);
+    transactions = bench::TransactionsFromLog(sim->Log());
     sim->ClearLog();
   }
-  state.counters["cycles"] = static_cast<double>(cycles);
+  for (auto _ : state) {
+    bench::Replay(
+        transactions, [] { return dlopen(VELMO_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL); },
+        [](void* lib, const char* name) { return dlsym(lib, name); }, [](void* lib) { dlclose(lib); });
+    sim->ClearLog();
+  }
+  state.counters["transactions"] = static_cast<double>(transactions.size());
 }
 
 // Keeps each run's mean time, for the summary.

@@ -36,5 +36,8 @@ velmo_wine_cleanup() {
 }
 
 wineboot -i >/dev/null 2>&1 || true
+# Without a window manager, wine waits for one whenever a managed top-level window opens
+# or closes (about 2 s a message box); unmanaged windows open and close at once.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 # Keep one wineserver alive for the whole run: every further wine start is then quick.
 wineserver -p >/dev/null 2>&1 || true

@@ -1,0 +1,152 @@
+// The real x64 program under wine against the simulated printer, from its start to the
+// end of its load sequence (its main window shows only once the load has run): the
+// transactions it made beside the number the exchange rules give, its time beside a floor
+// (the same transactions replayed in a bare loop of load, open, call and release, itself a
+// process started the same way), and the program's peak memory.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/exchange_count.h"
+#include "bench/replay.h"
+#include "sim/profile.h"
+#include "sim/sim_testing.h"
+#include "tests/support/ui_driver.h"
+
+using namespace velmo;
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// The program's main window, once shown. Read without sending it a message (the caption of
+// another process's window comes from the system, not from the window), so a program still
+// busy painting its first frame does not delay the reading.
+HWND ShownMainWindow(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    HWND found;
+  } search{pid, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
+        wchar_t caption[64] = {};
+        GetWindowTextW(hwnd, caption, 64);
+        if (std::wstring(caption) != L"Velmo打印机助手V1.1") return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+struct Case {
+  std::string name;
+  std::string profileFile;  // empty: the built-in default printer
+};
+
+struct Result {
+  uint64_t transactions = 0;
+  uint64_t expected = 0;
+  double programMs = 0;
+  double floorMs = 0;
+  SIZE_T peakBytes = 0;
+  bool ok = false;
+};
+
+double RunFloor(const std::wstring& transactionsFile) {
+  std::wstring command = driver::ExeFolder() + L"\\velmo_bench_floor.exe \"" + transactionsFile + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const double start = Now();
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  const double elapsed = Now() - start;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return elapsed;
+}
+
+Result Measure(const Case& c) {
+  Result r;
+  sim::SimFixture fixture = c.profileFile.empty() ? sim::SimFixture() : sim::SimFixture::FromProfileFile(c.profileFile);
+  sim::Profile profile;
+  std::string error;
+  std::optional<std::string> path;
+  if (!c.profileFile.empty()) path = c.profileFile;
+  if (!sim::LoadProfile(path, profile, error)) {
+    std::fprintf(stderr, "profile %s: %s\n", c.name.c_str(), error.c_str());
+    return r;
+  }
+  r.expected = bench::ExpectedLoadTransactions(profile);
+
+  // The program first (a cold simulator folder for both: the state is made by the first call).
+  driver::Program program;
+  const double start = Now();
+  if (!program.Start(driver::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe")) return r;
+  HWND window = nullptr;
+  while (!window && program.Running() && Now() - start < 30 * 60 * 1000.0) {
+    window = ShownMainWindow(program.pid());
+    if (!window) Sleep(1);
+  }
+  r.programMs = Now() - start;
+  if (!window) return r;
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program.pid())) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(process, &counters, sizeof counters)) r.peakBytes = counters.PeakWorkingSetSize;
+    CloseHandle(process);
+  }
+  const std::vector<bench::Transaction> made = bench::TransactionsFromLog(fixture.Log());
+  r.transactions = made.size();
+  driver::PostClose(window);
+  program.WaitExit();
+
+  // The floor replays the same transactions against a printer in the same fresh state.
+  const std::string file = fixture.dir() + "/transactions.txt";
+  std::ofstream(file, std::ios::binary) << bench::ToText(made);
+  std::remove((fixture.dir() + "/state.json").c_str());
+  fixture.ClearLog();
+  r.floorMs = RunFloor(std::wstring(file.begin(), file.end()));
+  r.ok = r.transactions == r.expected && r.floorMs > 0 && r.programMs / r.floorMs <= 1.2;
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Case> cases = {{"default", ""}, {"largest", sim::ProfilesDir() + "/largest.json"}};
+  if (argc > 1 && std::string(argv[1]) == "--default-only") cases.resize(1);
+  std::printf("x64 program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll)\n");
+  std::printf("%-8s %13s %9s %12s %10s %7s %14s\n", "profile", "transactions", "expected", "program ms", "floor ms",
+              "ratio", "peak memory");
+  bool ok = true;
+  for (const Case& c : cases) {
+    const Result r = Measure(c);
+    std::printf("%-8s %13llu %9llu %12.1f %10.1f %7.3f %11.1f MiB\n", c.name.c_str(),
+                static_cast<unsigned long long>(r.transactions), static_cast<unsigned long long>(r.expected),
+                r.programMs, r.floorMs, r.floorMs > 0 ? r.programMs / r.floorMs : 0.0,
+                static_cast<double>(r.peakBytes) / (1024.0 * 1024.0));
+    std::fflush(stdout);
+    ok = ok && r.ok;
+  }
+  std::printf("%s\n", ok ? "within targets (transactions equal, ratio <= 1.2)" : "OUTSIDE TARGETS");
+  return ok ? 0 : 1;
+}
