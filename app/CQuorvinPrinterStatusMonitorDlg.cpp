@@ -4,6 +4,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/resource.h"
+#include "app/save_plan.h"
 #include "printerdata/readers.h"
 #include "printerdata/session.h"
 #include "ui/app.h"
@@ -19,6 +20,8 @@ const wchar_t* const kTabTexts[CQuorvinPrinterStatusMonitorDlg::kPageCount] = {
 // Status-page controls that stay hidden: the memory peek (address box, result, group box)
 // and the status-word list.
 const int kHiddenStatusControls[] = {IDC_PEEK_ADDRESS, IDC_PEEK_RESULT, IDC_PEEK_GROUP, IDC_STATUS_WORDS};
+
+std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 }  // namespace
 
@@ -194,10 +197,65 @@ bool CQuorvinPrinterStatusMonitorDlg::OnQueryDragIcon(WPARAM, LPARAM, LRESULT& r
   return true;
 }
 
+velmo::SavePages CQuorvinPrinterStatusMonitorDlg::SaveRows() const {
+  // Every row a page built, whatever its group's count byte said: a page built from a
+  // negative count still shows rows, and the user's changes there must not be lost.
+  const ParamPage* pages[velmo::kGroupCount] = {&m_systemPage, &m_simulationPage, &m_colAdjPage};
+  velmo::SavePages rows;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    for (int i = 0; i < pages[k]->RowCount(); ++i) {
+      rows[k].push_back({pages[k]->RowParamIndex(i), pages[k]->RowSelection(i)});
+    }
+  }
+  return rows;
+}
+
 void CQuorvinPrinterStatusMonitorDlg::OnBnClickedSave() {
-  // Save comes with the comparison of the pages' rows against the printer's values.
+  HWND button = GetDlgItem(IDC_BTN_SAVE);
+  ::EnableWindow(button, FALSE);
+
+  velmo::PrinterData& tables = velmo::TheTables();
+  const velmo::SavePlan plan = velmo::PlanSave(tables, SaveRows());
+  ::SetWindowTextW(m_statusPage.GetDlgItem(IDC_STATUS_WORDS), Wide(plan.log).c_str());
+
+  if (plan.changed) {
+    velmo::PrinterPort& port = velmo::ThePort();
+    if (velmo::SendSave(port, plan) == velmo::PortStatus::kSent) {
+      velmo::ApplySave(plan, tables);
+      ::EnableWindow(button, TRUE);
+      port.sink().ShowMessage(velmo::kWriteDoneText);
+      OnOK();  // the program ends; the next start reads what the printer now holds
+      return;
+    }
+    // The printer still holds the old values, and the tables keep them, so the next Save
+    // compares against them; the pages keep the user's selections.
+    port.sink().ShowMessage(velmo::kWriteFailedText);
+  }
+  ::EnableWindow(button, TRUE);
 }
 
 void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
-  // Restore defaults comes with the confirmation and the restore command.
+  HWND button = GetDlgItem(IDC_BTN_RESTORE_DEFAULTS);
+  ::EnableWindow(button, FALSE);
+
+  const int answer = ::MessageBoxW(GetSafeHwnd(), Wide(velmo::kRestoreConfirmText).c_str(),
+                                   Wide(velmo::kRestoreConfirmCaption).c_str(), MB_YESNO);
+  velmo::PrinterData& tables = velmo::TheTables();
+  const velmo::RestorePlan plan = velmo::PlanRestore(tables);
+  if (answer != IDYES || plan.nothingToDo) {
+    ::EnableWindow(button, TRUE);
+    return;
+  }
+
+  velmo::PrinterPort& port = velmo::ThePort();
+  if (velmo::SendRestore(port, plan) == velmo::PortStatus::kSent) {
+    velmo::ApplyRestore(plan, tables);
+    ::EnableWindow(button, TRUE);
+    port.sink().ShowMessage(velmo::kWriteDoneText);
+    OnOK();
+    return;
+  }
+  // Nothing reached the printer: its values stay, and so do the tables'.
+  port.sink().ShowMessage(velmo::kWriteFailedText);
+  ::EnableWindow(button, TRUE);
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "app/save_plan.h"
 #include "pages/CQuorvinePrinterStatus.h"
 #include "pages/CQuorvinePrinterSystem.h"
 #include "pages/QuorvinePrinterColAdj.h"
@@ -28,7 +29,13 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog {
   // three parameter pages, only while LinkState is exactly LINK_PRESENT. Always 0.
   int LoadPrinterData();
 
+  // Button 1011: logs every row of the three parameter pages into the status page's
+  // list 1004 and, when a row changed, writes the whole value table to the printer. A
+  // write that went out is announced and ends the program; one that did not is reported
+  // and leaves the tables and the pages as they were.
   void OnBnClickedSave();
+  // Button 1012: after the user's Yes, tells the printer to return to its factory
+  // values; announced and ending the program like Save.
   void OnBnClickedRestoreDefaults();
 
   CQuorvinePrinterStatus& StatusPage() { return m_statusPage; }
@@ -43,6 +50,8 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog {
   void RunLoadSteps();
   void FitPagesIntoTab();
   void ShowOnlyPage(int k);
+  // The three parameter pages' rows, as Save takes them.
+  velmo::SavePages SaveRows() const;
 
   bool OnSysCommand(WPARAM wParam, LPARAM lParam, LRESULT& result);
   bool OnPaint(WPARAM wParam, LPARAM lParam, LRESULT& result);
