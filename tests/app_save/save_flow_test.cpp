@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,7 +32,7 @@ const wchar_t kConfirmCaption[] = L"恢复出厂默认值提示!";
 const int kTab = 1000, kSave = 1011, kRestore = 1012, kStatusWords = 1004, kFirstRowBox = 0x1101;
 const std::vector<uint8_t> kWriteCommand = {0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
 const std::vector<uint8_t> kRestoreCommand = {0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
-// System page row 6 of the default printer: parameter 6, minimum 0, value 3.
+// System page row 6 of the built-in printer (parameter 6, minimum 0, value 3) moved to item 7.
 const wchar_t kChangedRow6[] = L"@@sys i:6 j:6 ipos:7 pnt_params:3\r\n";
 
 std::vector<uint8_t> Block(const std::vector<int32_t>& values) {
