@@ -1,6 +1,8 @@
 // The floor of a load under wine: replays the transactions of a recorded load (a file
-// made by wine_load_bench) in a bare loop. Usage: velmo_bench_floor <transactions file>
+// made by wine_load_bench) in a bare loop, then writes its own peak working set (bytes) to
+// the second file. Usage: velmo_bench_floor <transactions file> <peak file>
 #include <windows.h>
+#include <psapi.h>
 
 #include <fstream>
 #include <sstream>
@@ -17,5 +19,11 @@ int wmain(int argc, wchar_t** argv) {
       transactions, [] { return LoadLibraryW(L"VelmoDotPrinterUSBPort.dll"); },
       [](HMODULE lib, const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); },
       [](HMODULE lib) { FreeLibrary(lib); });
+  if (argc > 2) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    std::ofstream(argv[2]) << counters.PeakWorkingSetSize;
+  }
   return 0;
 }

@@ -67,11 +67,14 @@ struct Result {
   double programMs = 0;
   double floorMs = 0;
   SIZE_T peakBytes = 0;
+  SIZE_T floorPeakBytes = 0;
   bool ok = false;
 };
 
-double RunFloor(const std::wstring& transactionsFile) {
-  std::wstring command = driver::ExeFolder() + L"\\velmo_bench_floor.exe \"" + transactionsFile + L"\"";
+double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
+  const std::wstring peakFile = transactionsFile + L".peak";
+  std::wstring command =
+      driver::ExeFolder() + L"\\velmo_bench_floor.exe \"" + transactionsFile + L"\" \"" + peakFile + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -79,6 +82,9 @@ double RunFloor(const std::wstring& transactionsFile) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
   WaitForSingleObject(pi.hProcess, INFINITE);
   const double elapsed = Now() - start;
+  unsigned long long peak = 0;
+  std::ifstream(peakFile.c_str()) >> peak;
+  peakBytes = static_cast<SIZE_T>(peak);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return elapsed;
@@ -124,7 +130,7 @@ Result Measure(const Case& c) {
   std::ofstream(file, std::ios::binary) << bench::ToText(made);
   std::remove((fixture.dir() + "/state.json").c_str());
   fixture.ClearLog();
-  r.floorMs = RunFloor(std::wstring(file.begin(), file.end()));
+  r.floorMs = RunFloor(std::wstring(file.begin(), file.end()), r.floorPeakBytes);
   r.ok = r.transactions == r.expected && r.floorMs > 0 && r.programMs / r.floorMs <= 1.2;
   return r;
 }
@@ -135,15 +141,16 @@ int main(int argc, char** argv) {
   std::vector<Case> cases = {{"default", ""}, {"largest", sim::ProfilesDir() + "/largest.json"}};
   if (argc > 1 && std::string(argv[1]) == "--default-only") cases.resize(1);
   std::printf("x64 program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll)\n");
-  std::printf("%-8s %13s %9s %12s %10s %7s %14s\n", "profile", "transactions", "expected", "program ms", "floor ms",
-              "ratio", "peak memory");
+  std::printf("%-8s %13s %9s %12s %10s %7s %14s %14s\n", "profile", "transactions", "expected", "program ms",
+              "floor ms", "ratio", "peak memory", "floor's peak");
   bool ok = true;
   for (const Case& c : cases) {
     const Result r = Measure(c);
-    std::printf("%-8s %13llu %9llu %12.1f %10.1f %7.3f %11.1f MiB\n", c.name.c_str(),
+    std::printf("%-8s %13llu %9llu %12.1f %10.1f %7.3f %10.1f MiB %10.1f MiB\n", c.name.c_str(),
                 static_cast<unsigned long long>(r.transactions), static_cast<unsigned long long>(r.expected),
                 r.programMs, r.floorMs, r.floorMs > 0 ? r.programMs / r.floorMs : 0.0,
-                static_cast<double>(r.peakBytes) / (1024.0 * 1024.0));
+                static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
+                static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0));
     std::fflush(stdout);
     ok = ok && r.ok;
   }
