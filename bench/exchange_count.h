@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "sim/profile.h"
 
@@ -32,6 +35,19 @@ inline uint64_t ExpectedLoadTransactions(const sim::Profile& profile) {
     }
   }
   return count;
+}
+
+// The same for a profile file (empty: the built-in default printer); 0 when it cannot be read.
+inline uint64_t ExpectedLoadTransactions(const std::string& profileFile) {
+  sim::Profile profile;
+  std::string error;
+  std::optional<std::string> path;
+  if (!profileFile.empty()) path = profileFile;
+  if (!sim::LoadProfile(path, profile, error)) {
+    std::fprintf(stderr, "profile %s: %s\n", profileFile.c_str(), error.c_str());
+    return 0;
+  }
+  return ExpectedLoadTransactions(profile);
 }
 
 }  // namespace velmo::bench

@@ -55,17 +55,7 @@ std::unique_ptr<sim::SimFixture> MakeSim(const Case& c) {
   return std::make_unique<sim::SimFixture>(sim::SimFixture::FromProfileFile(c.profileFile));
 }
 
-uint64_t Expected(const Case& c) {
-  sim::Profile profile;
-  std::string error;
-  std::optional<std::string> path;
-  if (!c.profileFile.empty()) path = c.profileFile;
-  if (!sim::LoadProfile(path, profile, error)) {
-    std::fprintf(stderr, "profile %s: %s\n", c.name.c_str(), error.c_str());
-    return 0;
-  }
-  return bench::ExpectedLoadTransactions(profile);
-}
+uint64_t Expected(const Case& c) { return bench::ExpectedLoadTransactions(c.profileFile); }
 
 // What the program does from the probe to DATA_LOADED, through the same code.
 void LoadSequence(PrinterPort& port, PrinterData& data) {

@@ -93,15 +93,7 @@ double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
 Result Measure(const Case& c) {
   Result r;
   sim::SimFixture fixture = c.profileFile.empty() ? sim::SimFixture() : sim::SimFixture::FromProfileFile(c.profileFile);
-  sim::Profile profile;
-  std::string error;
-  std::optional<std::string> path;
-  if (!c.profileFile.empty()) path = c.profileFile;
-  if (!sim::LoadProfile(path, profile, error)) {
-    std::fprintf(stderr, "profile %s: %s\n", c.name.c_str(), error.c_str());
-    return r;
-  }
-  r.expected = bench::ExpectedLoadTransactions(profile);
+  r.expected = bench::ExpectedLoadTransactions(c.profileFile);
 
   // The program first (a cold simulator folder for both: the state is made by the first call).
   driver::Program program;
