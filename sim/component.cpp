@@ -224,12 +224,20 @@ static_assert(std::is_same_v<decltype(&UsbPrinterGetCmd), UsbPrinterGetCmdFn>);
 static_assert(std::is_same_v<decltype(&UsbPrinterSetCmd), UsbPrinterSetCmdFn>);
 
 #if defined(_WIN32)
+// The C++ runtime linked into the DLL takes an emergency pool for exceptions (tens of
+// kilobytes of the process heap) at every load and never gives it back. The host loads
+// the component for every transaction, so the pool is returned at every unload.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   try {
     if (reason == DLL_PROCESS_ATTACH) OnLoad();
     if (reason == DLL_PROCESS_DETACH) OnUnload();
   } catch (...) {
   }
+  if (reason == DLL_PROCESS_DETACH) __gnu_cxx::__freeres();
   return TRUE;
 }
 #else

@@ -29,22 +29,41 @@ std::string StateToJson(const PrinterState& state) {
          ",\n  \"openCalls\": " + std::to_string(state.openCalls) + "\n}\n";
 }
 
+namespace {
+
+// A field read as nlohmann's get<T>() reads it (any number, or a boolean), but with a
+// false for a missing field or one of another type instead of an exception: the DLL reads
+// the state at every call, and an exception thrown in a load costs the process a
+// thread-local slot that is never given back.
+template <typename T>
+bool NumberField(const json& doc, const char* key, T& out) {
+  const auto it = doc.find(key);
+  if (it == doc.end() || !(it->is_number() || it->is_boolean())) return false;
+  out = it->get<T>();
+  return true;
+}
+
+}  // namespace
+
 bool StateFromJson(const std::string& text, PrinterState& state) {
   const json doc = json::parse(text, nullptr, false);
   if (!doc.is_object()) return false;
-  try {
-    PrinterState read;
-    read.profile = doc.at("profile").get<std::string>();
-    read.selectedGroup = doc.at("selectedGroup").get<int32_t>();
-    read.memoryAddress = doc.at("memoryAddress").get<uint32_t>();
-    read.values = doc.at("values").get<std::vector<int32_t>>();
-    read.testPagesPrinted = doc.at("testPagesPrinted").get<int32_t>();
-    read.openCalls = doc.value("openCalls", 0u);
-    state = std::move(read);
-    return true;
-  } catch (const json::exception&) {
-    return false;
+  PrinterState read;
+  const auto profile = doc.find("profile");
+  if (profile == doc.end() || !profile->is_string()) return false;
+  read.profile = profile->get<std::string>();
+  if (!NumberField(doc, "selectedGroup", read.selectedGroup)) return false;
+  if (!NumberField(doc, "memoryAddress", read.memoryAddress)) return false;
+  const auto values = doc.find("values");
+  if (values == doc.end() || !values->is_array()) return false;
+  for (const json& value : *values) {
+    if (!(value.is_number() || value.is_boolean())) return false;
+    read.values.push_back(value.get<int32_t>());
   }
+  if (!NumberField(doc, "testPagesPrinted", read.testPagesPrinted)) return false;
+  if (doc.contains("openCalls") && !NumberField(doc, "openCalls", read.openCalls)) return false;
+  state = std::move(read);
+  return true;
 }
 
 }  // namespace velmo::sim
