@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -68,6 +69,7 @@ struct Result {
   double floorMs = 0;
   SIZE_T peakBytes = 0;
   SIZE_T floorPeakBytes = 0;
+  uint64_t floorTransactions = 0;
   bool ok = false;
 };
 
@@ -90,59 +92,95 @@ double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
   return elapsed;
 }
 
-Result Measure(const Case& c) {
-  Result r;
-  sim::SimFixture fixture = c.profileFile.empty() ? sim::SimFixture() : sim::SimFixture::FromProfileFile(c.profileFile);
-  r.expected = bench::ExpectedLoadTransactions(c.profileFile);
-
-  // The program first (a cold simulator folder for both: the state is made by the first call).
+// One run of the program to its shown main window; the transactions it made, from the log.
+bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transaction>& made) {
   driver::Program program;
   const double start = Now();
-  if (!program.Start(driver::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe")) return r;
+  if (!program.Start(driver::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe")) return false;
   HWND window = nullptr;
   while (!window && program.Running() && Now() - start < 30 * 60 * 1000.0) {
     window = ShownMainWindow(program.pid());
     if (!window) Sleep(1);
   }
-  r.programMs = Now() - start;
-  if (!window) return r;
+  const double elapsed = Now() - start;
+  if (!window) return false;
+  r.programMs = r.programMs > 0 ? std::min(r.programMs, elapsed) : elapsed;
   if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program.pid())) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(process, &counters, sizeof counters)) r.peakBytes = counters.PeakWorkingSetSize;
+    if (GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+      r.peakBytes = std::max(r.peakBytes, counters.PeakWorkingSetSize);
+    }
     CloseHandle(process);
   }
-  const std::vector<bench::Transaction> made = bench::TransactionsFromLog(fixture.Log());
+  made = bench::TransactionsFromLog(fixture.Log());
   r.transactions = made.size();
   driver::PostClose(window);
   program.WaitExit();
+  return true;
+}
 
-  // The floor replays the same transactions against a printer in the same fresh state.
-  const std::string file = fixture.dir() + "/transactions.txt";
-  std::ofstream(file, std::ios::binary) << bench::ToText(made);
+// Every run starts from a printer in the same fresh state, with an empty log.
+void Reset(sim::SimFixture& fixture) {
   std::remove((fixture.dir() + "/state.json").c_str());
   fixture.ClearLog();
-  r.floorMs = RunFloor(std::wstring(file.begin(), file.end()), r.floorPeakBytes);
-  r.ok = r.transactions == r.expected && r.floorMs > 0 && r.programMs / r.floorMs <= 1.2;
+}
+
+// The program and the floor take turns, `rounds` times each, and each keeps its best time:
+// what the machine does meanwhile then weighs on neither side more than on the other.
+Result Measure(const Case& c, int rounds) {
+  Result r;
+  sim::SimFixture fixture = c.profileFile.empty() ? sim::SimFixture() : sim::SimFixture::FromProfileFile(c.profileFile);
+  r.expected = bench::ExpectedLoadTransactions(c.profileFile);
+
+  std::vector<bench::Transaction> made;
+  if (!RunProgram(fixture, r, made)) return r;
+  const std::string file = fixture.dir() + "/transactions.txt";
+  std::ofstream(file, std::ios::binary) << bench::ToText(made);
+  const std::wstring wideFile(file.begin(), file.end());
+  for (int round = 0; round < rounds; ++round) {
+    Reset(fixture);
+    SIZE_T peak = 0;
+    const double floorMs = RunFloor(wideFile, peak);
+    r.floorMs = r.floorMs > 0 ? std::min(r.floorMs, floorMs) : floorMs;
+    r.floorPeakBytes = std::max(r.floorPeakBytes, peak);
+    // The floor must have made every transaction, or its time means nothing.
+    r.floorTransactions = bench::TransactionsFromLog(fixture.Log()).size();
+    if (round + 1 < rounds) {
+      Reset(fixture);
+      if (!RunProgram(fixture, r, made)) return r;
+    }
+  }
+  r.ok = r.transactions == r.expected && r.floorTransactions == r.transactions && r.floorMs > 0 &&
+         r.programMs / r.floorMs <= 1.2;
   return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Case> cases = {{"default", ""}, {"largest", sim::ProfilesDir() + "/largest.json"}};
-  if (argc > 1 && std::string(argv[1]) == "--default-only") cases.resize(1);
+  struct Run {
+    Case c;
+    int rounds;
+  };
+  std::vector<Run> runs = {{{"default", ""}, 5}, {{"largest", sim::ProfilesDir() + "/largest.json"}, 2}};
+  if (argc > 1 && std::string(argv[1]) == "--default-only") runs.resize(1);
   std::printf("x64 program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll)\n");
   std::printf("%-8s %13s %9s %12s %10s %7s %14s %14s\n", "profile", "transactions", "expected", "program ms",
               "floor ms", "ratio", "peak memory", "floor's peak");
   bool ok = true;
-  for (const Case& c : cases) {
-    const Result r = Measure(c);
+  for (const Run& run : runs) {
+    const Case& c = run.c;
+    const Result r = Measure(c, run.rounds);
     std::printf("%-8s %13llu %9llu %12.1f %10.1f %7.3f %10.1f MiB %10.1f MiB\n", c.name.c_str(),
                 static_cast<unsigned long long>(r.transactions), static_cast<unsigned long long>(r.expected),
                 r.programMs, r.floorMs, r.floorMs > 0 ? r.programMs / r.floorMs : 0.0,
                 static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
                 static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0));
+    if (r.floorTransactions != r.transactions) {
+      std::printf("  the floor made %llu transactions, not %llu\n", static_cast<unsigned long long>(r.floorTransactions),
+                  static_cast<unsigned long long>(r.transactions));
+    }
     std::fflush(stdout);
     ok = ok && r.ok;
   }
