@@ -112,14 +112,20 @@ void BM_Floor(benchmark::State& state, Case c) {
   state.counters["transactions"] = static_cast<double>(transactions.size());
 }
 
-// Keeps each run's mean time, for the summary.
+// Keeps each benchmark's best repetition, for the summary: what else the machine does
+// then weighs on neither side more than on the other.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.function_name;
+      const double time = run.GetAdjustedRealTime();
+      if (!times.count(name) || time < times[name]) times[name] = time;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;  // milliseconds
+  std::map<std::string, double> times;  // milliseconds, by benchmark name
 };
 
 }  // namespace
@@ -131,9 +137,9 @@ int main(int argc, char** argv) {
   };
   for (const Case& c : cases) {
     benchmark::RegisterBenchmark(("load/" + c.name).c_str(), BM_LoadSequence, c)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, c)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
   }
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
@@ -145,8 +151,8 @@ int main(int argc, char** argv) {
   std::printf("%-8s %13s %9s %12s %10s %7s\n", "profile", "transactions", "expected", "sequence ms", "floor ms", "ratio");
   bool ok = true;
   for (const Case& c : cases) {
-    const double load = reporter.times["load/" + c.name + "/min_time:1.000/real_time"];
-    const double floor = reporter.times["floor/" + c.name + "/min_time:1.000/real_time"];
+    const double load = reporter.times["load/" + c.name];
+    const double floor = reporter.times["floor/" + c.name];
     const uint64_t made = g_transactions[c.name];
     const uint64_t expected = Expected(c);
     const double ratio = floor > 0 ? load / floor : 0;

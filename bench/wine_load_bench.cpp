@@ -100,7 +100,9 @@ bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transact
   HWND window = nullptr;
   while (!window && program.Running() && Now() - start < 30 * 60 * 1000.0) {
     window = ShownMainWindow(program.pid());
-    if (!window) Sleep(1);
+    // Looking costs the system work too (every window is asked for): look seldom enough
+    // that the program under measurement does not pay for it.
+    if (!window) Sleep(20);
   }
   const double elapsed = Now() - start;
   if (!window) return false;
