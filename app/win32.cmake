@@ -16,10 +16,7 @@ add_library(velmo_app STATIC
   ${velmo_app_dir}/CQuorvinPrinterStatusMonitorDlg.cpp
   ${velmo_app_dir}/CAboutDlg.cpp)
 target_include_directories(velmo_app PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(velmo_app PUBLIC velmo_pages velmo_ui velmo_printerdata)
-if(TARGET velmo_save_core)
-  target_link_libraries(velmo_app PUBLIC velmo_save_core)
-endif()
+target_link_libraries(velmo_app PUBLIC velmo_pages velmo_ui velmo_printerdata velmo_save_core)
 
 add_executable(VelmoPrinterStatusMonitor WIN32 ${velmo_app_dir}/main.cpp)
 target_link_libraries(VelmoPrinterStatusMonitor PRIVATE velmo_app velmo_monitor_resources)
