@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "link/port.h"
-
-class RecordingSink : public velmo::MessageSink {
- public:
-  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
-  std::vector<std::u16string> messages;
-};
+#include "tests/support/recording_sink.h"
 
 class Stub {
  public:

@@ -5,6 +5,7 @@
 
 #include "link/port.h"
 #include "printerdata/text.h"
+#include "tests/support/recording_sink.h"
 
 using namespace velmo;
 
@@ -18,15 +19,8 @@ TEST(Win32Edges, ConvertsGbkToUtf16) {
   EXPECT_TRUE(out.empty());
 }
 
-namespace {
-struct Sink : MessageSink {
-  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
-  std::vector<std::u16string> messages;
-};
-}  // namespace
-
 TEST(Win32Edges, MissingLibraryByBareNameGivesTheMessage) {
-  Sink sink;
+  RecordingSink sink;
   auto loader = MakeSystemPortLoader("NoSuchVelmoComponent.dll");
   PrinterPort port(*loader, sink);
   EXPECT_EQ(port.Probe(), 0);

@@ -19,16 +19,12 @@
 #include "printerdata/readers.h"
 #include "printerdata/session.h"
 #include "sim/sim_testing.h"
+#include "tests/support/recording_sink.h"
 
 using velmo::sim::LogEntry;
 using velmo::sim::SimFixture;
 
 namespace {
-
-struct RecordingSink : velmo::MessageSink {
-  std::vector<std::u16string> messages;
-  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
-};
 
 // One exchange as the printer saw it.
 struct Call {

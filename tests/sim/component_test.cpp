@@ -12,6 +12,7 @@
 #include "link/port_api.h"
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
+#include "tests/support/recording_sink.h"
 
 using namespace velmo;
 using velmo::sim::LogEntry;
@@ -20,16 +21,11 @@ using velmo::sim::SimFixture;
 
 namespace {
 
-struct Sink : MessageSink {
-  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
-  std::vector<std::u16string> messages;
-};
-
 // The program's port over a component file.
 struct Port {
   explicit Port(const std::string& path = SIM_PORT_PATH) : loader(MakeSystemPortLoader(path)), port(*loader, sink) {}
   std::unique_ptr<PortLoader> loader;
-  Sink sink;
+  RecordingSink sink;
   PrinterPort port;
 };
 

@@ -9,15 +9,11 @@
 #include "link/port.h"
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
+#include "tests/support/recording_sink.h"
 
 using namespace velmo;
 
 namespace {
-
-struct Sink : MessageSink {
-  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
-  std::vector<std::u16string> messages;
-};
 
 SIZE_T PeakWorkingSet() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -31,7 +27,7 @@ SIZE_T PeakWorkingSet() {
 TEST(SimReloadUnderWine, TwoThousandTransactionsKeepAnsweringAndKeepNoMemory) {
   velmo::sim::SimFixture sim;  // the built-in default profile
   const std::unique_ptr<PortLoader> loader = MakeSystemPortLoader();
-  Sink sink;
+  RecordingSink sink;
   PrinterPort port(*loader, sink);
   // One transaction first, so that what any first load sets up once is already there.
   ASSERT_EQ(ReadValueText(port, 11).text, u"高密度");

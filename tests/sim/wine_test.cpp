@@ -7,21 +7,17 @@
 #include "link/port.h"
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
+#include "tests/support/recording_sink.h"
 
 using namespace velmo;
 using velmo::sim::SimFixture;
 
 namespace {
 
-struct Sink : MessageSink {
-  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
-  std::vector<std::u16string> messages;
-};
-
 struct Port {
   Port() : loader(MakeSystemPortLoader()), port(*loader, sink) {}
   std::unique_ptr<PortLoader> loader;
-  Sink sink;
+  RecordingSink sink;
   PrinterPort port;
 };
 
