@@ -1,5 +1,7 @@
 #include "launcher/launch_decisions.h"
 
+#include <cstring>
+
 namespace velmo::launcher {
 
 bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
@@ -46,12 +48,16 @@ LaunchPlan PlanLaunch(std::string_view path, unsigned long reported_length,
       reported_length > path.size()) {
     return plan;
   }
-  const std::size_t folder = DirectoryLength(path.substr(0, reported_length), is_lead_byte);
+  const std::size_t folder =
+      DirectoryLength(std::string_view(path.data(), reported_length), is_lead_byte);
   if (folder == 0) return plan;
   plan.start = true;
   plan.message = nullptr;
-  plan.installer.assign(path.substr(0, folder));
-  plan.installer += InstallerFor(architecture);
+  const char* name = InstallerFor(architecture);
+  // Both parts fit (the folder holds at most kModulePathCapacity - 2 bytes here).
+  if (folder + std::strlen(name) >= kInstallerPathCapacity) return plan;
+  std::memcpy(plan.installer, path.data(), folder);
+  std::memcpy(plan.installer + folder, name, std::strlen(name) + 1);
   return plan;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace velmo::launcher {
@@ -47,9 +46,16 @@ const char* InstallerFor(unsigned architecture);
 // The message for a start that failed with this error.
 const char* MessageFor(unsigned long last_error);
 
+// The launcher's folder (at most kModulePathCapacity - 2 bytes) and an installer name, with
+// the zero that ends them.
+constexpr std::size_t kInstallerPathCapacity = kModulePathCapacity - 2 + sizeof kInstaller64;
+static_assert(sizeof kInstaller64 == sizeof kInstaller32, "both installer names fit");
+
+// A plain buffer rather than a string: the launcher carries no library code it could do
+// without, and nothing here may fail.
 struct LaunchPlan {
-  bool start = false;     // true: start `installer`; false: show `message` instead
-  std::string installer;  // the full installer path, when started
+  bool start = false;                       // true: start `installer`; false: show `message`
+  char installer[kInstallerPathCapacity] = {};  // the full installer path, when started
   const char* message = nullptr;
 };
 

@@ -49,7 +49,7 @@ int main() {
   start.cbSize = sizeof start;
   start.fMask = 0;  // no process handle: the launcher does not wait for the installer
   start.lpVerb = kVerb;
-  start.lpFile = plan.installer.c_str();
+  start.lpFile = plan.installer;
   start.nShow = SW_HIDE;
   if (!ShellExecuteExA(&start)) ShowHint(MessageFor(GetLastError()));
   return 0;

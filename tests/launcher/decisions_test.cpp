@@ -143,7 +143,7 @@ TEST(LauncherPlan, PathsThatCannotBeTrustedStartNothing) {
     SCOPED_TRACE(c.what);
     const LaunchPlan plan = PlanLaunch(c.path, c.reported, IsGbkLeadByte, kArchitectureAmd64);
     EXPECT_FALSE(plan.start);
-    EXPECT_TRUE(plan.installer.empty());
+    EXPECT_STREQ(plan.installer, "");
     EXPECT_STREQ(plan.message, "Info 03");
   }
 }

@@ -1,0 +1,110 @@
+// The x64 program as the release package ships it (stripped, linked to a debug file it
+// does not carry) runs the whole load against the simulated printer: copied into a scratch
+// folder with the simulator beside it, it shows its main window with every page built and
+// makes the same exchanges, in the same order, as the program built here. Skipped when no
+// package has been made (scripts/test makes one before the tests run).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/sim_testing.h"
+#include "tests/support/ui_driver.h"
+
+namespace drv = velmo::driver;
+using velmo::sim::LogEntry;
+using velmo::sim::SimFixture;
+
+namespace {
+
+const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
+const wchar_t kProgram[] = L"VelmoPrinterStatusMonitor.exe";
+const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
+const int kTab = 1000, kFirmware = 1015;
+
+// The package folder, a path of the Linux side: wine shows the root as drive Z:.
+std::wstring PackagedProgram() {
+  const std::string unix_path = VELMO_PACKAGE_DIR;
+  std::wstring path(unix_path.size(), L'\0');
+  path.resize(::MultiByteToWideChar(CP_UTF8, 0, unix_path.data(), static_cast<int>(unix_path.size()),
+                                    &path[0], static_cast<int>(path.size())));
+  for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+  return L"Z:" + path + L"\\x64\\" + kProgram;
+}
+
+struct Seen {
+  std::vector<LogEntry> exchanges;
+  std::wstring firmware;
+  int rowBoxes = 0;  // value boxes on the system page
+};
+
+int CountValueBoxes(HWND page) {
+  int n = 0;
+  for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    n += drv::ClassName(child) == L"ComboBox" ? 1 : 0;
+  }
+  return n;
+}
+
+// Runs the program from a scratch folder that holds only it and the simulator, waits for its
+// main window (shown once the load has run), reads what it shows and closes it.
+::testing::AssertionResult RunFromScratchFolder(const std::wstring& program, Seen& run) {
+  SimFixture sim;
+  const std::wstring folder = drv::MakeTempFolder(L"velmo_pkg_");
+  if (folder.empty()) return ::testing::AssertionFailure() << "no scratch folder";
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  if (!drv::CopyInto(program, folder) || !drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, folder)) {
+    result = ::testing::AssertionFailure() << "cannot copy the program and the simulator";
+  } else {
+    drv::Program running;
+    const std::wstring exe = folder + L"\\" + kProgram;
+    HWND main = running.Start(exe, folder) ? drv::WaitTopWindow(running.pid(), kMainCaption) : nullptr;
+    if (main == nullptr) {
+      result = ::testing::AssertionFailure() << "the main window did not appear";
+      running.Kill();
+    } else {
+      run.firmware = drv::Text(drv::FindControl(drv::TabPage(main, kTab, 0), kFirmware));
+      run.rowBoxes = CountValueBoxes(drv::TabPage(main, kTab, 1));
+      drv::PostClose(main);
+      DWORD code = 1;
+      if (!running.WaitExit(drv::kWaitMs, &code) || code != 0) {
+        result = ::testing::AssertionFailure() << "the program did not end with exit code 0";
+      }
+    }
+    running.WaitExit(drv::kWaitMs);
+  }
+  run.exchanges = sim.Exchanges();
+  drv::RemoveTree(folder);
+  return result;
+}
+
+std::string Describe(const LogEntry& e) {
+  std::string text = e.call + " len " + std::to_string(e.len) + " cap " + std::to_string(e.cap) + ":";
+  for (uint8_t b : e.bytes) text += " " + std::to_string(b);
+  return text;
+}
+
+}  // namespace
+
+TEST(PackagedProgram, LoadsEverythingAsTheBuiltProgramDoes) {
+  const std::wstring packaged = PackagedProgram();
+  if (::GetFileAttributesW(packaged.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "no package at " << VELMO_PACKAGE_DIR;
+  }
+  Seen built, shipped;
+  ASSERT_TRUE(RunFromScratchFolder(drv::ExeFolder() + L"\\" + kProgram, built));
+  ASSERT_TRUE(RunFromScratchFolder(packaged, shipped));
+
+  EXPECT_EQ(shipped.firmware, L"打印机固件版本:V1.02 2026-03-18");
+  EXPECT_EQ(shipped.rowBoxes, built.rowBoxes);
+  EXPECT_GT(shipped.rowBoxes, 0) << "the system page has no rows";
+
+  // Every exchange with the printer: the command bytes, lengths and capacities, in order.
+  ASSERT_GE(built.exchanges.size(), 14u) << "the built program did not run the whole load";
+  ASSERT_EQ(shipped.exchanges.size(), built.exchanges.size());
+  for (std::size_t i = 0; i < built.exchanges.size(); ++i) {
+    EXPECT_EQ(Describe(shipped.exchanges[i]), Describe(built.exchanges[i])) << "exchange " << i;
+  }
+}
