@@ -51,11 +51,11 @@ LaunchPlan PlanLaunch(std::string_view path, unsigned long reported_length,
   const std::size_t folder =
       DirectoryLength(std::string_view(path.data(), reported_length), is_lead_byte);
   if (folder == 0) return plan;
-  plan.start = true;
-  plan.message = nullptr;
   const char* name = InstallerFor(architecture);
   // Both parts fit (the folder holds at most kModulePathCapacity - 2 bytes here).
   if (folder + std::strlen(name) >= kInstallerPathCapacity) return plan;
+  plan.start = true;
+  plan.message = nullptr;
   std::memcpy(plan.installer, path.data(), folder);
   std::memcpy(plan.installer + folder, name, std::strlen(name) + 1);
   return plan;

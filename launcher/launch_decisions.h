@@ -54,7 +54,7 @@ static_assert(sizeof kInstaller64 == sizeof kInstaller32, "both installer names 
 // A plain buffer rather than a string: the launcher carries no library code it could do
 // without, and nothing here may fail.
 struct LaunchPlan {
-  bool start = false;                       // true: start `installer`; false: show `message`
+  bool start = false;  // true: start `installer`; false: show `message`
   char installer[kInstallerPathCapacity] = {};  // the full installer path, when started
   const char* message = nullptr;
 };
