@@ -133,9 +133,11 @@ void CQuorvinPrinterStatusMonitorDlg::RunLoadSteps() {
   velmo::ReadParamValues(port, tables);
   m_statusPage.ShowFirmwareVersion();
   m_statusPage.OnBnClickedUpdateStatus();
-  m_systemPage.BuildParamRows();
-  m_simulationPage.BuildParamRows();
-  m_colAdjPage.BuildParamRows();
+  // The three pages share what one load may spend on value texts, first come first served.
+  velmo::LoadBudget budget;
+  m_systemPage.BuildParamRows(budget);
+  m_simulationPage.BuildParamRows(budget);
+  m_colAdjPage.BuildParamRows(budget);
   velmo::LinkState |= velmo::DATA_LOADED;
   m_loading = false;
 }

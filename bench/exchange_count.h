@@ -3,7 +3,8 @@
 // alone (not from running the program): the probe; the EDS image, the limits and the
 // values; the firmware version; the status words (the memory peek makes none while the
 // address box is empty); then per page the group selection, the two lists, one label per
-// row and one value text per value of every text-valued row that has limits and a value.
+// row and one value text per value of every text-valued row that has limits and a value
+// and still fits the load's value-text budget (shared by the pages in build order).
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "pages/row_plan.h"
 #include "sim/profile.h"
 
 namespace velmo::bench {
@@ -19,6 +21,7 @@ inline uint64_t ExpectedLoadTransactions(const sim::Profile& profile) {
   uint64_t count = 1 /* probe */ + 3 /* EDS, limits, values */ + 1 /* firmware */ + 1 /* status */;
   const std::size_t limits = profile.limitsCount.value_or(profile.parameters.size());
   const std::size_t values = profile.valuesCount.value_or(profile.parameters.size());
+  int64_t budget = MAX_LOAD_VALUE_TEXTS;
   for (int g = 0; g < 3; ++g) {
     count += 3;  // select, list 0, list 1
     if (g >= static_cast<int>(profile.groups.size())) continue;
@@ -31,7 +34,11 @@ inline uint64_t ExpectedLoadTransactions(const sim::Profile& profile) {
       const sim::RowDef& row = group.rows[i];
       if (row.base == 255 || row.param >= limits || row.param >= values) continue;
       const sim::ParamDef& p = profile.parameters[row.param];
-      if (p.maximum >= p.minimum) count += static_cast<uint64_t>(p.maximum - p.minimum) + 1;
+      if (p.maximum < p.minimum) continue;
+      const int64_t texts = int64_t{p.maximum} - p.minimum + 1;
+      if (texts > budget) continue;  // a damaged row: nothing asked
+      budget -= texts;
+      count += static_cast<uint64_t>(texts);
     }
   }
   return count;

@@ -68,7 +68,8 @@ void LoadSequence(PrinterPort& port, PrinterData& data) {
   benchmark::DoNotOptimize(PeekMemoryWord(port, ParseHexAddress(u""), LINK_PRESENT));
   ReadStatusWords(port, data);
   benchmark::DoNotOptimize(DecideStatusTexts(data));
-  for (uint8_t g = 0; g < 3; ++g) benchmark::DoNotOptimize(PlanParamRows(port, data, g));
+  LoadBudget budget;
+  for (uint8_t g = 0; g < 3; ++g) benchmark::DoNotOptimize(PlanParamRows(port, data, g, budget));
 }
 
 std::map<std::string, uint64_t> g_transactions;

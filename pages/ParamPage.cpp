@@ -29,13 +29,13 @@ ParamPage::~ParamPage() {
   m_labelFont = nullptr;
 }
 
-void ParamPage::BuildParamRows() {
+void ParamPage::BuildParamRows(velmo::LoadBudget& budget) {
   if (m_built || !GetSafeHwnd()) return;
   m_built = true;
 
   // Every printer exchange of the build happens here, in the order the printer needs:
   // the group, its two lists, the labels, then each row's value texts.
-  const velmo::ParamRowPlan plan = velmo::PlanParamRows(velmo::ThePort(), velmo::TheTables(), m_group);
+  const velmo::ParamRowPlan plan = velmo::PlanParamRows(velmo::ThePort(), velmo::TheTables(), m_group, budget);
 
   m_labelFont = ::CreateFontW(velmo::ROW_LABEL_FONT_HEIGHT, 0, 0, 0, velmo::ROW_LABEL_FONT_WEIGHT, FALSE, FALSE,
                               FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,

@@ -22,7 +22,16 @@ std::u16string LabelText(const TextResult& text, uint8_t param) {
   return u"参数" + Decimal(param) + u":";
 }
 
-void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRow& row) {
+// Whether a row of `count` values fits what the load may still spend; a text-valued row
+// that fits takes its texts from the budget.
+bool TakeFromBudget(int64_t count, uint8_t base, LoadBudget& budget) {
+  if (base == PLAIN_NUMBERS) return count <= MAX_PLAIN_ROW_ITEMS;
+  if (count > budget.valueTexts) return false;
+  budget.valueTexts -= count;
+  return true;
+}
+
+void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRow& row, LoadBudget& budget) {
   const ParamLimit* limit = data.Limit(row.param);
   const int32_t* value = data.Value(row.param);
   if (!limit || !value) {
@@ -32,7 +41,8 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
   }
   if (limit->maximum < limit->minimum) return;  // an empty box with no selection
   const int64_t count = int64_t{limit->maximum} - limit->minimum + 1;
-  if (count > MAX_ROW_ITEMS) {
+  if (!TakeFromBudget(count, base, budget)) {
+    // A damaged limits record: the label stays, the box is empty and disabled.
     row.enabled = false;
     return;
   }
@@ -58,7 +68,7 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
 
 }  // namespace
 
-ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group) {
+ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget) {
   assert(group < kGroupCount);
   ParamGroupTable& table = data.ParamGroup[group];
   SelectParamGroup(port, group);
@@ -78,7 +88,7 @@ ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group) 
     row.param = table.paramIndex[i];
     row.label = LabelText(ReadParamLabel(port, static_cast<uint8_t>(i)), row.param);
   }
-  for (std::size_t i = 0; i < n; ++i) PlanItems(port, data, table.textBase[i], plan.rows[i]);
+  for (std::size_t i = 0; i < n; ++i) PlanItems(port, data, table.textBase[i], plan.rows[i], budget);
   return plan;
 }
 

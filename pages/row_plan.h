@@ -41,16 +41,31 @@ inline constexpr int ROW_LABEL_FONT_WEIGHT = 700;
 inline constexpr int ROW_LABEL_FONT_PITCH_FAMILY = 0x20;  // swiss, default pitch
 inline constexpr char16_t ROW_LABEL_FONT_FACE[] = u"宋体";
 
-// A value range wider than this is taken as a damaged limits record: listing it would ask
-// the printer for one text per value and build a box nobody can use.
-inline constexpr int64_t MAX_ROW_ITEMS = 65536;
+// What one load may spend on value boxes, whatever the printer describes. Value names are
+// numbered 0 to 255, so three full pages of text-valued rows name at most 3 x 30 x 256
+// values: a load reads at most that many value texts, shared by the three pages in the
+// order they are built. A text-valued row whose texts would take the load past what is
+// left is taken as a damaged limits record, as is a plain-number row over more values than
+// anyone can pick from a drop-down list. A damaged row keeps its label; its box is empty
+// and disabled, and no value text is read for it. So a load makes at most 23,145
+// transactions (15 for the tables, the status and the three groups' lists, 90 labels,
+// 23,040 value texts; two more for the memory peek), and no box lists over 4,096 numbers.
+inline constexpr int64_t MAX_LOAD_VALUE_TEXTS = 3 * MAX_PARAM_ROWS * 256;  // 23,040
+inline constexpr int64_t MAX_PLAIN_ROW_ITEMS = 4096;
+
+// The value texts one load may still read. The load sequence makes one and hands it to the
+// three page builds in turn.
+struct LoadBudget {
+  int64_t valueTexts = MAX_LOAD_VALUE_TEXTS;
+};
 
 struct ParamRow {
   uint8_t param = 0;                  // the parameter index shown (into pnt_params, ParamLimits)
   std::u16string label;               // "%s:" of the label text
   std::vector<std::u16string> items;  // item k stands for minimum + k
   int32_t selection = -1;             // the item of the current value, -1 for none
-  bool enabled = true;                // false when the printer gave no limits or value for param
+  bool enabled = true;                // false when the printer gave no limits or value for param,
+                                      // or limits that the load's budget cannot list
 };
 
 struct ParamRowPlan {
@@ -62,7 +77,8 @@ struct ParamRowPlan {
 // the value texts of every row whose base is not PLAIN_NUMBERS, from the maximum value down
 // to the minimum. Each text is its own port transaction; nothing is cached.
 // n is the group's count (as an unsigned number) capped at MAX_PARAM_ROWS and at the
-// entries both lists actually hold.
-ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group);
+// entries both lists actually hold. The value texts read are taken from `budget`; rows
+// that do not fit it, and plain-number rows over MAX_PLAIN_ROW_ITEMS values, are damaged.
+ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget);
 
 }  // namespace velmo

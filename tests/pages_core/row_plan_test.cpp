@@ -27,6 +27,7 @@ struct RowPlanTest : StubPrinter, ::testing::Test {
     stub.ReplyTo({0x17, 0x02, 0x01}, bases);
   }
   static std::string Start(uint8_t group) { return SelectGroup(group) + GroupList(0) + GroupList(1); }
+  LoadBudget budget;
 };
 
 std::u16string U(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
@@ -75,7 +76,7 @@ TEST_F(RowPlanTest, ItemsAndSelectionOfOneRow) {
     data.ParamLimits = {{}, {}, {}, c.limit};
     data.pnt_params = {0, 0, 0, c.value};
 
-    const ParamRowPlan plan = PlanParamRows(port, data, 1);
+    const ParamRowPlan plan = PlanParamRows(port, data, 1, budget);
 
     std::string exchanges = Start(1) + Label(0);
     for (uint8_t n : c.asked) exchanges += ValueText(n);
@@ -98,7 +99,7 @@ TEST_F(RowPlanTest, AWholeBuildAsksLabelsFirstThenEveryRowsTexts) {
   data.ParamLimits = {{}, {1, 0, 1}, {2, 0, 0}};
   data.pnt_params = {0, -1, 2};
 
-  const ParamRowPlan plan = PlanParamRows(port, data, 2);
+  const ParamRowPlan plan = PlanParamRows(port, data, 2, budget);
 
   // Nothing is cached: the third row asks the first row's texts again.
   EXPECT_EQ(stub.Log(), Start(2) + Label(0) + Label(1) + Label(2) + ValueText(11) + ValueText(10) +
@@ -147,7 +148,7 @@ TEST_F(RowPlanTest, RowCountFromTheCountAndTheLists) {
     for (std::size_t i = 0; i < params.size(); ++i) params[i] = static_cast<uint8_t>(i % 2);
     Lists(c.count, params, bases);
 
-    const ParamRowPlan plan = PlanParamRows(port, data, 0);
+    const ParamRowPlan plan = PlanParamRows(port, data, 0, budget);
 
     std::string exchanges = Start(0);
     for (std::size_t i = 0; i < c.rows; ++i) exchanges += Label(static_cast<uint8_t>(i));
@@ -172,7 +173,7 @@ TEST_F(RowPlanTest, UnreadableTextsAndMissingEntries) {
   data.ParamLimits.assign(9, {2, 0, 0});
   data.pnt_params.assign(8, 1);
 
-  const ParamRowPlan plan = PlanParamRows(port, data, 0);
+  const ParamRowPlan plan = PlanParamRows(port, data, 0, budget);
 
   EXPECT_EQ(stub.Log(), Start(0) + "open;" + Label(1) + Label(2) + Label(3) + ValueText(12) + ValueText(11) +
                             ValueText(10) + ValueText(12) + ValueText(11) + ValueText(10));
@@ -191,21 +192,81 @@ TEST_F(RowPlanTest, UnreadableTextsAndMissingEntries) {
   }
 }
 
-TEST_F(RowPlanTest, ARangeTooWideForABoxIsNotListed) {
-  Lists(2, {0, 1}, {10, PLAIN_NUMBERS});
-  data.ParamLimits = {{INT32_MAX, INT32_MIN, 0}, {static_cast<int32_t>(MAX_ROW_ITEMS) - 1, 0, 0}};
-  data.pnt_params = {0, 65535};
+// Rows a load cannot afford are damaged: the label stays, the box is empty and disabled and
+// no value text is asked for it; the rows around it are built as usual.
+TEST_F(RowPlanTest, RangesTooWideForABoxOrTheLoadAreDamaged) {
+  static_assert(MAX_LOAD_VALUE_TEXTS == 23040 && MAX_PLAIN_ROW_ITEMS == 4096);
+  Lists(5, {0, 1, 2, 3, 4}, {10, PLAIN_NUMBERS, PLAIN_NUMBERS, 10, 10});
+  data.ParamLimits = {{INT32_MAX, INT32_MIN, 0},  // every 32-bit value
+                      {4095, 0, 0},               // 4,096 numbers: a box can hold them
+                      {4096, 0, 0},               // one more
+                      {23040, 0, 0},              // one text more than a whole load may read
+                      {999, 0, 0}};               // a thousand named values
+  data.pnt_params = {0, 4095, 7, 0, 998};
 
-  const ParamRowPlan plan = PlanParamRows(port, data, 0);
+  const ParamRowPlan plan = PlanParamRows(port, data, 0, budget);
 
-  EXPECT_EQ(stub.Log(), Start(0) + Label(0) + Label(1));
-  ASSERT_EQ(plan.rows.size(), 2u);
-  EXPECT_FALSE(plan.rows[0].enabled);
-  EXPECT_TRUE(plan.rows[0].items.empty());
-  EXPECT_TRUE(plan.rows[1].enabled);
-  ASSERT_EQ(plan.rows[1].items.size(), static_cast<std::size_t>(MAX_ROW_ITEMS));
-  EXPECT_EQ(plan.rows[1].items.back(), u"65535");
-  EXPECT_EQ(plan.rows[1].selection, 65535);
+  // Only the thousand texts of row 4, from the maximum down: base 10 + 999 wraps to text 241.
+  std::string exchanges = Start(0) + Label(0) + Label(1) + Label(2) + Label(3) + Label(4);
+  for (int v = 999; v >= 0; --v) exchanges += ValueText(static_cast<uint8_t>(10 + v));
+  EXPECT_EQ(stub.Log(), exchanges);
+  EXPECT_EQ(budget.valueTexts, MAX_LOAD_VALUE_TEXTS - 1000);
+  ASSERT_EQ(plan.rows.size(), 5u);
+  for (int i : {0, 2, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(plan.rows[i].label, U("L" + std::to_string(i) + ":"));
+    EXPECT_FALSE(plan.rows[i].enabled);
+    EXPECT_TRUE(plan.rows[i].items.empty());
+    EXPECT_EQ(plan.rows[i].selection, -1);
+  }
+  const ParamRow& plain = plan.rows[1];
+  EXPECT_TRUE(plain.enabled);
+  ASSERT_EQ(plain.items.size(), 4096u);
+  EXPECT_EQ(plain.items.back(), u"4095");
+  EXPECT_EQ(plain.selection, 4095);
+  const ParamRow& named = plan.rows[4];
+  EXPECT_TRUE(named.enabled);
+  ASSERT_EQ(named.items.size(), 1000u);
+  for (std::size_t k = 0; k < named.items.size(); ++k) {
+    ASSERT_EQ(named.items[k], U("v" + std::to_string((10 + k) % 256))) << k;
+  }
+  EXPECT_EQ(named.selection, 998);
+}
+
+// The three pages share one budget, first come first served: a row past what is left is
+// damaged, while a later row that still fits is built, on the same page or a later one.
+TEST_F(RowPlanTest, ThePagesOfOneLoadShareTheBudget) {
+  budget.valueTexts = 100;  // what the earlier pages of this load have left
+  data.ParamLimits = {{59, 0, 0}, {40, 0, 0}, {9, 0, 0}, {39, 0, 0}, {5, 5, 5}};
+  data.pnt_params = {1, 2, 3, 4, -1};
+
+  Lists(4, {0, 1, 2, 3}, {0, 0, PLAIN_NUMBERS, 0});
+  const ParamRowPlan first = PlanParamRows(port, data, 0, budget);
+  std::string exchanges = Start(0) + Label(0) + Label(1) + Label(2) + Label(3);
+  for (int v = 59; v >= 0; --v) exchanges += ValueText(static_cast<uint8_t>(v));  // 40 left
+  for (int v = 39; v >= 0; --v) exchanges += ValueText(static_cast<uint8_t>(v));  // row 1's 41 did not fit
+  EXPECT_EQ(stub.Log(), exchanges);
+  EXPECT_EQ(budget.valueTexts, 0);
+  ASSERT_EQ(first.rows.size(), 4u);
+  EXPECT_EQ(first.rows[0].items.size(), 60u);
+  EXPECT_FALSE(first.rows[1].enabled);
+  EXPECT_TRUE(first.rows[1].items.empty());
+  EXPECT_EQ(first.rows[1].selection, -1);
+  EXPECT_EQ(first.rows[2].items.size(), 10u);  // plain numbers cost no transaction
+  EXPECT_EQ(first.rows[3].items.size(), 40u);
+  EXPECT_EQ(first.rows[3].selection, 4);
+  for (int i : {0, 2, 3}) EXPECT_TRUE(first.rows[i].enabled) << i;
+
+  stub.Reset();
+  NameEverything();
+  Lists(2, {4, 2}, {0, PLAIN_NUMBERS});
+  const ParamRowPlan second = PlanParamRows(port, data, 1, budget);
+  EXPECT_EQ(stub.Log(), Start(1) + Label(0) + Label(1));
+  ASSERT_EQ(second.rows.size(), 2u);
+  EXPECT_FALSE(second.rows[0].enabled);  // even one named value is past the budget now
+  EXPECT_TRUE(second.rows[0].items.empty());
+  EXPECT_TRUE(second.rows[1].enabled);
+  EXPECT_EQ(second.rows[1].selection, 3);
 }
 
 TEST(RowGeometry, RowsAre25PixelsApart) {

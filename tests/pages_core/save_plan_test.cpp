@@ -127,7 +127,8 @@ TEST(SavePlan, VisitsEveryRowThePagesBuilt) {
     printer.data.ParamLimits = {{4, 0, 2}};
     printer.data.pnt_params = {3};
 
-    const ParamRowPlan rows = PlanParamRows(printer.port, printer.data, 1);
+    LoadBudget budget;
+    const ParamRowPlan rows = PlanParamRows(printer.port, printer.data, 1, budget);
     SavePages pages;
     for (const ParamRow& row : rows.rows) pages[1].push_back({row.param, row.selection});
     const SavePlan plan = PlanSave(printer.data, pages);

@@ -1,12 +1,17 @@
 // The three pages of the simulator's built-in default printer, planned and saved through
-// the real component.
+// the real component; whole loads of the largest printer and of a damaged one.
 
 #include <gtest/gtest.h>
 
 #include "app/save_plan.h"
+#include "bench/exchange_count.h"
+#include "link/port_api.h"
 #include "pages/row_plan.h"
+#include "pages/status_view.h"
 #include "printerdata/readers.h"
+#include "sim/printer.h"
 #include "sim/sim_testing.h"
+#include "sim/state.h"
 #include "stub.h"
 
 using namespace velmo;
@@ -22,7 +27,8 @@ TEST(DefaultPrinter, PlansItsThreePagesAndSavesAChange) {
   sim.ClearLog();
 
   std::array<ParamRowPlan, kGroupCount> plans;
-  for (uint8_t g = 0; g < kGroupCount; ++g) plans[g] = PlanParamRows(port, data, g);
+  LoadBudget budget;
+  for (uint8_t g = 0; g < kGroupCount; ++g) plans[g] = PlanParamRows(port, data, g, budget);
   EXPECT_TRUE(sink.messages.empty());
 
   // Per page: select, list 0, list 1, the labels in row order, then value texts only.
@@ -70,4 +76,107 @@ TEST(DefaultPrinter, PlansItsThreePagesAndSavesAChange) {
   EXPECT_NE(plan.log.find(u"@@col i:0 j:21 ipos:5 pnt_params:1\r\n"), std::u16string::npos);
   ASSERT_EQ(SendSave(port, plan), PortStatus::kSent);
   EXPECT_EQ(sim.ReadState().values, plan.values);
+}
+
+namespace {
+
+// The simulated printer's model behind an in-process component: the same answers as the
+// simulator's library, without its files, so a load of 23,000 transactions takes moments.
+// Counts the loads: one per port transaction.
+class ModelLoader : public PortLoader {
+ public:
+  explicit ModelLoader(const std::string& profileFile) {
+    std::string error;
+    EXPECT_TRUE(sim::LoadProfile(profileFile, profile_, error)) << error;
+    state_ = sim::FreshState(profile_);
+    current_ = this;
+  }
+  ~ModelLoader() override { current_ = nullptr; }
+  std::unique_ptr<PortLibrary> Load() override {
+    ++loads;
+    memory_ = {};
+    return std::make_unique<Library>();
+  }
+  uint64_t loads = 0;
+  uint64_t valueTexts = 0;
+
+ private:
+  struct Library : PortLibrary {
+    void* Find(const char* name) override {
+      const std::string n = name;
+      if (n == kOpenUSBPort) return reinterpret_cast<void*>(&Open);
+      if (n == kUsbPrinterGetCmd) return reinterpret_cast<void*>(&Get);
+      if (n == kUsbPrinterSetCmd) return reinterpret_cast<void*>(&Set);
+      return nullptr;
+    }
+  };
+  sim::Printer Model() { return sim::Printer(profile_, state_, memory_); }
+  static int Open() { return current_->Model().Open().result; }
+  static int Get(const unsigned char* command, int length, unsigned char* reply, int capacity, unsigned* replyLength) {
+    if (length == 3 && command[1] == 0x01) ++current_->valueTexts;
+    const sim::Outcome o = current_->Model().Query(command, length, capacity);
+    std::copy(o.reply.begin(), o.reply.end(), reply);
+    *replyLength = o.replyLength;
+    return o.result;
+  }
+  static int Set(const unsigned char* command, int length) { return current_->Model().Control(command, length).result; }
+
+  static ModelLoader* current_;
+  sim::Profile profile_;
+  sim::PrinterState state_;
+  sim::LoadMemory memory_;
+};
+ModelLoader* ModelLoader::current_ = nullptr;
+
+}  // namespace
+
+// A whole load, from the probe to the third page, on the printer that names the most values
+// the command set allows, and on a damaged one whose every row spans 65,536 named values.
+TEST(LoadBudget, TheLargestPrinterIsBuiltInFullADamagedOneReadsNoValueText) {
+  struct Case {
+    const char* profile;
+    uint64_t transactions;
+    std::size_t items;  // of every row
+    bool enabled;
+    int64_t budgetLeft;
+  };
+  const Case cases[] = {
+      {"largest.json", 15 + 90 + 23040, 256, true, 0},
+      {"damaged-wide-ranges.json", 15 + 90, 0, false, MAX_LOAD_VALUE_TEXTS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    const std::string file = sim::ProfilesDir() + "/" + c.profile;
+    RecordingSink sink;
+    ModelLoader loader(file);
+    PrinterPort port(loader, sink);
+    PrinterData data;
+    ASSERT_EQ(port.Probe(), 1);
+    ReadEdsImage(port, data);
+    ReadParamLimits(port, data);
+    ReadParamValues(port, data);
+    ReadFirmwareCaption(port);
+    ReadStatusWords(port, data);
+    LoadBudget budget;
+    std::array<ParamRowPlan, kGroupCount> plans;
+    for (uint8_t g = 0; g < kGroupCount; ++g) plans[g] = PlanParamRows(port, data, g, budget);
+
+    EXPECT_EQ(loader.loads, c.transactions);
+    EXPECT_EQ(loader.valueTexts, c.transactions - 105);
+    EXPECT_EQ(budget.valueTexts, c.budgetLeft);
+    EXPECT_TRUE(sink.messages.empty());
+    for (uint8_t g = 0; g < kGroupCount; ++g) {
+      ASSERT_EQ(plans[g].rows.size(), 30u);
+      for (const ParamRow& row : plans[g].rows) {
+        EXPECT_FALSE(row.label.empty());
+        EXPECT_EQ(row.items.size(), c.items);
+        EXPECT_EQ(row.enabled, c.enabled);
+        if (!c.enabled) {
+          EXPECT_EQ(row.selection, -1);
+        }
+      }
+    }
+    // The benchmark's count from the exchange rules agrees.
+    EXPECT_EQ(bench::ExpectedLoadTransactions(file), c.transactions);
+  }
 }

@@ -211,6 +211,7 @@ class PageTest : public ::testing::Test {
   std::unique_ptr<velmo::PortLoader> loader_;
   std::unique_ptr<velmo::PrinterPort> port_;
   std::unique_ptr<SimFixture> sim_;
+  velmo::LoadBudget budget_;  // what the pages built in one test may read, as in one load
 };
 
 // An emulation group of four rows: a named row, a plain row preselected at its default, a
@@ -246,7 +247,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
   ASSERT_EQ(page->RowCount(), 0);
 
   ControlMessages::Start();
-  page->BuildParamRows();
+  page->BuildParamRows(budget_);
   ControlMessages::Stop();
 
   ExpectExchanges(sim_->Exchanges(), {Select(1), List(0), List(1), Label(0), Label(1), Label(2), Label(3),
@@ -346,7 +347,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
 
   // Built once: a second call asks nothing and makes nothing.
   sim_->ClearLog();
-  page->BuildParamRows();
+  page->BuildParamRows(budget_);
   EXPECT_TRUE(sim_->Exchanges().empty()) << sim_->LogText();
   EXPECT_EQ(ChildrenOf(hwnd).size(), 2u * n);
   EXPECT_EQ(page->LabelFont(), labelFont);
@@ -356,7 +357,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
 TEST_F(PageTest, AnEmptyGroupGetsNoRows) {
   UsePrinter(R"({"parameters": [{"min": 0, "max": 1}], "groups": [{"rows": []}, {"rows": []}, {"rows": []}]})");
   auto page = MakePage<QuorvinePrinterColAdj>();
-  page->BuildParamRows();
+  page->BuildParamRows(budget_);
 
   ExpectExchanges(sim_->Exchanges(), {Select(2), List(0), List(1)});
   EXPECT_EQ(page->RowCount(), 0);
@@ -402,7 +403,7 @@ TEST_F(PageTest, EachPageOnItsTemplateAndGroup) {
     EXPECT_EQ(client.bottom, size.bottom);
 
     sim_->ClearLog();
-    c.page->BuildParamRows();
+    c.page->BuildParamRows(budget_);
     const std::vector<LogEntry> log = sim_->Exchanges();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[0].bytes, Select(c.group).bytes);
@@ -466,7 +467,7 @@ TEST_F(PageTest, TheLabelFontOutlivesTheRowsAndGoesWithThePage) {
   for (const bool windowFirst : {false, true}) {
     SCOPED_TRACE(windowFirst ? "window destroyed first" : "page object deleted first");
     auto page = MakePage<QuorvinePrinterSimultion>();
-    page->BuildParamRows();
+    page->BuildParamRows(budget_);
     ASSERT_EQ(page->RowCount(), 4);
     Destruction::font = page->LabelFont();
     Destruction::rowsGone = Destruction::goneWithoutFont = 0;
