@@ -1,5 +1,6 @@
-// The whole program, driven from outside, on a printer whose system group lists 40
-// parameters: the system page shows the first 30.
+// The whole program, driven from outside: on a printer whose system group lists 40
+// parameters the system page shows the first 30; on a damaged printer whose rows span
+// 65,536 named values, no value text is asked.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,52 @@ TEST(ProgramRows, AGroupOfFortyParametersShowsThirtyRows) {
   expected.push_back(0);
   expected.push_back(0);
   EXPECT_EQ(labelsAsked, expected);
+
+  drv::PostClose(main);
+  DWORD code = 1;
+  EXPECT_TRUE(program.WaitExit(drv::kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// A damaged printer whose every row, 30 on each page, names 65,536 values: the program asks
+// for none of those names. The window opens after 15 transactions for the tables, the status
+// and the groups' lists, and 90 labels; every row keeps its label beside an empty, disabled
+// box.
+TEST(ProgramRows, RowsOverWideRangesOnEveryPageReadNoValueText) {
+  auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/damaged-wide-ranges.json");
+  drv::Program program;
+  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder()));
+  HWND main = drv::WaitTopWindow(program.pid(), L"Velmo打印机助手V1.1");
+  ASSERT_NE(main, nullptr) << "the main window did not appear";
+
+  // The load has run by the time the window shows.
+  int transactions = 0;
+  for (const auto& entry : sim.Log()) transactions += entry.call == "Load";
+  EXPECT_EQ(transactions, 105);
+  for (const auto& entry : sim.Exchanges()) {
+    EXPECT_FALSE(entry.bytes.size() == 3 && entry.bytes[0] == 0x17 && entry.bytes[1] == 0x01) << entry.line;
+  }
+
+  const wchar_t* prefixes[] = {L"系统", L"仿真", L"纵向"};
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    HWND page = drv::TabPage(main, 1000, k);
+    ASSERT_NE(page, nullptr);
+    int labels = 0;
+    for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      if (::GetDlgCtrlID(c) != 0xFFFF) continue;
+      EXPECT_EQ(drv::Text(c), prefixes[k - 1] + std::to_wstring(labels + 1) + L":");
+      ++labels;
+    }
+    EXPECT_EQ(labels, 30);
+    for (int i = 0; i < 30; ++i) {
+      HWND box = ::GetDlgItem(page, 0x1101 + i);
+      ASSERT_NE(box, nullptr) << i;
+      EXPECT_TRUE(drv::ComboItems(box).empty()) << i;
+      EXPECT_EQ(drv::ComboSelection(box), -1) << i;
+      EXPECT_FALSE(drv::IsEnabled(box)) << i;
+    }
+  }
 
   drv::PostClose(main);
   DWORD code = 1;
