@@ -1,0 +1,151 @@
+// The status monitor's whole dialogue with the printer, against a printer and a port
+// component that the fuzz input makes up (fake_component.h tells how): the load sequence
+// as the main window runs it (probe, EDS image, limits, values, firmware, the status update
+// with its memory peek, the three row plans on one budget), then Save with selections from
+// the input, then Restore defaults, all on one set of tables.
+//
+// Besides what AddressSanitizer and UBSan catch, and what the fake component checks on
+// every call, every input must keep these:
+// - a load makes at most 23,145 transactions with an empty address box, 23,147 otherwise;
+// - no page has more than 30 rows, and every selection is -1 or one of its box's items;
+// - Save's value block is 4 x the values read, and it holds only values read from the
+//   printer or within that parameter's limits;
+// - Restore defaults never sends a value block.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/save_plan.h"
+#include "fuzz/fake_component.h"
+#include "pages/row_plan.h"
+#include "pages/status_view.h"
+#include "printerdata/readers.h"
+#include "printerdata/session.h"
+
+using namespace velmo;
+using velmo::fuzz::FakeComponent;
+
+namespace {
+
+constexpr uint64_t kMostLoadTransactions = 23145;
+constexpr uint64_t kMemoryPeekTransactions = 2;
+
+struct CountingSink : MessageSink {
+  void ShowMessage(const std::u16string&) override { ++shown; }
+  uint64_t shown = 0;
+};
+
+// The most transactions one input's load made, reported when the run ends.
+uint64_t g_largestLoad = 0;
+
+void ReportLargestLoad() {
+  std::fprintf(stderr, "largest load: %llu transactions in one input\n",
+               static_cast<unsigned long long>(g_largestLoad));
+}
+
+int32_t Pick(const fuzz::SelectionOverride& s, const ParamRow& row) {
+  const int32_t items = static_cast<int32_t>(row.items.size());
+  switch (s.how) {
+    case 1: return items;
+    case 2: return INT32_MAX;
+    case 3: return INT32_MIN;
+    case 4: return 0;
+    case 5: return items - 1;
+    case 6: return s.value;
+    default: return -1;
+  }
+}
+
+// A value Save may write for parameter j: the one the printer sent, or one within its limits.
+bool Writable(const PrinterData& tables, const std::vector<int32_t>& read, std::size_t j, int32_t value) {
+  if (j < read.size() && value == read[j]) return true;
+  const ParamLimit* limit = tables.Limit(j);
+  return limit && value >= limit->minimum && value <= limit->maximum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::atexit(ReportLargestLoad);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz::Script script = fuzz::ParseScript(data, size);
+  const std::u16string address = script.address;
+  const std::vector<fuzz::SelectionOverride> selections = script.selections;
+  FakeComponent component(std::move(script));
+  CountingSink sink;
+  PrinterPort port(component, sink);
+  PrinterData tables;
+
+  // The load sequence, as the main window runs it once the probe finds the printer.
+  uint32_t linkState = 0;
+  std::array<ParamRowPlan, kGroupCount> pages;
+  if (port.Probe() != 0) {
+    linkState |= LINK_PRESENT;
+    ReadEdsImage(port, tables);
+    ReadParamLimits(port, tables);
+    ReadParamValues(port, tables);
+    ReadFirmwareCaption(port);
+    PrintModeText(tables);
+    if (const auto word = PeekMemoryWord(port, ParseHexAddress(address), linkState)) MemoryWordText(*word);
+    ReadStatusWords(port, tables);
+    DecideStatusTexts(tables);
+    LoadBudget budget;
+    for (uint8_t g = 0; g < kGroupCount; ++g) pages[g] = PlanParamRows(port, tables, g, budget);
+    linkState |= DATA_LOADED;
+  }
+  const uint64_t load = component.transactions;
+  g_largestLoad = std::max(g_largestLoad, load);
+  FakeComponent::Check(load <= kMostLoadTransactions + (address.empty() ? 0 : kMemoryPeekTransactions),
+                       "a load makes at most 23,145 transactions (23,147 with the memory peek)");
+
+  for (const ParamRowPlan& page : pages) {
+    FakeComponent::Check(page.rows.size() <= static_cast<std::size_t>(MAX_PARAM_ROWS), "at most 30 rows a page");
+    for (const ParamRow& row : page.rows) {
+      FakeComponent::Check(row.selection == -1 ||
+                               (row.selection >= 0 && static_cast<std::size_t>(row.selection) < row.items.size()),
+                           "a selection is -1 or one of its box's items");
+    }
+  }
+
+  // Save, with the rows' selections or those the input gives.
+  SavePages rows;
+  for (std::size_t g = 0; g < rows.size(); ++g) {
+    for (const ParamRow& row : pages[g].rows) rows[g].push_back({row.param, row.selection});
+  }
+  for (const fuzz::SelectionOverride& s : selections) {
+    if (s.page < rows.size() && s.row < rows[s.page].size()) {
+      rows[s.page][s.row].selection = Pick(s, pages[s.page].rows[s.row]);
+    }
+  }
+  const std::vector<int32_t> read = tables.pnt_params;
+  const SavePlan save = PlanSave(tables, rows);
+  FakeComponent::Check(save.block.size() == 4 * read.size(), "the value block is 4 x the values read");
+  for (std::size_t j = 0; j < save.values.size(); ++j) {
+    FakeComponent::Check(Writable(tables, read, j, save.values[j]), "Save plans only values read or within limits");
+  }
+  component.written.clear();
+  if (save.changed && SendSave(port, save) == PortStatus::kSent) ApplySave(save, tables);
+  FakeComponent::Check(save.changed || component.written.empty(), "nothing is written without a change");
+  for (const fuzz::Written& w : component.written) {
+    FakeComponent::Check(w.bytes.size() == 4 * read.size(), "the value block is 4 x the values read");
+    for (std::size_t j = 0; j < w.bytes.size() / 4; ++j) {
+      const uint8_t* b = &w.bytes[4 * j];
+      const int32_t value = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+      FakeComponent::Check(Writable(tables, read, j, value), "Save writes only values read or within limits");
+    }
+  }
+
+  // Restore defaults: the command alone.
+  component.written.clear();
+  const RestorePlan restore = PlanRestore(tables);
+  FakeComponent::Check(restore.nothingToDo == tables.pnt_params.empty(), "Restore sends nothing without values");
+  if (!restore.nothingToDo && SendRestore(port, restore) == PortStatus::kSent) ApplyRestore(restore, tables);
+  FakeComponent::Check(component.written.empty(), "Restore defaults never sends the value block");
+  return 0;
+}
