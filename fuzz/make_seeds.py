@@ -208,6 +208,18 @@ SEEDS["short-replies"] = (
     address("-80000000") +
     reply(4, 0, bytes([0x80, 0xFF])))
 
+# The heaviest load in memory: one row takes every value text the load may read, each 511
+# bytes long, and the other 89 rows list 4,096 eleven-character numbers each.
+SEEDS["heaviest"] = (
+    reply(0, 0, b"V1.02") +
+    limits([(23039, 0, 0), (-2147479553, -2147483648, 0)]) +
+    reply(0, 2, words([0, -2147483648])) +
+    fallback(1, b"T" * 511) +
+    fallback(3, b"L" * 1959) +
+    group(0, [(0, 0)] + [(1, PLAIN)] * 29) +
+    group(1, [(1, PLAIN)] * 30) +
+    group(2, [(1, PLAIN)] * 30))
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for name, data in SEEDS.items():
