@@ -1,6 +1,7 @@
 #include "app/CQuorvinPrinterStatusMonitorDlg.h"
 
 #include <dbt.h>
+#include <windowsx.h>
 
 #include "app/CAboutDlg.h"
 #include "app/resource.h"
@@ -41,6 +42,7 @@ UI_BEGIN_MESSAGE_MAP(CQuorvinPrinterStatusMonitorDlg, ui::Dialog)
   UI_ON_BN_CLICKED(IDC_BTN_SAVE, OnBnClickedSave)
   UI_ON_BN_CLICKED(IDC_BTN_RESTORE_DEFAULTS, OnBnClickedRestoreDefaults)
   UI_ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+  UI_ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
 UI_END_MESSAGE_MAP()
 
 void CQuorvinPrinterStatusMonitorDlg::DoDataExchange() { m_tab.Attach(GetDlgItem(IDC_TAB)); }
@@ -167,6 +169,21 @@ bool CQuorvinPrinterStatusMonitorDlg::OnDeviceChange(WPARAM wParam, LPARAM, LRES
     ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), FALSE);
   }
   return true;
+}
+
+bool CQuorvinPrinterStatusMonitorDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  // The wheel goes to the window with the focus and, unused, up to us: with the focus on
+  // the tabs or a button, a turn over the shown page is still meant for the page.
+  const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  HWND under = ::WindowFromPoint(at);
+  for (int k = 1; k < kPageCount; ++k) {
+    HWND page = Page(k).GetSafeHwnd();
+    if (page && ::IsWindowVisible(page) && (under == page || ::IsChild(page, under))) {
+      result = ::SendMessageW(page, WM_MOUSEWHEEL, wParam, lParam);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool CQuorvinPrinterStatusMonitorDlg::OnSysCommand(WPARAM wParam, LPARAM, LRESULT& result) {

@@ -57,6 +57,7 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog {
   bool OnPaint(WPARAM wParam, LPARAM lParam, LRESULT& result);
   bool OnQueryDragIcon(WPARAM wParam, LPARAM lParam, LRESULT& result);
   bool OnDeviceChange(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool OnMouseWheel(WPARAM wParam, LPARAM lParam, LRESULT& result);
   void OnTcnSelchangeTab(NMHDR* header, LRESULT* result);
 
   HICON m_hIcon;

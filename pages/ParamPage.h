@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pages/row_layout.h"
 #include "pages/row_plan.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -36,6 +37,8 @@ class ParamPage : public ui::Dialog {
   int32_t RowSelection(int i) const;
   // The font of the row labels; null before the build.
   HFONT LabelFont() const { return m_labelFont; }
+  // The first row in view: the page's scroll position, 0 where the page starts.
+  int ScrollRow() const { return m_scrollRow; }
 
  protected:
   uint8_t m_group;
@@ -47,7 +50,28 @@ class ParamPage : public ui::Dialog {
  private:
   void MakeLabel(int i, const velmo::ParamRow& row);
   void MakeValueBox(int i, const velmo::ParamRow& row);
+  // Lets the opened list show the box's longest item.
+  void WidenList(const ui::ComboBox& box, const velmo::ParamRow& row) const;
+
+  // Rows that do not fit the page scroll: the page's own vertical scroll bar, shown only
+  // then, the wheel, and a box that gets the focus out of view comes into view.
+  void UpdateScroll();
+  void ScrollToRow(int position);
+  bool OnVScroll(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool OnMouseWheel(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool OnSize(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // A value box's own messages, before the box sees them.
+  static LRESULT CALLBACK ValueBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR page);
 
   HFONT m_labelFont = nullptr;  // one per page; it outlives every label that uses it
   bool m_built = false;
+  velmo::RowLayout m_layout;    // the row geometry at the page's resolution
+  velmo::RowScroll m_scroll;    // how the rows fit the page
+  int m_scrollRow = 0;
+  int m_scrollOffset = 0;       // pixels the rows stand above their place at position 0
+  int m_wheelCarry = 0;         // a finer wheel's turn short of a whole row
+  bool m_updatingScroll = false;
+
+  UI_DECLARE_MESSAGE_MAP()
 };

@@ -46,6 +46,9 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
     row.enabled = false;
     return;
   }
+  row.plainNumbers = base == PLAIN_NUMBERS;
+  row.minimum = limit->minimum;
+  row.maximum = limit->maximum;
   // Asked from the maximum down, as each text is put in front of the list.
   row.items.resize(static_cast<std::size_t>(count));
   for (int64_t k = count - 1; k >= 0; --k) {

@@ -18,7 +18,8 @@ inline constexpr int MAX_PARAM_ROWS = 30;
 inline constexpr int ROW_BOX_ID_BASE = 0x1101;
 inline constexpr int ROW_LABEL_ID = 0xFFFF;
 
-// Row geometry in pixels of the page's client area, not scaled.
+// Row geometry in pixels of the page's client area at 96 DPI, at scroll position 0;
+// RowLayout (row_layout.h) scales it to the display.
 struct RowRect {
   int left;
   int top;
@@ -62,6 +63,9 @@ struct LoadBudget {
 struct ParamRow {
   uint8_t param = 0;                  // the parameter index shown (into pnt_params, ParamLimits)
   std::u16string label;               // "%s:" of the label text
+  bool plainNumbers = false;          // the items are the decimal numbers minimum to maximum
+  int32_t minimum = 0;                // the values listed, when there are items
+  int32_t maximum = -1;
   std::vector<std::u16string> items;  // item k stands for minimum + k
   int32_t selection = -1;             // the item of the current value, -1 for none
   bool enabled = true;                // false when the printer gave no limits or value for param,

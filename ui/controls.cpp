@@ -28,6 +28,24 @@ RECT Window::RectInParent() const {
   return rect;
 }
 
+int WindowDpi(HWND hwnd) {
+  // Systems before per-window resolutions have no GetDpiForWindow; look it up by name.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  if (HMODULE user32 = ::GetModuleHandleW(L"user32.dll")) {
+    const auto getDpiForWindow =
+        reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForWindow")));
+    if (getDpiForWindow && hwnd) {
+      if (const UINT dpi = getDpiForWindow(hwnd)) return static_cast<int>(dpi);
+    }
+  }
+  int dpi = 0;
+  if (HDC screen = ::GetDC(nullptr)) {
+    dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+  }
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
 Window CreateChild(const wchar_t* windowClass, const std::wstring& text, DWORD style,
                    const RECT& rect, HWND parent, int id) {
   HWND hwnd = ::CreateWindowExW(0, windowClass, text.c_str(), style, rect.left, rect.top,

@@ -45,6 +45,10 @@ class Window {
   HWND hwnd_ = nullptr;
 };
 
+// The resolution a window is shown at, in dots per inch: the window's own where the system
+// keeps one per window, otherwise the system's.
+int WindowDpi(HWND hwnd);
+
 // A child control made at run time; null when the system refuses it.
 Window CreateChild(const wchar_t* windowClass, const std::wstring& text, DWORD style,
                    const RECT& rect, HWND parent, int id);
@@ -71,6 +75,9 @@ class ComboBox : public Window {
     return static_cast<int>(Send(CB_SETITEMHEIGHT, index, height));
   }
   std::wstring GetItemText(int index) const;
+  // The least width of the opened list (it is never narrower than the box).
+  int SetDroppedWidth(int width) const { return static_cast<int>(Send(CB_SETDROPPEDWIDTH, width)); }
+  bool IsDropped() const { return Send(CB_GETDROPPEDSTATE) != 0; }
 };
 
 class Edit : public Window {

@@ -584,3 +584,165 @@ TEST_F(PageTest, TestPrintAsksThenSendsTheBlockAlone) {
     }
   }
 }
+
+namespace {
+
+// The width of a text in the window's own font.
+int TextWidth(HWND hwnd, const std::wstring& text) {
+  HDC dc = ::GetDC(hwnd);
+  HGDIOBJ old = ::SelectObject(dc, FontOf(hwnd));
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(hwnd, dc);
+  return size.cx;
+}
+
+bool HasVScroll(HWND hwnd) { return (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VSCROLL) != 0; }
+
+}  // namespace
+
+// Thirty rows on a page as tall as its template: the page gets its own scroll bar. A box
+// that gets the focus out of view scrolls into view, a wheel turn over a closed box scrolls
+// the page and leaves the pick alone, and at position 0 every row has its rectangle. A
+// page made tall enough loses the bar and starts at the top again. The printer hears of
+// none of it.
+TEST_F(PageTest, RowsBeyondThePageScrollIntoView) {
+  UsePrinter(R"({"extends": "default", "groups": [
+      {"rows": [)" + [] {
+    std::string rows;
+    for (int i = 0; i < 30; ++i) rows += std::string(i ? "," : "") + R"({"param": 9, "label": "行)" + std::to_string(i) + R"(", "base": 255})";
+    return rows;
+  }() + R"(]}, {"rows": []}, {"rows": []}]})");
+  auto page = MakePage<CQuorvinePrinterSystem>();
+  HWND hwnd = page->GetSafeHwnd();
+  ASSERT_FALSE(HasVScroll(hwnd));
+  page->BuildParamRows(budget_);
+  ASSERT_EQ(page->RowCount(), 30);
+  sim_->ClearLog();
+
+  std::vector<HWND> boxes;
+  for (int i = 0; i < 30; ++i) boxes.push_back(page->GetDlgItem(0x1101 + i));
+  const std::vector<HWND> children = ChildrenOf(hwnd);
+  auto client = [&] {
+    RECT r{};
+    ::GetClientRect(hwnd, &r);
+    return r;
+  };
+  auto expectStart = [&] {
+    EXPECT_EQ(page->ScrollRow(), 0);
+    for (int i = 0; i < 30; ++i) {
+      SCOPED_TRACE("row " + std::to_string(i));
+      const RECT l = RectIn(children[i], hwnd);
+      EXPECT_EQ(l.left, 0);
+      EXPECT_EQ(l.top, 10 + 25 * i);
+      EXPECT_EQ(l.right, 150);
+      EXPECT_EQ(l.bottom, 100 + 25 * i);
+      const RECT b = RectIn(boxes[i], hwnd);
+      EXPECT_EQ(b.left, 160);
+      EXPECT_EQ(b.top, 10 + 25 * i);
+      EXPECT_EQ(b.right, 260);
+      EXPECT_EQ(::GetWindowLongW(boxes[i], GWL_STYLE) & WS_TABSTOP, 0);
+    }
+  };
+  auto inView = [&](int row) {
+    const RECT b = RectIn(boxes[row], hwnd);
+    return b.top >= 0 && b.bottom <= client().bottom;
+  };
+
+  ASSERT_GT(10 + 25 * 30, client().bottom) << "the rows must not fit for this test";
+  EXPECT_TRUE(HasVScroll(hwnd));
+  expectStart();
+  const int selection = page->RowSelection(29);  // the default 0 of -10..10: item 10
+  ASSERT_EQ(selection, 10);
+
+  ::SetFocus(boxes[29]);
+  EXPECT_GT(page->ScrollRow(), 0);
+  EXPECT_TRUE(inView(29));
+  EXPECT_FALSE(inView(0));
+  // Every row has moved by the same whole rows.
+  EXPECT_EQ(RectIn(boxes[0], hwnd).top, 10 - 25 * page->ScrollRow());
+  EXPECT_EQ(page->RowSelection(29), selection);
+
+  // A notch towards the user over the closed box with the focus: three rows down (at
+  // most to the bottom), the pick stays. Away from the user: back up.
+  const int before = page->ScrollRow();
+  ::SendMessageW(boxes[29], WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0);
+  EXPECT_EQ(page->ScrollRow(), before - 3);
+  ::SendMessageW(boxes[29], WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(page->ScrollRow(), before);
+  EXPECT_EQ(page->RowSelection(29), selection);
+
+  ::SetFocus(boxes[0]);
+  expectStart();
+  EXPECT_TRUE(inView(0));
+
+  // Tall enough for every row: no bar, and the rows where they start.
+  ::SetFocus(boxes[29]);
+  RECT window{};
+  ::GetWindowRect(hwnd, &window);
+  ::MoveWindow(hwnd, 0, 0, window.right - window.left, 10 + 25 * 30, TRUE);
+  EXPECT_FALSE(HasVScroll(hwnd));
+  expectStart();
+  ::MoveWindow(hwnd, 0, 0, window.right - window.left, window.bottom - window.top, TRUE);
+  EXPECT_TRUE(HasVScroll(hwnd));
+  expectStart();
+
+  EXPECT_TRUE(sim_->Exchanges().empty()) << sim_->LogText();
+}
+
+// Every opened list is at least as wide as its longest item in the box's own font, never
+// narrower than the box and never wider than the screen: a name wider than its box, a
+// name wider than the screen, and plain numbers, which are not measured one by one.
+TEST_F(PageTest, OpenedListsShowTheirLongestItem) {
+  std::string wide;
+  for (int k = 0; k < 250; ++k) wide += "宽";
+  UsePrinter(R"json({
+    "parameters": [
+      {"min": 0, "max": 2, "default": 0, "value": -1},
+      {"min": 0, "max": 1, "default": 0, "value": -1},
+      {"min": -2147483648, "max": -2147483640, "default": -2147483648, "value": -1},
+      {"min": 0, "max": 3, "default": 0, "value": -1}
+    ],
+    "valueTexts": {"10": "低速", "11": "简体中文GB18030(国家标准扩展字符集)", "12": "高速",
+                   "20": "短", "21": ")json" + wide + R"json("},
+    "groups": [
+      {"rows": [{"param": 0, "label": "长名", "base": 10}, {"param": 1, "label": "超长名", "base": 20},
+                {"param": 2, "label": "数", "base": 255}, {"param": 3, "label": "短数", "base": 255}]},
+      {"rows": []}, {"rows": []}
+    ]
+  })json");
+  auto page = MakePage<CQuorvinePrinterSystem>();
+  page->BuildParamRows(budget_);
+  ASSERT_EQ(page->RowCount(), 4);
+  HWND hwnd = page->GetSafeHwnd();
+  const int screen = ::GetSystemMetrics(SM_CXSCREEN);
+  for (int i = 0; i < page->RowCount(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    HWND box = page->GetDlgItem(0x1101 + i);
+    int widest = 0;
+    for (const std::wstring& item : Items(box)) widest = std::max(widest, TextWidth(box, item));
+    const RECT rect = RectIn(box, hwnd);
+    const int dropped = static_cast<int>(::SendMessageW(box, CB_GETDROPPEDWIDTH, 0, 0));
+    EXPECT_GE(dropped, rect.right - rect.left);
+    EXPECT_GT(dropped, std::min(widest, screen - 1));
+    EXPECT_LE(dropped, screen);
+  }
+  EXPECT_EQ(::SendMessageW(page->GetDlgItem(0x1101 + 1), CB_GETDROPPEDWIDTH, 0, 0), screen);
+  EXPECT_EQ(::SendMessageW(page->GetDlgItem(0x1101 + 3), CB_GETDROPPEDWIDTH, 0, 0), 100) << "as wide as its box";
+
+  // What the user sees: the opened list's text area takes the whole long name.
+  HWND named = page->GetDlgItem(0x1101);
+  const int nameWidth = TextWidth(named, L"简体中文GB18030(国家标准扩展字符集)");
+  ASSERT_GT(nameWidth, 100) << "the name must be wider than its box for this test";
+  ::ShowWindow(hwnd, SW_SHOW);
+  ::ShowWindow(parent_, SW_SHOW);
+  ::SendMessageW(named, CB_SHOWDROPDOWN, TRUE, 0);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(::GetComboBoxInfo(named, &info));
+  RECT list{};
+  ::GetClientRect(info.hwndList, &list);
+  EXPECT_GT(list.right, nameWidth);
+  ::SendMessageW(named, CB_SHOWDROPDOWN, FALSE, 0);
+}

@@ -343,6 +343,30 @@ bool WaitGone(HWND hwnd, DWORD timeoutMs) {
   return PollUntil(timeoutMs, [&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); });
 }
 
+// --- the mouse --------------------------------------------------------------------------
+
+namespace {
+
+void SendMouse(POINT screen, DWORD flags, int data = 0) {
+  ::SetCursorPos(screen.x, screen.y);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  input.mi.mouseData = static_cast<DWORD>(data);
+  ::SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+void MouseClick(POINT screen) {
+  SendMouse(screen, MOUSEEVENTF_LEFTDOWN);
+  SendMouse(screen, MOUSEEVENTF_LEFTUP);
+}
+
+void MouseWheel(POINT screen, int delta) { SendMouse(screen, MOUSEEVENTF_WHEEL, delta); }
+
+bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs) { return PollUntil(timeoutMs, ready); }
+
 // --- pictures ---------------------------------------------------------------------------
 
 bool SaveScreenshot(HWND window, const std::wstring& bmpPath) {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,19 @@ void PostClose(HWND window);
 // once.
 bool SendDeviceChange(HWND window, WPARAM event, LRESULT* answer = nullptr, DWORD timeoutMs = kWaitMs);
 void PostDeviceChange(HWND window, WPARAM event);
+
+// --- the mouse --------------------------------------------------------------------------
+// Real input, as the system delivers a user's: to the window under the pointer (the wheel
+// to the window with the focus). It is queued, so wait for its effect with WaitUntil.
+
+// Moves the pointer to a point of the screen and clicks the left button there.
+void MouseClick(POINT screen);
+// Moves the pointer to a point of the screen and turns the wheel by `delta` (120 a
+// notch; positive is a turn away from the user).
+void MouseWheel(POINT screen, int delta);
+
+// Polls `ready` until it answers true; false when the time is up.
+bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs = kWaitMs);
 
 // --- message boxes ----------------------------------------------------------------------
 
