@@ -303,13 +303,20 @@ TEST_F(FortyRows, EveryRowCanBeReachedAndChangedWithTheMouse) {
       << "the list did not open";
   std::vector<HWND> lists = drv::TopWindows(program_.pid(), L"ComboLBox");
   ASSERT_EQ(lists.size(), 1u);
+  // The list opens scrolled to the current pick (9); bring the wanted item into its view
+  // first, as the user would with the list's own scroll bar.
+  ::SendMessageW(lists[0], LB_SETTOPINDEX, 3, 0);
   const int itemHeight = static_cast<int>(::SendMessageW(lists[0], LB_GETITEMHEIGHT, 0, 0));
   const int top = static_cast<int>(::SendMessageW(lists[0], LB_GETTOPINDEX, 0, 0));
+  RECT listClient{};
+  ::GetClientRect(lists[0], &listClient);
   POINT item = {10, (3 - top) * itemHeight + itemHeight / 2};
+  ASSERT_TRUE(item.y > 0 && item.y < listClient.bottom) << "item 3 is not in the list's view: top " << top;
   ::ClientToScreen(lists[0], &item);
   drv::MouseClick(item);
   ASSERT_TRUE(WaitSettled([&] { return ::SendMessageW(last, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
-  EXPECT_EQ(drv::ComboSelection(last), 3);
+  EXPECT_EQ(drv::ComboSelection(last), 3) << "clicked " << item.x << "," << item.y << ", top " << top << ", item height "
+                                          << itemHeight << ", list height " << listClient.bottom;
   EXPECT_EQ(Offset(), bottom);
 
   // The wheel, with the pointer over the closed box that has the focus: three rows up a
