@@ -90,8 +90,11 @@ void ParamPage::MakeValueBox(int i, const velmo::ParamRow& row) {
   box.SetItemHeight(velmo::ROW_ITEM_HEIGHT_WPARAM, m_layout.ItemHeight());
 
   // Each item goes in front, from the maximum down, so item k ends up standing for
-  // minimum + k.
+  // minimum + k. The box repaints once, after the last item: a repaint and scroll-bar update
+  // after each of thousands of items made one load take a minute under wine.
+  box.SetRedraw(false);
   for (auto item = row.items.rbegin(); item != row.items.rend(); ++item) box.InsertString(0, Wide(*item));
+  box.SetRedraw(true);
   box.SetCurSel(row.selection);
   // A row whose parameter the printer gave no limits or value for offers nothing to pick.
   if (!row.enabled) box.Enable(false);

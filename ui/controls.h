@@ -78,6 +78,8 @@ class ComboBox : public Window {
   // The least width of the opened list (it is never narrower than the box).
   int SetDroppedWidth(int width) const { return static_cast<int>(Send(CB_SETDROPPEDWIDTH, width)); }
   bool IsDropped() const { return Send(CB_GETDROPPEDSTATE) != 0; }
+  // Whether the box repaints and recomputes its scroll bar after every change.
+  void SetRedraw(bool redraw) const { Send(WM_SETREDRAW, redraw ? TRUE : FALSE); }
 };
 
 class Edit : public Window {
