@@ -1,0 +1,359 @@
+// Golden dumps: the whole program under wine against each printer of sim/profiles (but
+// the benchmark's largest), recorded as text and compared with the file kept for it in
+// tests/golden/dumps. A dump holds:
+//  - the exchange log of the load, and every message box the load shows;
+//  - every window of the program once the load has run: class, ID, style, extended
+//    style, rectangle, text, font, tabs, and the items and selection of every value box;
+//  - a Save with one change: the change, the boxes it shows, the status-word list it
+//    writes, and its exchange log;
+//  - how the program ended.
+// A change of structure leaves every dump as it is. A change of what the program shows or
+// sends updates the dump in the same commit: run this test with VELMO_GOLDEN_UPDATE=1 and
+// look at the difference.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim_testing.h"
+#include "tests/support/ui_driver.h"
+
+namespace drv = velmo::driver;
+using velmo::sim::SimFixture;
+
+namespace {
+
+const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
+const int kTab = 1000, kSave = 1011, kStatusWords = 1004, kFirstRowBox = 0x1101, kMaxRows = 30;
+const char* const kPageNames[] = {"status", "system", "emulation", "vertical-correction"};
+// The benchmark's printer: a load of about 23,000 transactions.
+const char kLargest[] = "largest.json";
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
+  return out;
+}
+
+std::string Escaped(const std::wstring& text) {
+  std::string out;
+  for (char c : Utf8(text)) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '"' || c == '\\') out += std::string("\\") + c;
+    else out += c;
+  }
+  return "\"" + out + "\"";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(Wide(path).c_str(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The profiles, in name order.
+std::vector<std::string> ProfileNames() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = ::FindFirstFileW(Wide(velmo::sim::ProfilesDir() + "/*.json").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Utf8(entry.cFileName);
+    if (name != kLargest) names.push_back(name);
+  } while (::FindNextFileW(find, &entry));
+  ::FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A visible dialog of the process that is neither the main window nor a box already
+// answered: a new message box.
+HWND OpenBox(DWORD pid, const std::vector<HWND>& known) {
+  for (HWND hwnd : drv::TopWindows(pid, L"#32770")) {
+    if (std::find(known.begin(), known.end(), hwnd) == known.end()) return hwnd;
+  }
+  return nullptr;
+}
+
+// One run of the program, written down as it goes.
+class Recorder {
+ public:
+  Recorder(const std::string& profile, SimFixture& sim) : profile_(profile), sim_(sim) {
+    dumpFile_ = sim.dir() + "\\window-dump.txt";
+    ::SetEnvironmentVariableW(L"VELMO_GOLDEN_DUMP", Wide(dumpFile_).c_str());
+    hookLibrary_ = ::LoadLibraryW(L"velmo_golden_dump_hook.dll");
+    hookProc_ = hookLibrary_ ? reinterpret_cast<HOOKPROC>(
+                                   reinterpret_cast<void*>(::GetProcAddress(hookLibrary_, "VelmoGoldenDumpHook")))
+                             : nullptr;
+    dumpMessage_ = ::RegisterWindowMessageW(L"VelmoGoldenDump");
+  }
+  ~Recorder() {
+    if (hook_) ::UnhookWindowsHookEx(hook_);
+    if (hookLibrary_) ::FreeLibrary(hookLibrary_);
+    ::SetEnvironmentVariableW(L"VELMO_GOLDEN_DUMP", nullptr);
+  }
+
+  bool ready() const { return hookProc_ != nullptr; }
+
+  std::string Run() {
+    out_ = "profile " + profile_ + "\n";
+    if (!program_.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder())) {
+      return out_ + "the program did not start\n";
+    }
+    HWND main = Load();
+    Section("load: exchanges");
+    Exchanges();
+    if (main) {
+      Section("windows after the load");
+      out_ += DumpWindow(main);
+      Save(main);
+    }
+    End(main);
+    return out_;
+  }
+
+ private:
+  void Section(const std::string& title) { out_ += "\n== " + title + "\n"; }
+
+  void Exchanges() {
+    std::string log = sim_.LogText();
+    // Paths of this machine and of this run, as the simulator names them in its errors.
+    ReplaceAll(log, velmo::sim::ProfilesDir(), "sim/profiles");
+    ReplaceAll(log, sim_.dir(), "<simulator folder>");
+    out_ += log.empty() ? "(none)\n" : log;
+  }
+
+  // Hooks the thread of the program's windows, once.
+  void Hook(HWND window) {
+    if (hook_) return;
+    hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, hookProc_, hookLibrary_, ::GetWindowThreadProcessId(window, nullptr));
+  }
+
+  // What the window and its descendants show, as the program sees them.
+  std::string DumpWindow(HWND window) {
+    Hook(window);
+    std::remove(Utf8(Wide(dumpFile_)).c_str());
+    DWORD_PTR ignored = 0;
+    if (!::SendMessageTimeoutW(window, dumpMessage_, 0, 0, SMTO_NORMAL, drv::kWaitMs, &ignored)) {
+      return "(the window did not answer)\n";
+    }
+    const std::string dump = ReadFile(dumpFile_);
+    return dump.empty() ? "(no dump)\n" : dump;
+  }
+
+  // Writes the box down and presses its first button.
+  void AnswerBox(HWND box) {
+    known_.push_back(box);
+    out_ += "message box\n" + DumpWindow(box);
+    for (int button : {IDOK, IDYES, IDCANCEL}) {
+      if (drv::AnswerMessageBox(box, button)) break;
+    }
+    drv::WaitGone(box);
+  }
+
+  // Runs the start-up until the main window shows (the load has then run), answering the
+  // load's message boxes; null when the program ended instead.
+  HWND Load() {
+    Section("load: message boxes");
+    const std::size_t boxesAt = out_.size();
+    const ULONGLONG end = ::GetTickCount64() + 10 * 60 * 1000;
+    HWND main = nullptr;
+    while (::GetTickCount64() < end) {
+      // The main window exists, hidden, before the load starts; its boxes come after.
+      if (!main && (main = drv::FindTopWindow(program_.pid(), kMainCaption))) known_.push_back(main);
+      if (HWND box = main ? OpenBox(program_.pid(), known_) : nullptr) {
+        AnswerBox(box);
+        continue;
+      }
+      if (main && ::IsWindowVisible(main)) break;
+      if (!program_.Running()) {
+        main = nullptr;
+        break;
+      }
+      ::Sleep(20);
+    }
+    if (out_.size() == boxesAt) out_ += "(none)\n";
+    return main && ::IsWindowVisible(main) ? main : nullptr;
+  }
+
+  // The first row, page by page, whose value box offers another item: its selection moves
+  // one item on (back from the last one), and Save is clicked.
+  void Save(HWND main) {
+    Section("save with one change");
+    HWND box = nullptr;
+    int page = 0, row = 0, from = -1, to = -1;
+    for (page = 1; page < 4 && !box; ++page) {
+      HWND pageWindow = drv::TabPage(main, kTab, page);
+      for (row = 0; row < kMaxRows && !box; ++row) {
+        HWND candidate = ::GetDlgItem(pageWindow, kFirstRowBox + row);
+        if (!candidate || !drv::IsEnabled(candidate)) continue;
+        const int count = static_cast<int>(drv::ComboItems(candidate).size());
+        if (count < 2) continue;
+        box = candidate;
+        from = drv::ComboSelection(candidate);
+        to = from < 0 ? 0 : from + 1 < count ? from + 1 : from - 1;
+      }
+    }
+    if (!box) {
+      out_ += "no row offers a change: Save is not clicked\n";
+      return;
+    }
+    --page, --row;
+    out_ += std::string(kPageNames[page]) + " page, row " + std::to_string(row) + ": item " + std::to_string(from) +
+            " -> " + std::to_string(to) + "\n";
+    ::SendMessageW(box, CB_SETCURSEL, to, 0);
+    sim_.ClearLog();
+
+    // The click waits for its handler, which may wait in message boxes.
+    std::atomic<bool> done{false};
+    std::thread click([&] {
+      DWORD_PTR ignored = 0;
+      ::SendMessageTimeoutW(drv::FindControl(main, kSave), BM_CLICK, 0, 0, SMTO_NORMAL, 5 * 60 * 1000, &ignored);
+      done = true;
+    });
+    std::string statusWords;
+    bool statusWordsRead = false;
+    auto readStatusWords = [&] {
+      if (statusWordsRead) return;
+      statusWords = Escaped(drv::Text(drv::FindControl(drv::TabPage(main, kTab, 0), kStatusWords)));
+      statusWordsRead = true;
+    };
+    std::string boxes;
+    const ULONGLONG end = ::GetTickCount64() + 5 * 60 * 1000;
+    while (!done && ::GetTickCount64() < end) {
+      if (HWND open = OpenBox(program_.pid(), known_)) {
+        readStatusWords();
+        const std::size_t before = out_.size();
+        AnswerBox(open);
+        boxes += out_.substr(before);
+        out_.resize(before);
+        continue;
+      }
+      ::Sleep(20);
+    }
+    click.join();
+    // A main window that ended (after a write) is hidden by the time the click returns.
+    if (::IsWindowVisible(main)) readStatusWords();
+    out_ += "status-word list " + statusWords + "\n";
+    Section("save: message boxes");
+    out_ += boxes.empty() ? "(none)\n" : boxes;
+    Section("save: exchanges");
+    Exchanges();
+  }
+
+  void End(HWND main) {
+    Section("end");
+    if (main && ::IsWindowVisible(main)) {
+      out_ += "the program runs on; its main window is closed\n";
+      drv::PostClose(main);
+    }
+    DWORD code = 0;
+    if (program_.WaitExit(drv::kWaitMs, &code)) {
+      out_ += "the program ended with exit code " + std::to_string(code) + "\n";
+    } else {
+      out_ += "the program did not end\n";
+      program_.Kill();
+    }
+  }
+
+  std::string profile_;
+  SimFixture& sim_;
+  drv::Program program_;
+  std::string out_;
+  std::string dumpFile_;
+  std::vector<HWND> known_;  // the main window and the boxes answered
+  HMODULE hookLibrary_ = nullptr;
+  HOOKPROC hookProc_ = nullptr;
+  HHOOK hook_ = nullptr;
+  UINT dumpMessage_ = 0;
+};
+
+std::string GoldenPath(const std::string& profile) {
+  return std::string(VELMO_GOLDEN_DIR) + "/" + profile.substr(0, profile.rfind('.')) + ".txt";
+}
+
+// The first line where two texts differ, for the failure message.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+  std::istringstream a(expected), b(actual);
+  std::string lineA, lineB;
+  for (int n = 1;; ++n) {
+    const bool moreA = static_cast<bool>(std::getline(a, lineA));
+    const bool moreB = static_cast<bool>(std::getline(b, lineB));
+    if (!moreA && !moreB) return "no difference";
+    if (!moreA || !moreB || lineA != lineB) {
+      return "line " + std::to_string(n) + "\n  golden: " + (moreA ? lineA : "(end)") +
+             "\n  now:    " + (moreB ? lineB : "(end)");
+    }
+  }
+}
+
+}  // namespace
+
+TEST(GoldenDump, EveryPrinterShowsAndExchangesWhatItsDumpHolds) {
+  const bool update = !velmo::sim::GetEnvironment("VELMO_GOLDEN_UPDATE").empty();
+  const std::vector<std::string> profiles = ProfileNames();
+  ASSERT_FALSE(profiles.empty()) << "no profile in " << velmo::sim::ProfilesDir();
+  for (const std::string& profile : profiles) {
+    SCOPED_TRACE(profile);
+    auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/" + profile);
+    Recorder recorder(profile, sim);
+    ASSERT_TRUE(recorder.ready()) << "velmo_golden_dump_hook.dll is missing";
+    const std::string dump = recorder.Run();
+    const std::string path = GoldenPath(profile);
+    if (update) {
+      std::ofstream(Wide(path).c_str(), std::ios::binary | std::ios::trunc) << dump;
+      continue;
+    }
+    const std::string golden = ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << "no golden dump " << path << "; make it with VELMO_GOLDEN_UPDATE=1";
+    if (golden != dump) {
+      std::ofstream((drv::ExeFolder() + L"\\golden-" + Wide(profile) + L".txt").c_str(),
+                    std::ios::binary | std::ios::trunc)
+          << dump;
+      ADD_FAILURE() << "the program no longer does what " << path << " holds (this run: golden-" << profile
+                    << ".txt beside the test), first difference at " << FirstDifference(golden, dump);
+    }
+  }
+}
+
+// A dump kept for a printer that is gone would guard nothing.
+TEST(GoldenDump, EveryDumpBelongsToAPrinter) {
+  const std::vector<std::string> profiles = ProfileNames();
+  WIN32_FIND_DATAW entry;
+  HANDLE find = ::FindFirstFileW(Wide(std::string(VELMO_GOLDEN_DIR) + "/*.txt").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    const std::string name = Utf8(entry.cFileName);
+    const std::string profile = name.substr(0, name.rfind('.')) + ".json";
+    EXPECT_NE(std::find(profiles.begin(), profiles.end(), profile), profiles.end()) << name << " has no profile";
+  } while (::FindNextFileW(find, &entry));
+  ::FindClose(find);
+}
