@@ -16,6 +16,7 @@
 #include "bench/replay.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 using namespace velmo;
@@ -49,7 +50,7 @@ HWND ShownMainWindow(DWORD pid) {
         if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
         wchar_t caption[64] = {};
         GetWindowTextW(hwnd, caption, 64);
-        if (std::wstring(caption) != L"Velmo打印机助手V1.1") return TRUE;
+        if (std::wstring(caption) != velmo::monitor::kMainCaption) return TRUE;
         s->found = hwnd;
         return FALSE;
       },
@@ -96,7 +97,7 @@ double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
 bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transaction>& made) {
   driver::Program program;
   const double start = Now();
-  if (!program.Start(driver::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe")) return false;
+  if (!program.Start(driver::ExeFolder() + L"\\" + velmo::monitor::kProgramFile)) return false;
   HWND window = nullptr;
   while (!window && program.Running() && Now() - start < 30 * 60 * 1000.0) {
     window = ShownMainWindow(program.pid());

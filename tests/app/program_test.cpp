@@ -11,23 +11,18 @@
 
 #include "link/commands.h"
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::CommandId;
 using velmo::sim::LogEntry;
 using velmo::sim::SimFixture;
+using namespace velmo::monitor;
 
 namespace {
 
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const wchar_t kAppName[] = L"VelmoPrinterStatusMonitor";
-const wchar_t kNotFound[] = L"找不到VelmoDotPrinterUSBPort.dll文件!";
-const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
-const int kTab = 1000, kSave = 1011, kRestore = 1012;
-const int kHiddenStatusControls[] = {1016, 1018, 1017, 1004};
-
-std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kAppName + L".exe"; }
+std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kProgramFile; }
 
 // One logged call, as the printer saw it.
 struct Call {
@@ -135,7 +130,7 @@ TEST(ProgramStart, WithoutTheComponentShowsOneMessageAndEnds) {
     }
 
     drv::Program program;
-    ASSERT_TRUE(program.Start(programFolder + L"\\" + kAppName + L".exe", workFolder));
+    ASSERT_TRUE(program.Start(programFolder + L"\\" + kProgramFile, workFolder));
     ::SetEnvironmentVariableW(L"PATH", oldPath.c_str());
     auto box = drv::WaitMessageBox(program.pid(), {});
     ASSERT_TRUE(box.has_value());
@@ -166,16 +161,15 @@ TEST_F(RunningProgram, StartsOnTheStatusPageWithEverythingLoaded) {
   EXPECT_TRUE(HoldsLoadSequence(sim_->Exchanges())) << sim_->LogText();
 
   ASSERT_EQ(drv::TabCount(tab_), 4);
-  const wchar_t* texts[] = {L"打印机状态", L"针式打印机系统参数", L"针式打印机仿真参数", L"针式打印机纵向校正参数"};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(drv::TabText(tab_, k), texts[k]);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(drv::TabText(tab_, k), kTabTexts[k]);
   EXPECT_EQ(drv::TabSelection(tab_), 0);
   ExpectOnlyPageShown(0);
   ExpectButtonsEnabled(true);
 
   HWND status = Page(0);
   for (int id : kHiddenStatusControls) EXPECT_FALSE(drv::IsShown(drv::FindControl(status, id))) << id;
-  EXPECT_TRUE(drv::IsShown(drv::FindControl(status, 1002)));
-  EXPECT_EQ(drv::Text(drv::FindControl(status, 1015)), L"打印机固件版本:V1.02 2026-03-18");
+  EXPECT_TRUE(drv::IsShown(drv::FindControl(status, kUpdateStatus)));
+  EXPECT_EQ(drv::Text(drv::FindControl(status, kFirmwareFrame)), std::wstring(kFirmwareCaption) + L":V1.02 2026-03-18");
 
   // Every page fills the area under the tabs: x 1, y 25, W - 11 by H - 45.
   RECT client;
@@ -213,7 +207,7 @@ TEST_F(RunningProgram, RemovalAndArrivalOnlyToggleTheButtons) {
   const std::wstring dll = folder + L"\\" + kPortDll;
   ASSERT_TRUE(drv::CopyInto(ProgramPath(), folder));
   ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, folder));
-  ASSERT_TRUE(program_.Start(folder + L"\\" + kAppName + L".exe", folder));
+  ASSERT_TRUE(program_.Start(folder + L"\\" + kProgramFile, folder));
   main_ = drv::WaitTopWindow(program_.pid(), kMainCaption);
   ASSERT_NE(main_, nullptr);
   const std::size_t loaded = sim_->Exchanges().size();
@@ -289,13 +283,13 @@ TEST_F(RunningProgram, ArrivalDuringTheLoadSequenceIsIgnored) {
 TEST_F(RunningProgram, AboutBoxFromTheSystemMenu) {
   StartAndWaitForWindow();
   const std::size_t before = sim_->Log().size();
-  drv::PostSysCommand(main_, 0x0010);
+  drv::PostSysCommand(main_, kAboutCommand);
   auto about = drv::WaitMessageBox(program_.pid(), {main_});
   ASSERT_TRUE(about.has_value());
-  EXPECT_EQ(about->caption, L"关于 QuorvinPrinterStatusMonitor");
+  EXPECT_EQ(about->caption, kAboutCaption);
   bool textFound = false;
   for (HWND child = ::GetWindow(about->hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    textFound = textFound || drv::Text(child) == L"QuorvinPrinterStatusMonitor，1.1 版";
+    textFound = textFound || drv::Text(child) == kAboutText;
   }
   EXPECT_TRUE(textFound);
   EXPECT_FALSE(drv::IsEnabled(main_)) << "the About box is modal";

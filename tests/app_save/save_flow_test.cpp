@@ -12,24 +12,18 @@
 #include <vector>
 
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::LogEntry;
 using velmo::sim::SimFixture;
+using namespace velmo::monitor;
 
 namespace {
 
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const wchar_t kAppName[] = L"VelmoPrinterStatusMonitor";
-const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
-const wchar_t kNoWriteDll[] = L"VelmoDotPrinterUSBPort_nowrite.dll";
-const wchar_t kNotFound[] = L"找不到VelmoDotPrinterUSBPort.dll文件!";
-const wchar_t kWriteDone[] = L"成功修改打印机设置,程序自动关闭!";
-const wchar_t kWriteFailed[] = L"写入打印机失败,设置未保存!";
-const wchar_t kConfirmText[] = L"请确认是否恢复出厂默认值!";
-const wchar_t kConfirmCaption[] = L"恢复出厂默认值提示!";
-const int kTab = 1000, kSave = 1011, kRestore = 1012, kStatusWords = 1004, kFirstRowBox = 0x1101;
+const wchar_t* const kConfirmText = kRestoreConfirmText;
+const wchar_t* const kConfirmCaption = kRestoreConfirmCaption;
 const std::vector<uint8_t> kWriteCommand = {0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
 const std::vector<uint8_t> kRestoreCommand = {0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
 // System page row 6 of the built-in printer (parameter 6, minimum 0, value 3) moved to item 7.
@@ -105,11 +99,11 @@ class SaveFlow : public ::testing::Test {
     if (!dll.empty()) {
       folder_ = drv::MakeTempFolder(L"velmo_save_");
       folder = folder_;
-      ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kAppName + L".exe", folder));
+      ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kProgramFile, folder));
       PutPort(dll);
     }
     program_ = std::make_unique<drv::Program>();
-    ASSERT_TRUE(program_->Start(folder + L"\\" + kAppName + L".exe", folder));
+    ASSERT_TRUE(program_->Start(folder + L"\\" + kProgramFile, folder));
     main_ = drv::WaitTopWindow(program_->pid(), kMainCaption);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
   }

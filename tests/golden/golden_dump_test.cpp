@@ -24,15 +24,15 @@
 #include <vector>
 
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
+using namespace velmo::monitor;
 
 namespace {
 
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const int kTab = 1000, kSave = 1011, kStatusWords = 1004, kFirstRowBox = 0x1101, kMaxRows = 30;
 const char* const kPageNames[] = {"status", "system", "emulation", "vertical-correction"};
 // The benchmark's printer: a load of about 23,000 transactions.
 const char kLargest[] = "largest.json";
@@ -125,7 +125,7 @@ class Recorder {
 
   std::string Run() {
     out_ = "profile " + profile_ + "\n";
-    if (!program_.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder())) {
+    if (!program_.Start(drv::ExeFolder() + L"\\" + kProgramFile, drv::ExeFolder())) {
       return out_ + "the program did not start\n";
     }
     HWND main = Load();

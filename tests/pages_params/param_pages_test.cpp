@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/resource.h"
 #include "link/port.h"
 #include "link/port_loader.h"
 #include "pages/CQuorvinePrinterSystem.h"
@@ -19,10 +18,13 @@
 #include "printerdata/readers.h"
 #include "printerdata/session.h"
 #include "sim/sim_testing.h"
+#include "tests/support/dialog_template.h"
+#include "tests/support/monitor.h"
 #include "tests/support/recording_sink.h"
 
 using velmo::sim::LogEntry;
 using velmo::sim::SimFixture;
+using velmo::monitor::kTestPrint;
 
 namespace {
 
@@ -85,9 +87,6 @@ std::vector<std::wstring> Items(HWND box) {
 }
 
 HFONT FontOf(HWND hwnd) { return reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0)); }
-
-const wchar_t kConfirmText[] =
-    L"请先点击下面的<保存>按钮,保存设置,打印机前侧装进A4打印纸.\r\n点击<是(Y)>按钮开始打印";
 
 std::string Hex(unsigned long value) {
   char text[16];
@@ -364,7 +363,7 @@ TEST_F(PageTest, AnEmptyGroupGetsNoRows) {
   EXPECT_EQ(page->RowSelection(0), -1);
   const std::vector<HWND> children = ChildrenOf(page->GetSafeHwnd());
   ASSERT_EQ(children.size(), 1u);
-  EXPECT_EQ(::GetDlgCtrlID(children[0]), IDC_BTN_TEST_PRINT);
+  EXPECT_EQ(::GetDlgCtrlID(children[0]), kTestPrint);
 }
 
 // Each page on its own template and group, against the built-in default printer.
@@ -417,19 +416,19 @@ TEST_F(PageTest, EachPageOnItsTemplateAndGroup) {
   }
 
   // Only the vertical-correction page has the test-print button.
-  HWND button = cases[2].page->GetDlgItem(IDC_BTN_TEST_PRINT);
+  HWND button = cases[2].page->GetDlgItem(kTestPrint);
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(TextOf(button), L"打印测试");
-  EXPECT_EQ(::GetWindowLongW(button, GWL_STYLE) & (WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0xF),
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
-  RECT expected = {264, 170, 264 + 50, 170 + 14};
+  const velmo::templates::Control& layout = velmo::templates::MonitorTemplate(velmo::monitor::kColAdjPage).controls.at(0);
+  EXPECT_EQ(TextOf(button), layout.text);
+  EXPECT_EQ(::GetWindowLongW(button, GWL_STYLE) & (WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0xF), layout.style);
+  RECT expected = {layout.x, layout.y, layout.x + layout.cx, layout.y + layout.cy};
   ::MapDialogRect(cases[2].page->GetSafeHwnd(), &expected);
   const RECT at = RectIn(button, cases[2].page->GetSafeHwnd());
   EXPECT_EQ(at.left, expected.left);
   EXPECT_EQ(at.top, expected.top);
   EXPECT_EQ(at.right, expected.right);
   EXPECT_EQ(at.bottom, expected.bottom);
-  for (int k : {0, 1}) EXPECT_EQ(cases[k].page->GetDlgItem(IDC_BTN_TEST_PRINT), nullptr);
+  for (int k : {0, 1}) EXPECT_EQ(cases[k].page->GetDlgItem(kTestPrint), nullptr);
 }
 
 namespace {
@@ -544,21 +543,21 @@ TEST_F(PageTest, TestPrintAsksThenSendsTheBlockAlone) {
     sink_.messages.clear();
     velmo::LinkState = c.linkState;
     auto page = MakePage<QuorvinePrinterColAdj>();
-    HWND button = page->GetDlgItem(IDC_BTN_TEST_PRINT);
+    HWND button = page->GetDlgItem(kTestPrint);
     ASSERT_NE(button, nullptr);
 
     BoxAnswerer::seen.clear();
     BoxAnswerer::answer = c.answer;
     BoxAnswerer::hook = ::SetWindowsHookExW(WH_CBT, &BoxAnswerer::Watch, nullptr, ::GetCurrentThreadId());
     ASSERT_NE(BoxAnswerer::hook, nullptr);
-    ::SendMessageW(page->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_BTN_TEST_PRINT, BN_CLICKED),
+    ::SendMessageW(page->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(kTestPrint, BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
     ::UnhookWindowsHookEx(BoxAnswerer::hook);
 
     ASSERT_EQ(BoxAnswerer::seen.size(), 1u);
     const BoxAnswerer::Seen& box = BoxAnswerer::seen[0];
-    EXPECT_EQ(box.caption, L"打印提示!");
-    EXPECT_EQ(box.text, kConfirmText);
+    EXPECT_EQ(box.caption, velmo::monitor::kTestPrintConfirmCaption);
+    EXPECT_EQ(box.text, velmo::monitor::kTestPrintConfirmText);
     EXPECT_EQ(box.owner, ::GetAncestor(page->GetSafeHwnd(), GA_ROOT)) << "not owned by the page";
     EXPECT_TRUE(box.yes && box.no);
     EXPECT_FALSE(box.ok || box.cancel);

@@ -13,161 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "app/resource.h"
 #include "link/port.h"
 #include "link/port_loader.h"
 #include "pages/CQuorvinePrinterStatus.h"
 #include "printerdata/session.h"
 #include "sim/sim_testing.h"
+#include "tests/support/dialog_template.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 using velmo::sim::LogEntry;
 using velmo::sim::SimFixture;
+using namespace velmo::monitor;
 
 namespace {
-
-// --- the template -------------------------------------------------------------------------
-
-struct TemplateItem {
-  int id;
-  WORD windowClass;  // the predefined class ordinal: 0x80 button, 0x81 edit, 0x82 static
-  DWORD style;
-  short x, y, cx, cy;
-  std::wstring text;
-};
-
-struct DialogTemplate {
-  DWORD style = 0, exStyle = 0;
-  short cx = 0, cy = 0;
-  WORD pointSize = 0, weight = 0;
-  BYTE italic = 0, charset = 0;
-  std::wstring face;
-  std::vector<TemplateItem> items;
-};
-
-// Reads an extended dialog template as the dialog manager does.
-class TemplateReader {
- public:
-  explicit TemplateReader(const BYTE* data) : base_(data), at_(data) {}
-  WORD Word() { return Take<WORD>(); }
-  DWORD Dword() { return Take<DWORD>(); }
-  short Short() { return Take<short>(); }
-  BYTE Byte() { return Take<BYTE>(); }
-  std::wstring Sz() {
-    std::wstring s;
-    for (WORD c = Word(); c; c = Word()) s += static_cast<wchar_t>(c);
-    return s;
-  }
-  // A name or an ordinal: 0 = none, 0xFFFF = the ordinal follows, otherwise a string.
-  std::wstring SzOrOrd(WORD* ordinal = nullptr) {
-    const WORD first = Peek();
-    if (first == 0xFFFF) {
-      Word();
-      const WORD value = Word();
-      if (ordinal) *ordinal = value;
-      return {};
-    }
-    return Sz();
-  }
-  void AlignDword() {
-    while ((at_ - base_) % 4) ++at_;
-  }
-
- private:
-  template <typename T>
-  T Take() {
-    T value;
-    std::memcpy(&value, at_, sizeof value);
-    at_ += sizeof value;
-    return value;
-  }
-  WORD Peek() const {
-    WORD value;
-    std::memcpy(&value, at_, sizeof value);
-    return value;
-  }
-  const BYTE* base_;
-  const BYTE* at_;
-};
-
-bool LoadTemplate(DialogTemplate& t) {
-  HRSRC found = ::FindResourceExW(nullptr, reinterpret_cast<LPCWSTR>(RT_DIALOG), MAKEINTRESOURCEW(IDD_STATUS_PAGE),
-                                  MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
-  if (!found) return false;
-  const BYTE* data = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
-  TemplateReader r(data);
-  if (r.Word() != 1 || r.Word() != 0xFFFF) return false;  // an extended template
-  r.Dword();                                              // help ID
-  t.exStyle = r.Dword();
-  t.style = r.Dword();
-  const WORD count = r.Word();
-  r.Short(), r.Short();
-  t.cx = r.Short();
-  t.cy = r.Short();
-  r.SzOrOrd();  // menu
-  r.SzOrOrd();  // class
-  r.Sz();       // title
-  t.pointSize = r.Word();
-  t.weight = r.Word();
-  t.italic = r.Byte();
-  t.charset = r.Byte();
-  t.face = r.Sz();
-  for (WORD i = 0; i < count; ++i) {
-    r.AlignDword();
-    TemplateItem item{};
-    r.Dword();  // help ID
-    r.Dword();  // extended style
-    item.style = r.Dword();
-    item.x = r.Short(), item.y = r.Short(), item.cx = r.Short(), item.cy = r.Short();
-    item.id = static_cast<int>(r.Dword());
-    r.SzOrOrd(&item.windowClass);
-    item.text = r.SzOrOrd();
-    const WORD extra = r.Word();
-    for (WORD k = 0; k < extra; ++k) r.Byte();
-    t.items.push_back(item);
-  }
-  return true;
-}
-
-constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
-constexpr DWORD kReadOnlyBox = kShown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY;
-constexpr DWORD kLabel = kShown | WS_GROUP | SS_RIGHT;
-constexpr DWORD kGroupBox = kShown | BS_GROUPBOX;
-
-// Template 129 control by control, in template order (which is the tab order).
-const TemplateItem kLayout[] = {
-    {1019, kEdit, kReadOnlyBox, 65, 111, 65, 14, L""},
-    {1002, kButton, kShown | WS_TABSTOP | BS_PUSHBUTTON, 290, 153, 50, 14, L"更新状态"},
-    {1004, kEdit,
-     kShown | WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_READONLY, 23,
-     175, 277, 68, L""},
-    {1006, kEdit, kReadOnlyBox, 65, 60, 65, 14, L""},
-    {1015, kButton, kGroupBox, 7, 7, 375, 248, L"打印机固件版本"},
-    {1016, kEdit, kShown | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 299, 22, 59, 14, L""},
-    {1017, kButton, kGroupBox, 290, 14, 78, 40, L"Address"},
-    {1018, kEdit, kReadOnlyBox, 299, 38, 59, 14, L""},
-    {-1, kStatic, kLabel, 13, 112, 49, 8, L"打印头温度："},
-    {-1, kStatic, kLabel, 18, 27, 44, 8, L"打印模式："},
-    {1020, kEdit, kReadOnlyBox, 65, 26, 65, 14, L""},
-    {-1, kStatic, kLabel, 13, 129, 49, 8, L"打印头电压："},
-    {1021, kEdit, kReadOnlyBox, 65, 128, 65, 14, L""},
-    {-1, kStatic, kLabel, 21, 44, 41, 8, L"进纸方式："},
-    {1022, kEdit, kReadOnlyBox, 65, 43, 65, 14, L""},
-    {-1, kStatic, kLabel, 21, 61, 41, 8, L"联机状态："},
-    {-1, kStatic, kLabel, 21, 78, 41, 8, L"缺纸状态："},
-    {1023, kEdit, kReadOnlyBox, 65, 77, 65, 14, L""},
-    {-1, kStatic, kLabel, 13, 95, 49, 8, L"多层纸打印："},
-    {1024, kEdit, kReadOnlyBox, 65, 94, 65, 14, L""},
-};
-
-const wchar_t* ClassOf(WORD ordinal) {
-  switch (ordinal) {
-    case kButton: return L"Button";
-    case kEdit: return L"Edit";
-    default: return L"Static";
-  }
-}
 
 std::wstring WindowText(HWND hwnd) {
   wchar_t text[1024] = {};
@@ -234,7 +93,7 @@ class StatusPage : public ::testing::Test {
                                 ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(parent_, nullptr);
     ASSERT_TRUE(page_.Create(parent_));
-    sink_.button = Item(IDC_BTN_UPDATE_STATUS);
+    sink_.button = Item(kUpdateStatus);
     velmo::TheTables() = velmo::PrinterData{};
     velmo::LinkState = velmo::LINK_PRESENT | velmo::DATA_LOADED;
     velmo::SetThePort(&present_);
@@ -250,8 +109,8 @@ class StatusPage : public ::testing::Test {
   void SetText(int id, const std::wstring& text) const { ::SetWindowTextW(Item(id), text.c_str()); }
   // What a click on "更新状态" delivers to the page.
   void Press() const {
-    ::SendMessageW(page_.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_BTN_UPDATE_STATUS, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(Item(IDC_BTN_UPDATE_STATUS)));
+    ::SendMessageW(page_.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(kUpdateStatus, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Item(kUpdateStatus)));
   }
 
   HWND parent_ = nullptr;
@@ -264,23 +123,22 @@ class StatusPage : public ::testing::Test {
   velmo::PrinterPort missing_{*missingLoader_, sink_};
 };
 
-const wchar_t kNotFound[] = L"找不到VelmoDotPrinterUSBPort.dll文件!";
-const wchar_t kCaption[] = L"打印机固件版本";
+const wchar_t* const kCaption = kFirmwareCaption;
 
 }  // namespace
 
 TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
-  DialogTemplate t;
-  ASSERT_TRUE(LoadTemplate(t)) << "template 129 in Chinese (PRC) is missing or not extended";
+  velmo::templates::Template t;
+  ASSERT_TRUE(velmo::templates::Load(kStatusPage, t)) << "template 129 in Chinese (PRC) is missing or not extended";
   EXPECT_EQ(t.style, static_cast<DWORD>(DS_SETFONT | DS_FIXEDSYS | WS_CHILD | WS_SYSMENU));
   EXPECT_EQ(t.exStyle, 0u);
   EXPECT_EQ(t.cx, 389);
   EXPECT_EQ(t.cy, 256);
-  EXPECT_EQ(t.pointSize, 8);
+  EXPECT_EQ(t.points, 8);
   EXPECT_EQ(t.weight, FW_NORMAL);
   EXPECT_EQ(t.italic, 0);
   EXPECT_EQ(t.charset, DEFAULT_CHARSET);
-  EXPECT_EQ(t.face, L"MS Shell Dlg");
+  EXPECT_EQ(t.typeface, L"MS Shell Dlg");
 
   // The page made from it, inside a plain window: every control in template order, at
   // its dialog-unit position in the page's own font.
@@ -296,14 +154,15 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
   EXPECT_EQ(font.lfHeight, -::MulDiv(8, ::GetDeviceCaps(screen, LOGPIXELSY), 72));
   ::ReleaseDC(nullptr, screen);
 
-  ASSERT_EQ(t.items.size(), std::size(kLayout));
+  const std::vector<velmo::templates::Control>& layout = velmo::templates::MonitorTemplate(kStatusPage).controls;
+  ASSERT_EQ(t.controls.size(), layout.size());
   HWND child = ::GetWindow(hwnd, GW_CHILD);
-  for (std::size_t i = 0; i < std::size(kLayout); ++i) {
-    const TemplateItem& want = kLayout[i];
-    const TemplateItem& got = t.items[i];
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    const velmo::templates::Control& want = layout[i];
+    const velmo::templates::Control& got = t.controls[i];
     SCOPED_TRACE(std::to_string(i) + ": control " + std::to_string(want.id));
     EXPECT_EQ(got.id, want.id);
-    EXPECT_EQ(got.windowClass, want.windowClass);
+    EXPECT_EQ(got.windowClass, want.windowClass) << "a predefined class, given by its ordinal";
     EXPECT_EQ(got.style, want.style) << std::hex << (got.style ^ want.style);
     EXPECT_EQ(got.x, want.x);
     EXPECT_EQ(got.y, want.y);
@@ -315,7 +174,7 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
     EXPECT_EQ(::GetDlgCtrlID(child), want.id);
     wchar_t windowClass[64] = {};
     ::GetClassNameW(child, windowClass, 64);
-    EXPECT_EQ(::lstrcmpiW(windowClass, ClassOf(want.windowClass)), 0) << windowClass;
+    EXPECT_EQ(::lstrcmpiW(windowClass, want.windowClass.c_str()), 0) << windowClass;
     EXPECT_EQ(WindowText(child), want.text);
     // The dialog manager converts the position and the size, each on its own.
     RECT units = {want.x, want.y, want.cx, want.cy};
@@ -366,7 +225,7 @@ TEST_F(StatusPage, FirmwareVersionGoesIntoTheFrameCaption) {
     sink_.messages.clear();
     velmo::SetThePort(c.port);
     EXPECT_EQ(page_.ShowFirmwareVersion(), c.code);
-    EXPECT_EQ(Text(IDC_FIRMWARE_FRAME), c.caption);
+    EXPECT_EQ(Text(kFirmwareFrame), c.caption);
     EXPECT_EQ(sink_.messages, (c.code == 1 ? std::vector<std::wstring>{kNotFound} : std::vector<std::wstring>{}));
     const std::vector<LogEntry> exchanges = sim.Exchanges();
     if (c.code == 0) {
@@ -421,15 +280,15 @@ TEST_F(StatusPage, EachPressShowsThePrintersCurrentState) {
     velmo::TheTables().pnt_params = c.values;
     if (c.forgetWords) velmo::TheTables().StatusWords.clear();
     Press();
-    EXPECT_EQ(Text(IDC_PRINT_MODE), c.mode);
-    EXPECT_EQ(Text(IDC_STATUS_WORDS), c.list);
-    EXPECT_EQ(Text(IDC_HEAD_TEMPERATURE), c.temperature);
-    EXPECT_EQ(Text(IDC_HEAD_VOLTAGE), c.voltage);
-    EXPECT_EQ(Text(IDC_PAPER_PATH), c.path);
-    EXPECT_EQ(Text(IDC_ONLINE_STATE), c.online);
-    EXPECT_EQ(Text(IDC_PAPER_STATE), c.paper);
-    EXPECT_EQ(Text(IDC_MULTIPART_PAPER), c.multiPart);
-    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_BTN_UPDATE_STATUS)));
+    EXPECT_EQ(Text(kPrintMode), c.mode);
+    EXPECT_EQ(Text(kStatusWords), c.list);
+    EXPECT_EQ(Text(kHeadTemperature), c.temperature);
+    EXPECT_EQ(Text(kHeadVoltage), c.voltage);
+    EXPECT_EQ(Text(kPaperPath), c.path);
+    EXPECT_EQ(Text(kOnlineState), c.online);
+    EXPECT_EQ(Text(kPaperState), c.paper);
+    EXPECT_EQ(Text(kMultiPartPaper), c.multiPart);
+    EXPECT_TRUE(::IsWindowEnabled(Item(kUpdateStatus)));
     const std::vector<LogEntry> exchanges = sim.Exchanges();
     ASSERT_EQ(exchanges.size(), 1u) << sim.LogText();
     EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));
@@ -473,19 +332,19 @@ TEST_F(StatusPage, MemoryPeekReadsTheWordAtTheTypedAddress) {
   std::vector<std::wstring> calls;
   g_resultBoxCalls = &calls;
   g_resultBoxProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-      Item(IDC_PEEK_RESULT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordResultBox)));
+      Item(kPeekResult), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordResultBox)));
   std::string profile = Profile(memory);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The printer keeps its address while its profile stays the same.
     if (Profile(memory + c.profileChanges) != profile) WriteProfile(sim, profile = Profile(memory + c.profileChanges));
     sim.ClearLog();
-    SetText(IDC_PEEK_ADDRESS, c.address);
-    SetText(IDC_PEEK_RESULT, kept);
+    SetText(kPeekAddress, c.address);
+    SetText(kPeekResult, kept);
     calls.clear();
     velmo::LinkState = c.link;
     Press();
-    EXPECT_EQ(Text(IDC_PEEK_RESULT), c.result);
+    EXPECT_EQ(Text(kPeekResult), c.result);
     EXPECT_EQ(calls, (c.result == kept ? std::vector<std::wstring>{}
                                        : std::vector<std::wstring>{L"setsel 0 -1", L"scrollcaret",
                                                                    L"replacesel 0 " + c.result}));
@@ -505,7 +364,7 @@ TEST_F(StatusPage, MemoryPeekReadsTheWordAtTheTypedAddress) {
       }
     }
   }
-  ::SetWindowLongPtrW(Item(IDC_PEEK_RESULT), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_resultBoxProc));
+  ::SetWindowLongPtrW(Item(kPeekResult), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_resultBoxProc));
   g_resultBoxCalls = nullptr;
   EXPECT_TRUE(sink_.messages.empty());
 }
@@ -522,16 +381,16 @@ TEST_F(StatusPage, ButtonStaysDisabledWhileTheUpdateRuns) {
   const Case cases[] = {{L"", velmo::LINK_PRESENT, 1}, {L"10", velmo::LINK_PRESENT, 3}, {L"10", 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.messages) + " messages");
-    SetText(IDC_PEEK_ADDRESS, c.address);
-    SetText(IDC_PEEK_RESULT, L"kept");
+    SetText(kPeekAddress, c.address);
+    SetText(kPeekResult, L"kept");
     velmo::LinkState = c.link;
     sink_.messages.clear();
     sink_.buttonEnabledDuringMessage.clear();
     Press();
     EXPECT_EQ(sink_.messages, std::vector<std::wstring>(c.messages, kNotFound));
     EXPECT_EQ(sink_.buttonEnabledDuringMessage, std::vector<bool>(c.messages, false));
-    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_BTN_UPDATE_STATUS)));
-    EXPECT_EQ(Text(IDC_PEEK_RESULT), L"kept");
+    EXPECT_TRUE(::IsWindowEnabled(Item(kUpdateStatus)));
+    EXPECT_EQ(Text(kPeekResult), L"kept");
   }
 }
 
@@ -541,27 +400,27 @@ TEST(StatusPageInProgram, UpdateButtonShowsTheChangedState) {
   namespace drv = velmo::driver;
   SimFixture sim(WordsProfile({0, 0, 0, 24, 35}));
   drv::Program program;
-  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder()));
-  HWND main = drv::WaitTopWindow(program.pid(), L"Velmo打印机助手V1.1");
+  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\" + kProgramFile, drv::ExeFolder()));
+  HWND main = drv::WaitTopWindow(program.pid(), kMainCaption);
   ASSERT_NE(main, nullptr);
-  HWND page = drv::TabPage(main, IDC_TAB, 0);
+  HWND page = drv::TabPage(main, kTab, 0);
   ASSERT_NE(page, nullptr);
   auto boxes = [&] {
     std::vector<std::wstring> texts;
-    for (int id : {IDC_PRINT_MODE, IDC_PAPER_PATH, IDC_ONLINE_STATE, IDC_PAPER_STATE, IDC_MULTIPART_PAPER,
-                   IDC_HEAD_TEMPERATURE, IDC_HEAD_VOLTAGE}) {
+    for (int id : {kPrintMode, kPaperPath, kOnlineState, kPaperState, kMultiPartPaper,
+                   kHeadTemperature, kHeadVoltage}) {
       texts.push_back(drv::Text(drv::FindControl(page, id)));
     }
     return texts;
   };
-  EXPECT_EQ(drv::Text(drv::FindControl(page, IDC_FIRMWARE_FRAME)), L"打印机固件版本:V1.02 2026-03-18");
+  EXPECT_EQ(drv::Text(drv::FindControl(page, kFirmwareFrame)), L"打印机固件版本:V1.02 2026-03-18");
   EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"高密度", L"前侧平推进纸", L"联机", L"有纸", L"单层", L"35℃", L"24V"}));
 
   WriteProfile(sim, WordsProfile({0x388, 0, 0, 23, 41}));
   sim.ClearLog();
-  drv::Click(drv::FindControl(page, IDC_BTN_UPDATE_STATUS));
+  drv::Click(drv::FindControl(page, kUpdateStatus));
   EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"高密度", L"链式进纸", L"脱机", L"缺纸", L"多层", L"41℃", L"23V"}));
-  EXPECT_TRUE(drv::IsEnabled(drv::FindControl(page, IDC_BTN_UPDATE_STATUS)));
+  EXPECT_TRUE(drv::IsEnabled(drv::FindControl(page, kUpdateStatus)));
   const std::vector<LogEntry> exchanges = sim.Exchanges();
   ASSERT_EQ(exchanges.size(), 1u) << sim.LogText();
   EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));

@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
+using velmo::monitor::kMainCaption;
+using velmo::monitor::kTab;
 
 namespace {
-
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const int kTabId = 1000;
 
 void Report(const std::wstring& text) {
   // The console may not take Chinese text: UTF-8 bytes go out as they are.
@@ -51,7 +51,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 1;
   }
-  HWND tab = drv::FindControl(main, kTabId);
+  HWND tab = drv::FindControl(main, kTab);
   int saved = 0;
   for (int k = 0; k < 4; ++k) {
     drv::SelectTab(tab, k);
