@@ -32,42 +32,11 @@ const uint8_t kWriteParams[8] = {0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C}
 const uint8_t kRestoreDefaults[8] = {0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
 const uint8_t kPrintTestPage[8] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
 
-}  // namespace
-
-std::string HexBytes(const uint8_t* bytes, std::size_t count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i) out += ' ';
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0xF];
-  }
-  return out;
-}
-
-static std::string BytesField(const uint8_t* bytes, int length) {
+std::string BytesField(const uint8_t* bytes, int length) {
   return bytes && length > 0 ? HexBytes(bytes, static_cast<std::size_t>(length)) : std::string();
 }
 
-std::string OpenLine(int32_t result) { return "OpenUSBPort result=" + std::to_string(result); }
-
-std::string GetCmdLine(const uint8_t* command, int length, int capacity, uint32_t replyLength,
-                       const std::vector<uint8_t>& reply) {
-  return "UsbPrinterGetCmd bytes=" + BytesField(command, length) + " len=" + std::to_string(length) +
-         " cap=" + std::to_string(capacity) + " replylen=" + std::to_string(replyLength) +
-         " reply=" + HexBytes(reply.data(), reply.size());
-}
-
-std::string SetCmdLine(const uint8_t* command, int length) {
-  return "UsbPrinterSetCmd bytes=" + BytesField(command, length) + " len=" + std::to_string(length);
-}
-
-std::string WriteLine(const uint8_t* data, int length) {
-  return "PrinterWriteUsb bytes=" + BytesField(data, length) + " len=" + std::to_string(length);
-}
-
-std::string ErrorLine(const std::string& text) { return "Error " + text; }
+}  // namespace
 
 std::string Printer::Encode(const Text& text) const {
   return text.raw ? text.bytes : Utf8ToCodePage(text.bytes, profile_.codePage);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/exchange_log.h"
 #include "sim/profile.h"
 #include "sim/state.h"
 
@@ -57,16 +58,5 @@ class Printer {
   std::function<PrinterState&()> state_;
   LoadMemory& memory_;
 };
-
-// Two-digit uppercase hex bytes separated by single spaces: "17 00 04".
-std::string HexBytes(const uint8_t* bytes, std::size_t count);
-
-// The log lines of exchanges.log, one per export call (no line end).
-std::string OpenLine(int32_t result);
-std::string GetCmdLine(const uint8_t* command, int length, int capacity, uint32_t replyLength,
-                       const std::vector<uint8_t>& reply);
-std::string SetCmdLine(const uint8_t* command, int length);
-std::string WriteLine(const uint8_t* data, int length);
-std::string ErrorLine(const std::string& text);
 
 }  // namespace velmo::sim

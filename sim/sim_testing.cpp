@@ -66,86 +66,7 @@ std::string MakeTempFolder() {
 #endif
 }
 
-bool ParseHex(const std::string& text, std::vector<uint8_t>& out) {
-  out.clear();
-  if (text.empty()) return true;
-  if ((text.size() + 1) % 3 != 0) return false;
-  for (std::size_t i = 0; i < text.size(); i += 3) {
-    unsigned value = 0;
-    for (std::size_t j = i; j < i + 2; ++j) {
-      const char c = text[j];
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else return false;
-    }
-    out.push_back(static_cast<uint8_t>(value));
-  }
-  return true;
-}
-
-// The text between `key` and the next " " + next key (or the end of the line).
-bool Field(const std::string& line, const std::string& key, const char* nextKey, std::string& out) {
-  const std::size_t start = line.find(key);
-  if (start == std::string::npos) return false;
-  const std::size_t from = start + key.size();
-  if (!nextKey) {
-    out = line.substr(from);
-    return true;
-  }
-  const std::size_t end = line.find(nextKey, from);
-  if (end == std::string::npos) return false;
-  out = line.substr(from, end - from);
-  return true;
-}
-
-bool Number(const std::string& text, long long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtoll(text.c_str(), &end, 10);
-  return *end == '\0';
-}
-
 }  // namespace
-
-bool ParseLogLine(const std::string& line, LogEntry& entry) {
-  entry = LogEntry();
-  entry.line = line;
-  const std::size_t space = line.find(' ');
-  entry.call = line.substr(0, space);
-  if (line == "Load" || line == "Unload") return true;
-  if (entry.call == "Error") {
-    if (space == std::string::npos) return false;
-    entry.text = line.substr(space + 1);
-    return true;
-  }
-  std::string field;
-  long long n = 0;
-  // Each line is parsed, then written again by the component's own formatter: a line
-  // that does not come back byte for byte is not in the log's format.
-  if (entry.call == "OpenUSBPort") {
-    if (!Field(line, " result=", nullptr, field) || !Number(field, n)) return false;
-    entry.result = static_cast<int>(n);
-    return OpenLine(entry.result) == line;
-  }
-  if (entry.call != "UsbPrinterGetCmd" && entry.call != "UsbPrinterSetCmd" && entry.call != "PrinterWriteUsb") {
-    return false;
-  }
-  if (!Field(line, " bytes=", " len=", field) || !ParseHex(field, entry.bytes)) return false;
-  const bool get = entry.call == "UsbPrinterGetCmd";
-  if (!Field(line, " len=", get ? " cap=" : nullptr, field) || !Number(field, n)) return false;
-  entry.len = static_cast<int>(n);
-  const uint8_t* bytes = entry.bytes.empty() ? nullptr : entry.bytes.data();
-  if (!get) {
-    return (entry.call == "UsbPrinterSetCmd" ? SetCmdLine(bytes, entry.len) : WriteLine(bytes, entry.len)) == line;
-  }
-  if (!Field(line, " cap=", " replylen=", field) || !Number(field, n)) return false;
-  entry.cap = static_cast<int>(n);
-  if (!Field(line, " replylen=", " reply=", field) || !Number(field, n)) return false;
-  entry.replyLen = static_cast<int>(n);
-  if (!Field(line, " reply=", nullptr, field) || !ParseHex(field, entry.reply)) return false;
-  return GetCmdLine(bytes, entry.len, entry.cap, static_cast<uint32_t>(entry.replyLen), entry.reply) == line;
-}
 
 std::string ProfilesDir() { return VELMO_SIM_PROFILES_DIR; }
 
@@ -208,20 +129,7 @@ std::string SimFixture::LogText() const {
   return ReadWholeFile(JoinPath(dir_, "exchanges.log")).value_or("");
 }
 
-std::vector<LogEntry> SimFixture::Log() const {
-  std::vector<LogEntry> entries;
-  std::istringstream lines(LogText());
-  std::string line;
-  while (std::getline(lines, line)) {
-    LogEntry entry;
-    if (!ParseLogLine(line, entry)) {
-      entry.call = "Unparsed";  // shows up in any comparison of the calls
-      entry.line = line;
-    }
-    entries.push_back(std::move(entry));
-  }
-  return entries;
-}
+std::vector<LogEntry> SimFixture::Log() const { return ParseLog(LogText()); }
 
 std::vector<LogEntry> SimFixture::Exchanges() const {
   std::vector<LogEntry> exchanges;

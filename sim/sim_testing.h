@@ -13,21 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace velmo::sim {
+#include "sim/exchange_log.h"
 
-struct LogEntry {
-  // "Load", "Unload", "OpenUSBPort", "UsbPrinterGetCmd", "UsbPrinterSetCmd",
-  // "PrinterWriteUsb", "Error"
-  std::string call;
-  std::vector<uint8_t> bytes;  // the command or data bytes
-  int len = 0;                 // the length argument
-  int cap = 0;                 // UsbPrinterGetCmd: the reply capacity
-  int replyLen = 0;            // UsbPrinterGetCmd: the reply length reported
-  std::vector<uint8_t> reply;  // UsbPrinterGetCmd: the bytes written into the reply buffer
-  int result = 0;              // OpenUSBPort: its result
-  std::string text;            // Error: the message
-  std::string line;            // the line as logged
-};
+namespace velmo::sim {
 
 struct State {
   int selectedGroup = 0;
@@ -73,9 +61,6 @@ class SimFixture {
   bool hadDir_ = false, hadProfile_ = false;
   std::string oldDir_, oldProfile_;
 };
-
-// Parses one line of exchanges.log; false when it is not in the log's format.
-bool ParseLogLine(const std::string& line, LogEntry& entry);
 
 // The source folder of the profiles (sim/profiles).
 std::string ProfilesDir();

@@ -1,9 +1,10 @@
 // A scripted stand-in for the port component, for the native tests of the port
 // transaction and the readers. The test keeps the library loaded (its own dlopen), so the
-// script and the log survive every transaction's load and unload.
+// script and the log survive every transaction's load and unload. The log holds one line
+// per export call, as the simulated printer writes them (sim/exchange_log.h); loads and
+// unloads are not seen here and not logged.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "link/port_api.h"
+#include "sim/exchange_log.h"
 
 namespace {
 int g_open = 1;
@@ -24,15 +26,7 @@ std::map<std::string, std::deque<std::vector<uint8_t>>> g_replies;
 // Results for the next OpenUSBPort calls, one each; then g_open again.
 std::deque<int> g_opens;
 
-void LogBytes(const char* what, const unsigned char* bytes, int length) {
-  g_log += what;
-  char hex[4];
-  for (int i = 0; i < length; ++i) {
-    std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
-    g_log += hex;
-  }
-  g_log += " len=" + std::to_string(length);
-}
+void Log(const std::string& line) { g_log += line + "\n"; }
 }  // namespace
 
 extern "C" {
@@ -61,17 +55,17 @@ void StubQueueOpen(int value) { g_opens.push_back(value); }
 
 // The component's exports.
 int OpenUSBPort(void) {
-  g_log += "open;";
-  if (g_opens.empty()) return g_open;
-  const int value = g_opens.front();
-  g_opens.pop_front();
+  int value = g_open;
+  if (!g_opens.empty()) {
+    value = g_opens.front();
+    g_opens.pop_front();
+  }
+  Log(velmo::sim::OpenLine(value));
   return value;
 }
 
 int UsbPrinterGetCmd(const unsigned char* command, int length, unsigned char* reply, int capacity,
                      unsigned int* replyLength) {
-  LogBytes("get", command, length);
-  g_log += " cap=" + std::to_string(capacity) + ";";
   std::vector<uint8_t> script = g_reply;
   auto queued = length == 3 ? g_replies.find(std::string(command, command + 3)) : g_replies.end();
   if (queued != g_replies.end()) {
@@ -81,19 +75,18 @@ int UsbPrinterGetCmd(const unsigned char* command, int length, unsigned char* re
   const std::size_t n = script.size() < static_cast<std::size_t>(capacity) ? script.size() : capacity;
   if (n > 0) std::memcpy(reply, script.data(), n);
   *replyLength = g_reportOverride ? g_reportedLength : static_cast<unsigned int>(n);
+  Log(velmo::sim::GetCmdLine(command, length, capacity, *replyLength, std::vector<uint8_t>(reply, reply + n)));
   return 1;
 }
 
 int UsbPrinterSetCmd(const unsigned char* command, int length) {
-  LogBytes("set", command, length);
-  g_log += ";";
+  Log(velmo::sim::SetCmdLine(command, length));
   return 1;
 }
 
 #ifndef STUB_WITHOUT_WRITE
 int PrinterWriteUsb(const unsigned char* data, int length) {
-  LogBytes("write", data, length);
-  g_log += ";";
+  Log(velmo::sim::WriteLine(data, length));
   return 1;
 }
 #endif
