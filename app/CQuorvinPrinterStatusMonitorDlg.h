@@ -70,5 +70,6 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog {
   // would otherwise let a device arrival start them a second time, nested in the first.
   bool m_loading = false;
 
+ protected:
   UI_DECLARE_MESSAGE_MAP()
 };

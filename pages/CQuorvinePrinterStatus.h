@@ -24,5 +24,6 @@ class CQuorvinePrinterStatus : public ui::Dialog {
 
   UI_DECLARE_MESSAGE_MAP()
 
+ private:
   void SetItemText(int id, const std::u16string& text) const;
 };

@@ -10,8 +10,11 @@ namespace velmo {
 // MultiByteToWideChar(CP_ACP); natively iconv from NativeCodePage().
 bool AnsiToUtf16(const char* text, std::u16string& out);
 
-// Native builds only: the code page that stands for the ANSI code page (GBK by default).
+#if !defined(_WIN32)
+// Natively, the code page that stands for the system's ANSI code page: GBK, that of a
+// Chinese Windows, unless set otherwise (an iconv name, e.g. "BIG5" for code page 950).
 void SetNativeCodePage(const std::string& name);
 const std::string& NativeCodePage();
+#endif
 
 }  // namespace velmo

@@ -13,11 +13,4 @@ bool AnsiToUtf16(const char* text, std::u16string& out) {
   return true;
 }
 
-void SetNativeCodePage(const std::string&) {}
-
-const std::string& NativeCodePage() {
-  static const std::string acp = "CP" + std::to_string(GetACP());
-  return acp;
-}
-
 }  // namespace velmo

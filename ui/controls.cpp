@@ -62,15 +62,6 @@ int TabCtrl::InsertItem(int index, const std::wstring& text) const {
   return static_cast<int>(Send(TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item)));
 }
 
-std::wstring ComboBox::GetItemText(int index) const {
-  const LRESULT length = Send(CB_GETLBTEXTLEN, index);
-  if (length == CB_ERR || length <= 0) return std::wstring();
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const LRESULT copied = Send(CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
-  return text;
-}
-
 std::wstring LoadStringResource(UINT id) {
   // With a zero buffer size the system hands out a pointer to the resource text itself.
   const wchar_t* text = nullptr;

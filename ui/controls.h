@@ -20,11 +20,9 @@ class Window {
   LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
     return ::SendMessageW(hwnd_, message, wParam, lParam);
   }
-  HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
 
   void SetText(const std::wstring& text) const { ::SetWindowTextW(hwnd_, text.c_str()); }
   std::wstring GetText() const;
-  void Show(int command) const { ::ShowWindow(hwnd_, command); }
   void Enable(bool enable) const { ::EnableWindow(hwnd_, enable ? TRUE : FALSE); }
   void Move(int x, int y, int width, int height, bool repaint = true) const {
     ::MoveWindow(hwnd_, x, y, width, height, repaint ? TRUE : FALSE);
@@ -68,13 +66,10 @@ class ComboBox : public Window {
   int InsertString(int index, const std::wstring& text) const {
     return static_cast<int>(Send(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text.c_str())));
   }
-  int GetCount() const { return static_cast<int>(Send(CB_GETCOUNT)); }
-  int GetCurSel() const { return static_cast<int>(Send(CB_GETCURSEL)); }
   int SetCurSel(int index) const { return static_cast<int>(Send(CB_SETCURSEL, index)); }
   int SetItemHeight(int index, int height) const {
     return static_cast<int>(Send(CB_SETITEMHEIGHT, index, height));
   }
-  std::wstring GetItemText(int index) const;
   // The least width of the opened list (it is never narrower than the box).
   int SetDroppedWidth(int width) const { return static_cast<int>(Send(CB_SETDROPPEDWIDTH, width)); }
   bool IsDropped() const { return Send(CB_GETDROPPEDSTATE) != 0; }

@@ -10,9 +10,10 @@
 //     UI_ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 //   UI_END_MESSAGE_MAP()
 //
-// The class declares UI_DECLARE_MESSAGE_MAP() in its body (the declarations after it are
-// private). A derived class's table is searched before its base's. No exception leaves a
-// handler into the system.
+// The class declares UI_DECLARE_MESSAGE_MAP() in its body, in a public or protected part (a
+// derived class's table refers to its base's); the macro leaves the access as it found it.
+// A derived class's table is searched before its base's. No exception leaves a handler
+// into the system.
 
 #include <windows.h>
 
@@ -49,8 +50,6 @@ class Dialog {
   bool Create(HWND parent);
 
   HWND GetSafeHwnd() const { return hwnd_; }
-  UINT TemplateId() const { return templateId_; }
-  bool IsModal() const { return modal_; }
   HWND GetDlgItem(int id) const { return hwnd_ ? ::GetDlgItem(hwnd_, id) : nullptr; }
   // A modal dialog ends with `result`; a modeless one is destroyed.
   void EndDialog(INT_PTR result);
@@ -83,17 +82,14 @@ HINSTANCE ResourceModule();
 
 }  // namespace ui
 
-#define UI_DECLARE_MESSAGE_MAP()                          \
- protected:                                               \
-  static const ::ui::MessageMap* ThisMessageMap();        \
-  const ::ui::MessageMap* GetMessageMap() const override; \
-                                                          \
- private:
+#define UI_DECLARE_MESSAGE_MAP()               \
+  static const ::ui::MessageMap* ThisMessageMap(); \
+  const ::ui::MessageMap* GetMessageMap() const override;
 
 #define UI_BEGIN_MESSAGE_MAP(Class, Base)                                                  \
   const ::ui::MessageMap* Class::GetMessageMap() const { return ThisMessageMap(); }        \
   const ::ui::MessageMap* Class::ThisMessageMap() {                                        \
-    using ThisClass = Class;                                                               \
+    using ThisClass [[maybe_unused]] = Class; /* unused by a table without entries */    \
     using BaseClass = Base;                                                                \
     static const ::ui::MessageEntry entries[] = {
 

@@ -9,19 +9,22 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "app/resource.h"
+#include "tests/support/monitor.h"
 #include "ui/dialog.h"
 
 namespace {
+
+using namespace velmo::monitor;
 
 const int kThrowingButton = 1099;
 
 // A dialog on the main window's template that records what its table calls.
 class Recorder : public ui::Dialog {
  public:
-  Recorder() : ui::Dialog(IDD_QUORVINPRINTERSTATUSMONITOR_DIALOG) {}
+  Recorder() : ui::Dialog(kMainDialog) {}
 
   // Runs inside WM_INITDIALOG; answers what OnInitDialog answers.
   std::function<BOOL(Recorder&)> onInit;
@@ -51,11 +54,28 @@ class Recorder : public ui::Dialog {
   UI_DECLARE_MESSAGE_MAP()
 };
 
+// The table's declarations leave the access as they found it: what follows them in a
+// public part stays public.
+class AccessProbe : public ui::Dialog {
+ public:
+  AccessProbe() : ui::Dialog(kStatusPage) {}
+  UI_DECLARE_MESSAGE_MAP()
+  int after = 0;
+};
+UI_BEGIN_MESSAGE_MAP(AccessProbe, ui::Dialog)
+UI_END_MESSAGE_MAP()
+
+template <class T, class = void>
+struct HasPublicAfter : std::false_type {};
+template <class T>
+struct HasPublicAfter<T, std::void_t<decltype(std::declval<T&>().after)>> : std::true_type {};
+static_assert(HasPublicAfter<AccessProbe>::value, "UI_DECLARE_MESSAGE_MAP changed the access of what follows it");
+
 UI_BEGIN_MESSAGE_MAP(Recorder, ui::Dialog)
-  UI_ON_BN_CLICKED(IDC_BTN_SAVE, OnSave)
-  UI_ON_BN_CLICKED(IDC_BTN_RESTORE_DEFAULTS, OnRestore)
+  UI_ON_BN_CLICKED(kSave, OnSave)
+  UI_ON_BN_CLICKED(kRestore, OnRestore)
   UI_ON_BN_CLICKED(kThrowingButton, OnThrow)
-  UI_ON_NOTIFY(TCN_SELCHANGE, IDC_TAB, OnTabChange)
+  UI_ON_NOTIFY(TCN_SELCHANGE, kTab, OnTabChange)
   UI_ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
   UI_ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
 UI_END_MESSAGE_MAP()
@@ -68,7 +88,7 @@ class DerivedRecorder : public Recorder {
 };
 
 UI_BEGIN_MESSAGE_MAP(DerivedRecorder, Recorder)
-  UI_ON_BN_CLICKED(IDC_BTN_SAVE, OnDerivedSave)
+  UI_ON_BN_CLICKED(kSave, OnDerivedSave)
 UI_END_MESSAGE_MAP()
 
 LRESULT Command(HWND dialog, int id, int code = BN_CLICKED) {
@@ -97,11 +117,11 @@ TEST(DialogLayer, TablesDispatchDerivedFirstAndAnswerAsTheSystemExpects) {
     LRESULT answer;
   };
   const Case cases[] = {
-      {"the derived entry wins", [&] { return Command(hwnd, IDC_BTN_SAVE); }, {"derived save"}, 0},
-      {"the base entry still serves", [&] { return Command(hwnd, IDC_BTN_RESTORE_DEFAULTS); }, {"base restore"}, 0},
-      {"another notification code", [&] { return Command(hwnd, IDC_BTN_SAVE, BN_SETFOCUS); }, {}, 0},
-      {"a notification by code and ID", [&] { return Notify(hwnd, IDC_TAB, TCN_SELCHANGE); }, {"tab 1000"}, 0},
-      {"the same code from another control", [&] { return Notify(hwnd, IDC_BTN_SAVE, TCN_SELCHANGE); }, {}, 0},
+      {"the derived entry wins", [&] { return Command(hwnd, kSave); }, {"derived save"}, 0},
+      {"the base entry still serves", [&] { return Command(hwnd, kRestore); }, {"base restore"}, 0},
+      {"another notification code", [&] { return Command(hwnd, kSave, BN_SETFOCUS); }, {}, 0},
+      {"a notification by code and ID", [&] { return Notify(hwnd, kTab, TCN_SELCHANGE); }, {"tab 1000"}, 0},
+      {"the same code from another control", [&] { return Notify(hwnd, kSave, TCN_SELCHANGE); }, {}, 0},
       {"an answer through the dialog's result",
        [&] { return ::SendMessageW(hwnd, WM_DEVICECHANGE, 0x8000, 0); }, {"device"}, TRUE},
       {"an answer returned directly", [&] { return ::SendMessageW(hwnd, WM_QUERYDRAGICON, 0, 0); }, {}, 0x1234},
@@ -128,10 +148,10 @@ TEST(DialogLayer, ModalDialogEndsOnCloseEscAndEnter) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"close box", IDC_TAB, WM_CLOSE, 0, IDCANCEL, {}},
-      {"Esc", IDC_TAB, WM_KEYDOWN, VK_ESCAPE, IDCANCEL, {}},
-      {"Enter on the tab control", IDC_TAB, WM_KEYDOWN, VK_RETURN, IDOK, {}},
-      {"Enter on the Save button", IDC_BTN_SAVE, WM_KEYDOWN, VK_RETURN, IDCANCEL, {"base save"}},
+      {"close box", kTab, WM_CLOSE, 0, IDCANCEL, {}},
+      {"Esc", kTab, WM_KEYDOWN, VK_ESCAPE, IDCANCEL, {}},
+      {"Enter on the tab control", kTab, WM_KEYDOWN, VK_RETURN, IDOK, {}},
+      {"Enter on the Save button", kSave, WM_KEYDOWN, VK_RETURN, IDCANCEL, {"base save"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,10 +174,10 @@ TEST(DialogLayer, ModalDialogEndsOnCloseEscAndEnter) {
 TEST(DialogLayer, ChildPageIgnoresOkAndCancel) {
   Recorder owner;
   ASSERT_TRUE(owner.Create(nullptr));
-  ui::Dialog page(IDD_STATUS_PAGE);
-  ASSERT_TRUE(page.Create(owner.GetDlgItem(IDC_TAB)));
+  ui::Dialog page(kStatusPage);
+  ASSERT_TRUE(page.Create(owner.GetDlgItem(kTab)));
   HWND hwnd = page.GetSafeHwnd();
-  EXPECT_EQ(::GetParent(hwnd), owner.GetDlgItem(IDC_TAB));
+  EXPECT_EQ(::GetParent(hwnd), owner.GetDlgItem(kTab));
   for (int id : {IDOK, IDCANCEL}) Command(hwnd, id);
   EXPECT_TRUE(::IsWindow(hwnd));
   EXPECT_EQ(page.GetSafeHwnd(), hwnd);

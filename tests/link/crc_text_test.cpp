@@ -44,3 +44,18 @@ TEST(AnsiText, ConvertsFromTheCodePage) {
   EXPECT_EQ(out.size(), 1u);
   EXPECT_FALSE(AnsiToUtf16("\xFF\xFF", out));
 }
+
+// The code page that stands for the system's is GBK unless set otherwise; another one
+// takes effect at once, and one that iconv does not know converts nothing.
+TEST(AnsiText, ConvertsFromTheCodePageSet) {
+  ASSERT_EQ(NativeCodePage(), "GBK");
+  std::u16string out;
+  SetNativeCodePage("BIG5");
+  EXPECT_TRUE(AnsiToUtf16("\xA5\xB4\xA6\x4C", out));  // "打印" in code page 950
+  EXPECT_EQ(out, u"打印");
+  SetNativeCodePage("no-such-code-page");
+  EXPECT_FALSE(AnsiToUtf16("V1.02", out));
+  SetNativeCodePage("GBK");
+  EXPECT_TRUE(AnsiToUtf16("\xB4\xF2\xD3\xA1", out));
+  EXPECT_EQ(out, u"打印");
+}
