@@ -6,23 +6,22 @@
 #include "app/CAboutDlg.h"
 #include "app/resource.h"
 #include "app/save_plan.h"
+#include "core/texts.h"
 #include "printerdata/readers.h"
 #include "printerdata/session.h"
 #include "ui/app.h"
+#include "ui/wide.h"
+
+using ui::Wide;
 
 namespace {
 
 // The standard device-interface class of USB printers.
 const GUID kUsbPrintInterface = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
 
-const wchar_t* const kTabTexts[CQuorvinPrinterStatusMonitorDlg::kPageCount] = {
-    L"打印机状态", L"针式打印机系统参数", L"针式打印机仿真参数", L"针式打印机纵向校正参数"};
-
 // Status-page controls that stay hidden: the memory peek (address box, result, group box)
 // and the status-word list.
 const int kHiddenStatusControls[] = {IDC_PEEK_ADDRESS, IDC_PEEK_RESULT, IDC_PEEK_GROUP, IDC_STATUS_WORDS};
-
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 }  // namespace
 
@@ -82,7 +81,7 @@ BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
   filter.dbcc_classguid = kUsbPrintInterface;
   ::RegisterDeviceNotificationW(hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 
-  for (int k = 0; k < kPageCount; ++k) m_tab.InsertItem(k, kTabTexts[k]);
+  for (int k = 0; k < kPageCount; ++k) m_tab.InsertItem(k, Wide(velmo::texts::kTabs[k]));
 
   // The pages live inside the tab control, in tab order.
   for (int k = 0; k < kPageCount; ++k) Page(k).Create(m_tab.hwnd());
@@ -242,13 +241,13 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedSave() {
     if (velmo::SendSave(port, plan) == velmo::PortStatus::kSent) {
       velmo::ApplySave(plan, tables);
       ::EnableWindow(button, TRUE);
-      port.sink().ShowMessage(velmo::kWriteDoneText);
+      port.sink().ShowMessage(velmo::texts::kWriteDone);
       OnOK();  // the program ends; the next start reads what the printer now holds
       return;
     }
     // The printer still holds the old values, and the tables keep them, so the next Save
     // compares against them; the pages keep the user's selections.
-    port.sink().ShowMessage(velmo::kWriteFailedText);
+    port.sink().ShowMessage(velmo::texts::kWriteFailed);
   }
   ::EnableWindow(button, TRUE);
 }
@@ -257,8 +256,8 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
   HWND button = GetDlgItem(IDC_BTN_RESTORE_DEFAULTS);
   ::EnableWindow(button, FALSE);
 
-  const int answer = ::MessageBoxW(GetSafeHwnd(), Wide(velmo::kRestoreConfirmText).c_str(),
-                                   Wide(velmo::kRestoreConfirmCaption).c_str(), MB_YESNO);
+  const int answer = ::MessageBoxW(GetSafeHwnd(), Wide(velmo::texts::kRestoreConfirm).c_str(),
+                                   Wide(velmo::texts::kRestoreCaption).c_str(), MB_YESNO);
   velmo::PrinterData& tables = velmo::TheTables();
   const velmo::RestorePlan plan = velmo::PlanRestore(tables);
   if (answer != IDYES || plan.nothingToDo) {
@@ -270,11 +269,11 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
   if (velmo::SendRestore(port, plan) == velmo::PortStatus::kSent) {
     velmo::ApplyRestore(plan, tables);
     ::EnableWindow(button, TRUE);
-    port.sink().ShowMessage(velmo::kWriteDoneText);
+    port.sink().ShowMessage(velmo::texts::kWriteDone);
     OnOK();
     return;
   }
   // Nothing reached the printer: its values stay, and so do the tables'.
-  port.sink().ShowMessage(velmo::kWriteFailedText);
+  port.sink().ShowMessage(velmo::texts::kWriteFailed);
   ::EnableWindow(button, TRUE);
 }

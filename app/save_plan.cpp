@@ -1,40 +1,36 @@
 #include "app/save_plan.h"
 
-#include <cstdio>
-
-#include "printerdata/readers.h"
+#include "link/bytes.h"
+#include "printerdata/format.h"
 
 namespace velmo {
 
 namespace {
 
-constexpr const char* kPageTags[kGroupCount] = {"sys", "sim", "col"};
+constexpr const char16_t* kPageTags[kGroupCount] = {u"sys", u"sim", u"col"};
 constexpr std::size_t kColPage = 2;
 
-std::u16string Line(const char* format, const char* tag, long long i, long long j, long long ipos, long long v) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, tag, i, j, ipos, v);
-  return Widen(text);
+// "%s i:%lld j:%lld ipos:%lld pnt_params:%lld\r\n"
+std::u16string LongLine(const char16_t* tag, int64_t i, int64_t j, int64_t ipos, int64_t v) {
+  return tag + (u" i:" + Decimal(i)) + u" j:" + Decimal(j) + u" ipos:" + Decimal(ipos) + u" pnt_params:" +
+         Decimal(v) + u"\r\n";
 }
 
-std::u16string ChangedLine(const char* tag, long long i, long long j, long long ipos, long long v) {
-  return Line("@@%s i:%lld j:%lld ipos:%lld pnt_params:%lld\r\n", tag, i, j, ipos, v);
+std::u16string ChangedLine(std::size_t page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
+  return u"@@" + LongLine(kPageTags[page], i, j, ipos, v);
 }
 
-// The vertical-correction page logs its unchanged rows in the long form too.
-std::u16string UnchangedLine(std::size_t page, long long i, long long j, long long ipos, long long v) {
-  if (page == kColPage) return Line("%s i:%lld j:%lld ipos:%lld pnt_params:%lld\r\n", kPageTags[page], i, j, ipos, v);
-  char text[64];
-  std::snprintf(text, sizeof text, "%s i:%lld %lld\r\n", kPageTags[page], i, j);
-  return Widen(text);
+// The vertical-correction page logs its unchanged rows in the long form too; the others
+// as "%s i:%lld %lld\r\n".
+std::u16string UnchangedLine(std::size_t page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
+  if (page == kColPage) return LongLine(kPageTags[page], i, j, ipos, v);
+  return kPageTags[page] + (u" i:" + Decimal(i)) + u" " + Decimal(j) + u"\r\n";
 }
 
 std::vector<uint8_t> ValueBlock(const std::vector<int32_t>& values) {
   std::vector<uint8_t> block;
   block.reserve(values.size() * 4);
-  for (int32_t value : values) {
-    for (int shift = 0; shift < 32; shift += 8) block.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
-  }
+  for (int32_t value : values) AppendLe32(block, static_cast<uint32_t>(value));
   return block;
 }
 
@@ -60,10 +56,10 @@ SavePlan PlanSave(const PrinterData& data, const SavePages& pages) {
       const bool usable = limit && hasValue && s >= 0 && shown <= limit->maximum;
       const int64_t reference = (v == -1 && limit ? limit->def : v) - minimum;
       if (!usable || s == reference) {
-        plan.log += UnchangedLine(page, static_cast<long long>(i), j, shown, v);
+        plan.log += UnchangedLine(page, static_cast<int64_t>(i), j, shown, v);
         continue;
       }
-      plan.log += ChangedLine(kPageTags[page], static_cast<long long>(i), j, shown, v);
+      plan.log += ChangedLine(page, static_cast<int64_t>(i), j, shown, v);
       plan.values[j] = static_cast<int32_t>(shown);
       plan.changed = true;
     }

@@ -56,10 +56,4 @@ PortStatus SendRestore(PrinterPort& port, const RestorePlan& plan);
 // Call only after SendRestore reported kSent.
 void ApplyRestore(const RestorePlan& plan, PrinterData& data);
 
-// What the user is told.
-inline constexpr char16_t kWriteDoneText[] = u"成功修改打印机设置,程序自动关闭!";
-inline constexpr char16_t kWriteFailedText[] = u"写入打印机失败,设置未保存!";
-inline constexpr char16_t kRestoreConfirmText[] = u"请确认是否恢复出厂默认值!";
-inline constexpr char16_t kRestoreConfirmCaption[] = u"恢复出厂默认值提示!";
-
 }  // namespace velmo

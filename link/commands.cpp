@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "link/bytes.h"
+
 namespace velmo {
 
 const CommandDef kCommandTable[14] = {
@@ -55,7 +57,7 @@ ControlCommand EncodeSelectGroup(uint8_t group) {
 
 ControlCommand EncodeSetMemoryAddress(uint32_t address) {
   ControlCommand c = EncodeControl(CommandId::CMD_SET_MEMORY_ADDRESS);
-  for (int i = 0; i < 4; ++i) c[2 + i] = static_cast<uint8_t>(address >> (8 * i));
+  WriteLe32(&c[2], address);
   return c;
 }
 

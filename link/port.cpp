@@ -1,15 +1,14 @@
 #include "link/port.h"
 
+#include "core/texts.h"
 #include "link/port_api.h"
 
 namespace velmo {
 
-const char16_t kLibraryNotFoundText[] = u"找不到VelmoDotPrinterUSBPort.dll文件!";
-
 std::unique_ptr<PortLibrary> PrinterPort::Open(Opened& how, uint8_t* probe) {
   std::unique_ptr<PortLibrary> lib = loader_.Load();
   if (!lib) {
-    sink_.ShowMessage(kLibraryNotFoundText);
+    sink_.ShowMessage(texts::kLibraryNotFound);
     how = Opened::kMissing;
     return nullptr;
   }

@@ -57,7 +57,4 @@ class PrinterPort {
   MessageSink& sink_;
 };
 
-// The message shown once per transaction when the component cannot be loaded.
-extern const char16_t kLibraryNotFoundText[];
-
 }  // namespace velmo

@@ -7,14 +7,10 @@
 #include "printerdata/readers.h"
 #include "printerdata/session.h"
 #include "ui/controls.h"
+#include "ui/wide.h"
 
-namespace {
-
-// The page's texts are decided as UTF-16; wchar_t is 16 bits wide on Windows.
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-std::u16string FromWide(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
-
-}  // namespace
+using ui::FromWide;
+using ui::Wide;
 
 CQuorvinePrinterStatus::CQuorvinePrinterStatus() : ui::Dialog(IDD_STATUS_PAGE) {}
 

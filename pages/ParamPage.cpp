@@ -6,10 +6,11 @@
 #include <string>
 
 #include "printerdata/session.h"
+#include "ui/wide.h"
+
+using ui::Wide;
 
 namespace {
-
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 RECT ToRect(const velmo::RowRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 

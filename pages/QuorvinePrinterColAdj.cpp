@@ -4,16 +4,10 @@
 #include <array>
 
 #include "app/resource.h"
+#include "core/texts.h"
 #include "link/commands.h"
 #include "printerdata/session.h"
-
-namespace {
-
-const wchar_t kConfirmText[] =
-    L"请先点击下面的<保存>按钮,保存设置,打印机前侧装进A4打印纸.\r\n点击<是(Y)>按钮开始打印";
-const wchar_t kConfirmCaption[] = L"打印提示!";
-
-}  // namespace
+#include "ui/wide.h"
 
 QuorvinePrinterColAdj::QuorvinePrinterColAdj() : ParamPage(IDD_COLADJ_PAGE, 2) {}
 
@@ -22,7 +16,10 @@ UI_BEGIN_MESSAGE_MAP(QuorvinePrinterColAdj, ParamPage)
 UI_END_MESSAGE_MAP()
 
 void QuorvinePrinterColAdj::OnBnClickedTestPrint() {
-  if (::MessageBoxW(GetSafeHwnd(), kConfirmText, kConfirmCaption, MB_YESNO) != IDYES) return;
+  if (::MessageBoxW(GetSafeHwnd(), ui::Wide(velmo::texts::kTestPrintConfirm).c_str(),
+                    ui::Wide(velmo::texts::kTestPrintCaption).c_str(), MB_YESNO) != IDYES) {
+    return;
+  }
   if ((velmo::LinkState & velmo::LINK_PRESENT) == 0) return;
 
   // The command leads the block; the bytes after it carry nothing and are zero.

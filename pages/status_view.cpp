@@ -1,7 +1,6 @@
 #include "pages/status_view.h"
 
-#include <cstdio>
-
+#include "core/texts.h"
 #include "printerdata/readers.h"
 #include "printerdata/session.h"
 
@@ -9,14 +8,14 @@ namespace velmo {
 
 namespace {
 
-std::u16string Decimal(int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  return Widen(text);
-}
-
 const char16_t* Flag(int32_t word, int32_t mask, const char16_t* set, const char16_t* clear) {
   return (word & mask) ? set : clear;
+}
+
+std::u16string StatusWordListText(const PrinterData& data) {
+  std::u16string list;
+  for (int32_t word : data.StatusWords) list += texts::kStatusWordBefore + Decimal(word) + texts::kStatusWordAfter;
+  return list;
 }
 
 }  // namespace
@@ -27,39 +26,33 @@ std::u16string PrintModeText(const PrinterData& data) {
   switch (*mode) {
     case -1:  // not set: the printer's default mode, high density
     case 1:
-      return u"高密度";
+      return texts::kPrintModeHighDensity;
     case 2:
-      return u"高速度";
+      return texts::kPrintModeHighSpeed;
     case 3:
-      return u"超高速";
+      return texts::kPrintModeSuperSpeed;
     default:
       return {};
   }
 }
 
-std::u16string StatusWordListText(const PrinterData& data) {
-  std::u16string list;
-  for (int32_t word : data.StatusWords) list += u":" + Decimal(word) + u" \r\n";
-  return list;
-}
-
 StatusTexts DecideStatusTexts(const PrinterData& data) {
-  StatusTexts texts;
-  texts.printMode = PrintModeText(data);
-  texts.statusWordList = StatusWordListText(data);
-  if (const int32_t* temperature = data.StatusWord(4)) texts.temperature = Decimal(*temperature) + u"℃";
-  if (const int32_t* voltage = data.StatusWord(3)) texts.voltage = Decimal(*voltage) + u"V";
+  StatusTexts shown;
+  shown.printMode = PrintModeText(data);
+  shown.statusWordList = StatusWordListText(data);
+  if (const int32_t* temperature = data.StatusWord(4)) shown.temperature = Decimal(*temperature) + texts::kDegreesCelsius;
+  if (const int32_t* voltage = data.StatusWord(3)) shown.voltage = Decimal(*voltage) + texts::kVolts;
   if (const int32_t* flags = data.StatusWord(0)) {
-    texts.paperPath = Flag(*flags, 0x8, u"链式进纸", u"前侧平推进纸");
-    texts.online = Flag(*flags, 0x100, u"脱机", u"联机");
-    texts.paper = Flag(*flags, 0x200, u"缺纸", u"有纸");
-    texts.multiPart = Flag(*flags, 0x80, u"多层", u"单层");
+    shown.paperPath = Flag(*flags, 0x8, texts::kChainFeed, texts::kFrontFeed);
+    shown.online = Flag(*flags, 0x100, texts::kOffline, texts::kOnline);
+    shown.paper = Flag(*flags, 0x200, texts::kPaperOut, texts::kPaperPresent);
+    shown.multiPart = Flag(*flags, 0x80, texts::kMultiPartPaper, texts::kSinglePartPaper);
   }
-  return texts;
+  return shown;
 }
 
 std::u16string FirmwareCaption(const std::u16string& version) {
-  return std::u16string(kFirmwareCaptionDefault) + u":" + version;
+  return std::u16string(texts::kFirmwareCaption) + texts::kFirmwareSeparator + version;
 }
 
 FirmwareResult ReadFirmwareCaption(PrinterPort& port) {
@@ -116,11 +109,7 @@ int32_t ParseHexAddress(const std::u16string& text) {
   return static_cast<int32_t>(magnitude);
 }
 
-std::u16string MemoryWordText(uint32_t word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(word));
-  return Widen(text);
-}
+std::u16string MemoryWordText(uint32_t word) { return Hex(word); }
 
 std::optional<uint32_t> PeekMemoryWord(PrinterPort& port, int32_t address, uint32_t linkState) {
   if (address == 0) return std::nullopt;
@@ -128,10 +117,7 @@ std::optional<uint32_t> PeekMemoryWord(PrinterPort& port, int32_t address, uint3
   if (linkState & LINK_PRESENT) port.Control(EncodeSetMemoryAddress(static_cast<uint32_t>(address)));
   Reply reply;
   if (port.Query(EncodeQuery(CommandId::CMD_GET_MEMORY_WORD), reply) != PortStatus::kSent) return std::nullopt;
-  if (reply.bytes.size() < 4) return std::nullopt;
-  const std::vector<uint8_t>& b = reply.bytes;
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
+  return DecodeMemoryWord(reply.bytes);
 }
 
 }  // namespace velmo

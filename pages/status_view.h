@@ -28,12 +28,10 @@ struct StatusTexts {
 
 StatusTexts DecideStatusTexts(const PrinterData& data);
 
-// The pieces, for callers that need one box only.
+// Box 1020 alone: the status update shows it before it peeks and reads the status words.
 std::u16string PrintModeText(const PrinterData& data);
-std::u16string StatusWordListText(const PrinterData& data);
 
 // The firmware version caption of group box 1015: "打印机固件版本:%s".
-inline constexpr char16_t kFirmwareCaptionDefault[] = u"打印机固件版本";
 std::u16string FirmwareCaption(const std::u16string& version);
 
 // ShowFirmwareVersion's exchange and decision. code: 0 the caption is set, 1 the component

@@ -1,13 +1,15 @@
 #pragma once
-// The readers that fill the printer tables, one per query command, each one port
-// transaction. When the component is missing (message shown by the port) or the port is
-// not ready, a reader changes nothing.
+// The readers that fill the printer tables, one per query command: each runs one port
+// transaction and hands the reply to its decoder (decoders.h). When the component is
+// missing (message shown by the port) or the port is not ready, a reader changes nothing.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "link/port.h"
+#include "printerdata/decoders.h"
+#include "printerdata/format.h"
 #include "printerdata/tables.h"
 
 namespace velmo {
@@ -22,7 +24,9 @@ struct TextResult {
   PortStatus port = PortStatus::kSent;
 };
 
+// The EDS image; a failed check warns ("eds data bad!", then both CRCs) and the image stays.
 void ReadEdsImage(PrinterPort& port, PrinterData& data);
+// The limits; a reply that claims more than its buffer warns and changes nothing.
 void ReadParamLimits(PrinterPort& port, PrinterData& data);
 void ReadParamValues(PrinterPort& port, PrinterData& data);
 void ReadStatusWords(PrinterPort& port, PrinterData& data);
@@ -32,20 +36,7 @@ void ReadGroupList(PrinterPort& port, int k, ParamGroupTable& group);
 TextResult ReadValueText(PrinterPort& port, uint8_t n);
 TextResult ReadParamLabel(PrinterPort& port, uint8_t n);
 
-// The text steps shared by the text readers and the firmware version: terminate the
-// reply (cut at capacity - 1 bytes when it fills the buffer), end it at the first zero
-// byte and convert it from the ANSI code page.
+// The transaction of every printer text (the text readers and the firmware version).
 TextResult ReadPrinterText(PrinterPort& port, const QueryCommand& query);
-
-// The EDS check: CRC over the first L - 4 bytes against the last whole 32-bit word.
-struct EdsCheck {
-  bool ok;
-  uint32_t computed;
-  uint32_t stored;
-};
-EdsCheck CheckEdsImage(const std::vector<uint8_t>& image);
-
-// An ASCII text as UTF-16 (the program's fixed English messages).
-std::u16string Widen(const std::string& ascii);
 
 }  // namespace velmo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "link/bytes.h"
 #include "printerdata/crc16.h"
 #include "sim/platform.h"
 
@@ -10,14 +11,9 @@ namespace velmo::sim {
 
 namespace {
 
-void PutWord(std::vector<uint8_t>& out, uint32_t word) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
-}
+void PutWord(std::vector<uint8_t>& out, uint32_t word) { AppendLe32(out, word); }
 
-int32_t GetWord(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
+int32_t GetWord(const uint8_t* p) { return static_cast<int32_t>(ReadLe32(p)); }
 
 bool Matches(const uint8_t* command, const uint8_t (&pattern)[8], bool ignoreArgument) {
   for (int i = 0; i < 8; ++i) {

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "ui/wide.h"
+
 namespace ui {
 
 namespace {
@@ -28,7 +30,7 @@ int AppMessageBox(const std::wstring& text, UINT type) {
 }
 
 void Win32MessageSink::ShowMessage(const std::u16string& text) {
-  AppMessageBox(std::wstring(text.begin(), text.end()), MB_OK);
+  AppMessageBox(Wide(text), MB_OK);
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/texts.h"
 #include "link/port.h"
 #include "link/port_loader.h"
 #include "pages/CQuorvinePrinterSystem.h"
@@ -575,7 +576,7 @@ TEST_F(PageTest, TestPrintAsksThenSendsTheBlockAlone) {
       EXPECT_TRUE(log.empty()) << sim_->LogText();
     }
     EXPECT_EQ(sim_->ReadState().testPagesPrinted, c.sent ? 1 : 0);
-    EXPECT_EQ(sink_.messages, c.notFound ? std::vector<std::u16string>{velmo::kLibraryNotFoundText}
+    EXPECT_EQ(sink_.messages, c.notFound ? std::vector<std::u16string>{velmo::texts::kLibraryNotFound}
                                          : std::vector<std::u16string>{});
     // Without Yes or without the printer, the component is not even loaded.
     if (c.answer != IDYES || !(c.linkState & velmo::LINK_PRESENT)) {

@@ -1,0 +1,51 @@
+#pragma once
+// What the printer's replies mean, with no port in sight: each decoder takes the bytes one
+// query brought back and puts into the tables (or gives) what they stand for. The readers
+// (readers.h) run the transactions that feed them. The bytes are the printer's, so every
+// decoder takes any length, empty and odd included.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/port.h"
+#include "printerdata/tables.h"
+
+namespace velmo {
+
+// The EDS check: the CRC-16/MODBUS of the first L - 4 bytes against the last whole 32-bit
+// word of the image (the two overlap when L is not a multiple of 4).
+struct EdsCheck {
+  bool ok;
+  uint32_t computed;
+  uint32_t stored;
+};
+EdsCheck CheckEdsImage(const std::vector<uint8_t>& image);
+
+// The EDS image: kept as it came when it has at least 4 bytes (its check only warns), and
+// checked; a shorter reply leaves the image as it was and gives nothing.
+std::optional<EdsCheck> DecodeEdsImage(std::vector<uint8_t> reply, PrinterData& data);
+
+// The limits: one 12-byte record (maximum, minimum, default) per parameter, a partial
+// record at the end ignored. A reply that claims more than EDS_LMT_SIZE bytes is refused
+// (false: the caller warns), and an empty one keeps the table as it was.
+bool DecodeParamLimits(const Reply& reply, PrinterData& data);
+
+// Values or status words: one 32-bit word per 4 bytes, trailing bytes ignored; an empty
+// reply keeps the table as it was.
+void DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table);
+
+// Group list k (0: parameter indices, 1: value-text bases): byte 0 the group's count
+// (signed), then one byte per row. A reply without its count byte keeps the group as it was.
+void DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group);
+
+// A printer text: cut one byte short when it fills the query's capacity (so its terminator
+// fits), ended at the first zero byte, converted from the ANSI code page. Nothing when it
+// cannot be converted.
+std::optional<std::u16string> DecodeText(const std::vector<uint8_t>& reply, uint32_t capacity);
+
+// The memory word: the first 4 bytes; nothing from a reply shorter than that.
+std::optional<uint32_t> DecodeMemoryWord(const std::vector<uint8_t>& reply);
+
+}  // namespace velmo
