@@ -7,7 +7,4 @@ add_library(velmo_pages STATIC
   ${CMAKE_CURRENT_LIST_DIR}/QuorvinePrinterSimultion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvinePrinterColAdj.cpp)
 target_include_directories(velmo_pages PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(velmo_pages PUBLIC velmo_ui velmo_printerdata)
-if(TARGET velmo_pages_core)
-  target_link_libraries(velmo_pages PUBLIC velmo_pages_core)
-endif()
+target_link_libraries(velmo_pages PUBLIC velmo_ui velmo_printerdata velmo_pages_core)
