@@ -19,7 +19,19 @@ std::unique_ptr<PortLibrary> PrinterPort::Open(Opened& how, uint8_t* probe) {
   return lib;
 }
 
-uint8_t PrinterPort::Probe() {
+// Each transaction runs in its own function, so that the component is released before the
+// listener hears of it.
+uint8_t PrinterPort::Probe() { return Ended(ProbeOnce()); }
+
+PortStatus PrinterPort::Query(const QueryCommand& query, Reply& reply) { return Ended(QueryOnce(query, reply)); }
+
+PortStatus PrinterPort::Control(const uint8_t* bytes, uint32_t length) { return Ended(ControlOnce(bytes, length)); }
+
+PortStatus PrinterPort::Write(const ControlCommand& command, const uint8_t* data, uint32_t length) {
+  return Ended(WriteOnce(command, data, length));
+}
+
+uint8_t PrinterPort::ProbeOnce() {
   Opened how;
   uint8_t result = 0;
   Open(how, &result);
@@ -30,7 +42,7 @@ static PortStatus NotSent(bool missing) {
   return missing ? PortStatus::kLibraryMissing : PortStatus::kPortNotReady;
 }
 
-PortStatus PrinterPort::Query(const QueryCommand& query, Reply& reply) {
+PortStatus PrinterPort::QueryOnce(const QueryCommand& query, Reply& reply) {
   reply.bytes.clear();
   reply.reportedLength = 0;
   Opened how;
@@ -49,7 +61,7 @@ PortStatus PrinterPort::Query(const QueryCommand& query, Reply& reply) {
   return PortStatus::kSent;
 }
 
-PortStatus PrinterPort::Control(const uint8_t* bytes, uint32_t length) {
+PortStatus PrinterPort::ControlOnce(const uint8_t* bytes, uint32_t length) {
   Opened how;
   std::unique_ptr<PortLibrary> lib = Open(how);
   if (how != Opened::kReady) return NotSent(how == Opened::kMissing);
@@ -59,7 +71,7 @@ PortStatus PrinterPort::Control(const uint8_t* bytes, uint32_t length) {
   return PortStatus::kSent;
 }
 
-PortStatus PrinterPort::Write(const ControlCommand& command, const uint8_t* data, uint32_t length) {
+PortStatus PrinterPort::WriteOnce(const ControlCommand& command, const uint8_t* data, uint32_t length) {
   Opened how;
   std::unique_ptr<PortLibrary> lib = Open(how);
   if (how != Opened::kReady) return NotSent(how == Opened::kMissing);

@@ -25,6 +25,14 @@ struct Reply {
   uint32_t reportedLength = 0; // the length the component reported, unclamped
 };
 
+// Told at the end of every transaction of a port, whatever its outcome, once the component
+// has been released (a load's progress counts them).
+class TransactionListener {
+ public:
+  virtual ~TransactionListener() = default;
+  virtual void TransactionDone() = 0;
+};
+
 class PrinterPort {
  public:
   PrinterPort(PortLoader& loader, MessageSink& sink) : loader_(loader), sink_(sink) {}
@@ -49,12 +57,26 @@ class PrinterPort {
 
   MessageSink& sink() { return sink_; }
 
+  // The listener told after each transaction from now on; null for none.
+  void SetListener(TransactionListener* listener) { listener_ = listener; }
+
  private:
   enum class Opened { kReady, kMissing, kNotReady };
   std::unique_ptr<PortLibrary> Open(Opened& how, uint8_t* probe = nullptr);
+  uint8_t ProbeOnce();
+  PortStatus QueryOnce(const QueryCommand& query, Reply& reply);
+  PortStatus ControlOnce(const uint8_t* bytes, uint32_t length);
+  PortStatus WriteOnce(const ControlCommand& command, const uint8_t* data, uint32_t length);
+  // Tells the listener that a transaction has ended; passes its result on.
+  template <typename T>
+  T Ended(T result) {
+    if (listener_) listener_->TransactionDone();
+    return result;
+  }
 
   PortLoader& loader_;
   MessageSink& sink_;
+  TransactionListener* listener_ = nullptr;
 };
 
 }  // namespace velmo

@@ -90,3 +90,32 @@ TEST(PortTransaction, MissingExportSendsNothing) {
   EXPECT_EQ(f.stub.Log(), "open;");
   EXPECT_EQ(f.port.Control(EncodeSelectGroup(1)), PortStatus::kSent);
 }
+
+// A listener hears of every transaction once it has ended: probes, queries, controls and
+// writes, those that found no component or no ready port included.
+TEST(PortTransaction, TheListenerHearsOfEveryTransaction) {
+  struct Counter : TransactionListener {
+    void TransactionDone() override { ++count; }
+    int count = 0;
+  } counter;
+  Fixture f;
+  f.port.SetListener(&counter);
+  Reply reply;
+  f.port.Probe();
+  f.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply);
+  f.port.Control(EncodeSelectGroup(1));
+  const uint8_t values[4] = {1, 0, 0, 0};
+  f.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), values, 4);
+  f.stub.Open(0);
+  f.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply);
+  EXPECT_EQ(counter.count, 5);
+
+  auto missing = MakeSystemPortLoader("libNoSuchPortComponent.so");
+  PrinterPort absent(*missing, f.sink);
+  absent.SetListener(&counter);
+  absent.Probe();
+  EXPECT_EQ(counter.count, 6);
+  f.port.SetListener(nullptr);
+  f.port.Probe();
+  EXPECT_EQ(counter.count, 6);
+}
