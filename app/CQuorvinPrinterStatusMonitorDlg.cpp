@@ -5,6 +5,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/resource.h"
+#include "pages/resource.h"
 #include "app/save_plan.h"
 #include "core/texts.h"
 #include "printerdata/readers.h"

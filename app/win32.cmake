@@ -9,7 +9,7 @@ target_include_directories(velmo_monitor_resources PRIVATE ${PROJECT_SOURCE_DIR}
 set_source_files_properties(${velmo_app_dir}/VelmoPrinterStatusMonitor.rc PROPERTIES
   COMPILE_FLAGS "-c 65001"
   OBJECT_DEPENDS
-  "${velmo_app_dir}/resource.h;${PROJECT_SOURCE_DIR}/pages/pages.rc;${velmo_app_dir}/VelmoPrinterStatusMonitor.manifest;${velmo_app_dir}/res/VelmoPrinterStatusMonitor.ico")
+  "${velmo_app_dir}/resource.h;${PROJECT_SOURCE_DIR}/pages/pages.rc;${PROJECT_SOURCE_DIR}/pages/resource.h;${velmo_app_dir}/VelmoPrinterStatusMonitor.manifest;${velmo_app_dir}/res/VelmoPrinterStatusMonitor.ico")
 
 add_library(velmo_app STATIC
   ${velmo_app_dir}/CQuorvinPrinterStatusMonitorApp.cpp

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/resource.h"
+#include "pages/resource.h"
 #include "pages/status_view.h"
 #include "printerdata/readers.h"
 #include "printerdata/session.h"

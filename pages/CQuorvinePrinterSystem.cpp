@@ -1,6 +1,6 @@
 #include "pages/CQuorvinePrinterSystem.h"
 
-#include "app/resource.h"
+#include "pages/resource.h"
 
 CQuorvinePrinterSystem::CQuorvinePrinterSystem() : ParamPage(IDD_SYSTEM_PAGE, 0) {}
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/resource.h"
+#include "pages/resource.h"
 #include "core/texts.h"
 #include "link/commands.h"
 #include "printerdata/session.h"

@@ -1,5 +1,5 @@
 #include "pages/QuorvinePrinterSimultion.h"
 
-#include "app/resource.h"
+#include "pages/resource.h"
 
 QuorvinePrinterSimultion::QuorvinePrinterSimultion() : ParamPage(IDD_SIMULATION_PAGE, 1) {}
