@@ -41,24 +41,24 @@ void CQuorvinePrinterStatus::OnBnClickedUpdateStatus() {
   const ui::Window button(GetDlgItem(IDC_BTN_UPDATE_STATUS));
   button.Enable(false);
 
-  velmo::PrinterPort& port = velmo::ThePort();
-  velmo::PrinterData& tables = velmo::TheTables();
+  // The memory peek: nothing at all for address 0 (an empty box, as in normal use).
+  const std::u16string address = FromWide(ui::Window(GetDlgItem(IDC_PEEK_ADDRESS)).GetText());
+  velmo::UpdateStatus(velmo::ThePort(), velmo::TheTables(), address, velmo::LinkState, *this);
 
-  // The print mode as the load sequence read it; the printer is not asked again.
-  SetItemText(IDC_PRINT_MODE, velmo::PrintModeText(tables));
+  button.Enable(true);
+}
 
-  // The memory peek: nothing at all for address 0 (an empty box, as in normal use). The
-  // result box changes only when a whole word came back.
-  const int32_t address = velmo::ParseHexAddress(FromWide(ui::Window(GetDlgItem(IDC_PEEK_ADDRESS)).GetText()));
-  if (const std::optional<uint32_t> word = velmo::PeekMemoryWord(port, address, velmo::LinkState)) {
-    const ui::Edit result(GetDlgItem(IDC_PEEK_RESULT));
-    result.SetSel(0, -1);
-    result.ScrollCaret();
-    result.ReplaceSel(Wide(velmo::MemoryWordText(*word)), false);
-  }
+void CQuorvinePrinterStatus::ShowPrintMode(const std::u16string& text) { SetItemText(IDC_PRINT_MODE, text); }
 
-  velmo::ReadStatusWords(port, tables);
-  const velmo::StatusTexts texts = velmo::DecideStatusTexts(tables);
+void CQuorvinePrinterStatus::ShowMemoryWord(const std::u16string& text) {
+  // The word replaces all of the box's text, as a selection of it.
+  const ui::Edit result(GetDlgItem(IDC_PEEK_RESULT));
+  result.SetSel(0, -1);
+  result.ScrollCaret();
+  result.ReplaceSel(Wide(text), false);
+}
+
+void CQuorvinePrinterStatus::ShowStatus(const velmo::StatusTexts& texts) {
   SetItemText(IDC_STATUS_WORDS, texts.statusWordList);
   SetItemText(IDC_HEAD_TEMPERATURE, texts.temperature);
   SetItemText(IDC_HEAD_VOLTAGE, texts.voltage);
@@ -66,6 +66,4 @@ void CQuorvinePrinterStatus::OnBnClickedUpdateStatus() {
   SetItemText(IDC_ONLINE_STATE, texts.online);
   SetItemText(IDC_PAPER_STATE, texts.paper);
   SetItemText(IDC_MULTIPART_PAPER, texts.multiPart);
-
-  button.Enable(true);
 }

@@ -5,9 +5,10 @@
 
 #include <string>
 
+#include "pages/status_view.h"
 #include "ui/dialog.h"
 
-class CQuorvinePrinterStatus : public ui::Dialog {
+class CQuorvinePrinterStatus : public ui::Dialog, private velmo::StatusDisplay {
  public:
   CQuorvinePrinterStatus();
 
@@ -26,4 +27,8 @@ class CQuorvinePrinterStatus : public ui::Dialog {
 
  private:
   void SetItemText(int id, const std::u16string& text) const;
+  // Where the status update shows what it read.
+  void ShowPrintMode(const std::u16string& text) override;
+  void ShowMemoryWord(const std::u16string& text) override;
+  void ShowStatus(const velmo::StatusTexts& texts) override;
 };

@@ -58,4 +58,23 @@ std::u16string MemoryWordText(uint32_t word);
 // not ready, a reply shorter than 4 bytes): box 1018 then keeps its text.
 std::optional<uint32_t> PeekMemoryWord(PrinterPort& port, int32_t address, uint32_t linkState);
 
+// Where a status update puts what it shows, in the order it shows it.
+class StatusDisplay {
+ public:
+  virtual ~StatusDisplay() = default;
+  // Box 1020, before the printer is asked anything.
+  virtual void ShowPrintMode(const std::u16string& text) = 0;
+  // Box 1018, only when a whole word came back.
+  virtual void ShowMemoryWord(const std::u16string& text) = 0;
+  // Boxes 1004, 1019, 1021, 1022, 1006, 1023 and 1024, once the status words are read.
+  virtual void ShowStatus(const StatusTexts& texts) = 0;
+};
+
+// The status update (the status page's button 1002, and the load's status step): the print
+// mode as the load read it (the printer is not asked again), the memory peek at the address
+// typed into box 1016 (`addressText`; nothing for address 0), then the status words read
+// again and shown.
+void UpdateStatus(PrinterPort& port, PrinterData& data, const std::u16string& addressText, uint32_t linkState,
+                  StatusDisplay& display);
+
 }  // namespace velmo

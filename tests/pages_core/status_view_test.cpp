@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "harness.h"
 #include "printerdata/session.h"
 
@@ -163,4 +165,43 @@ TEST_F(Firmware, CaptionAndResultCodes) {
   EXPECT_EQ(read.code, 1);
   EXPECT_FALSE(read.caption);
   EXPECT_EQ(sink.messages.size(), 1u);
+}
+
+// The status update shows the print mode before it asks the printer anything, the memory
+// word only when one came back, and the status texts once the words are read again.
+TEST_F(MemoryPeek, TheStatusUpdateShowsInItsOrder) {
+  struct Display : StatusDisplay {
+    explicit Display(Stub& s) : stub(s) {}
+    void ShowPrintMode(const std::u16string& text) override {
+      shown.push_back(std::string("mode ") + (text == u"超高速" ? "3" : "?") + " after [" + stub.Log() + "]");
+    }
+    void ShowMemoryWord(const std::u16string& text) override { shown.push_back("word " + Narrow(text)); }
+    void ShowStatus(const StatusTexts& texts) override {
+      shown.push_back("status " + Narrow(texts.voltage) + " after [" + stub.Log() + "]");
+    }
+    static std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+    Stub& stub;
+    std::vector<std::string> shown;
+  };
+  data.pnt_params = {3};
+  const std::string status = Get({0x17, 0x00, 0x04}, 64);
+  const std::string peek = Set({0x18, 0x03, 0x0F, 0x02, 0x00, 0x00, 0x0B, 0x0C}) + Get({0x17, 0x04, 0x00}, 4);
+  struct Case {
+    const char* address;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"", {"mode 3 after []", "status 24V after [" + status + "]"}},
+      {"20f", {"mode 3 after []", "word 0xff80", "status 24V after [" + peek + status + "]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    stub.Reset();
+    stub.ReplyTo({0x17, 0x04, 0x00}, {0x80, 0xFF, 0x00, 0x00});
+    stub.ReplyTo({0x17, 0x00, 0x04}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0});
+    Display display(stub);
+    UpdateStatus(port, data, std::u16string(c.address, c.address + std::strlen(c.address)), LINK_PRESENT, display);
+    EXPECT_EQ(display.shown, c.shown);
+    EXPECT_EQ(data.StatusWords, (std::vector<int32_t>{0, 0, 0, 24}));
+  }
 }
