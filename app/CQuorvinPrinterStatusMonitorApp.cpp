@@ -3,9 +3,10 @@
 #include <commctrl.h>
 
 #include "app/CQuorvinPrinterStatusMonitorDlg.h"
+#include "core/link_session.h"
 #include "link/port.h"
 #include "link/port_loader.h"
-#include "printerdata/session.h"
+#include "printerdata/tables.h"
 #include "ui/app.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
@@ -31,18 +32,20 @@ BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
   ::InitCommonControlsEx(&controls);
 
   // Every printer operation goes through this port; its messages are boxes captioned
-  // with the program's name and owned by the main window.
+  // with the program's name and owned by the main window. The printer tables are the
+  // process's one set, and the link session holds LinkState; the main window and its pages
+  // reach all three through the session.
   std::unique_ptr<velmo::PortLoader> loader = velmo::MakeSystemPortLoader();
   ui::Win32MessageSink sink;
   velmo::PrinterPort port(*loader, sink);
-  velmo::SetThePort(&port);
+  velmo::PrinterData tables;
+  velmo::LinkSession link(port, tables);
 
   {
-    CQuorvinPrinterStatusMonitorDlg dlg;
+    CQuorvinPrinterStatusMonitorDlg dlg(link);
     dlg.DoModal();
-  }  // the main window object goes here, and the printer tables with it
+  }  // the main window object goes here, and frees the printer tables as it goes
 
   ui::SetMainWindow(nullptr);
-  velmo::SetThePort(nullptr);
   return FALSE;
 }

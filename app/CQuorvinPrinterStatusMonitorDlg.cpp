@@ -6,10 +6,8 @@
 #include "app/CAboutDlg.h"
 #include "app/resource.h"
 #include "pages/resource.h"
-#include "app/save_plan.h"
+#include "core/save_plan.h"
 #include "core/texts.h"
-#include "printerdata/readers.h"
-#include "printerdata/session.h"
 #include "ui/app.h"
 #include "ui/wide.h"
 
@@ -26,13 +24,16 @@ const int kHiddenStatusControls[] = {IDC_PEEK_ADDRESS, IDC_PEEK_RESULT, IDC_PEEK
 
 }  // namespace
 
-CQuorvinPrinterStatusMonitorDlg::CQuorvinPrinterStatusMonitorDlg()
+CQuorvinPrinterStatusMonitorDlg::CQuorvinPrinterStatusMonitorDlg(velmo::LinkSession& link)
     : ui::Dialog(IDD_QUORVINPRINTERSTATUSMONITOR_DIALOG),
-      m_hIcon(::LoadIconW(ui::ResourceModule(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+      m_link(link),
+      m_hIcon(::LoadIconW(ui::ResourceModule(), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      m_statusPage(link),
+      m_systemPage(link),
+      m_simulationPage(link),
+      m_colAdjPage(link) {}
 
-CQuorvinPrinterStatusMonitorDlg::~CQuorvinPrinterStatusMonitorDlg() {
-  velmo::TheTables().FreeAll();
-}
+CQuorvinPrinterStatusMonitorDlg::~CQuorvinPrinterStatusMonitorDlg() { m_link.tables().FreeAll(); }
 
 UI_BEGIN_MESSAGE_MAP(CQuorvinPrinterStatusMonitorDlg, ui::Dialog)
   UI_ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
@@ -92,14 +93,9 @@ BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
 
   for (int id : kHiddenStatusControls) ::ShowWindow(m_statusPage.GetDlgItem(id), SW_HIDE);
 
-  if (velmo::ThePort().Probe() != 0) {
-    velmo::LinkState |= velmo::LINK_PRESENT;
-    LoadPrinterData();
-  } else {
-    // No printer: the window ends before the user sees it, and the program with it.
-    OnOK();
-    velmo::LinkState = 0;
-  }
+  // The probe, then the load sequence; without a printer the window ends before the user
+  // sees it (EndForNoPrinter), and the program with it.
+  m_link.StartUp(*this);
   return TRUE;
 }
 
@@ -119,30 +115,25 @@ void CQuorvinPrinterStatusMonitorDlg::ShowOnlyPage(int k) {
   }
 }
 
-int CQuorvinPrinterStatusMonitorDlg::LoadPrinterData() {
-  if (velmo::LinkState != velmo::LINK_PRESENT) return 0;
-  RunLoadSteps();
-  return 0;
+int CQuorvinPrinterStatusMonitorDlg::LoadPrinterData() { return m_link.LoadPrinterData(*this); }
+
+// The load's steps that need the pages, in the order the session takes them.
+void CQuorvinPrinterStatusMonitorDlg::ShowFirmwareVersion() { m_statusPage.ShowFirmwareVersion(); }
+
+void CQuorvinPrinterStatusMonitorDlg::UpdateStatus() { m_statusPage.OnBnClickedUpdateStatus(); }
+
+void CQuorvinPrinterStatusMonitorDlg::BuildParamRows(int group, velmo::LoadBudget& budget,
+                                                     velmo::RowProgress& progress) {
+  ParamPage* const pages[velmo::kGroupCount] = {&m_systemPage, &m_simulationPage, &m_colAdjPage};
+  pages[group]->BuildParamRows(budget, &progress);
 }
 
-void CQuorvinPrinterStatusMonitorDlg::RunLoadSteps() {
-  // Every step runs and reports its own failures; none looks at an earlier one's outcome.
-  m_loading = true;
-  velmo::PrinterPort& port = velmo::ThePort();
-  velmo::PrinterData& tables = velmo::TheTables();
-  velmo::ReadEdsImage(port, tables);
-  velmo::ReadParamLimits(port, tables);
-  velmo::ReadParamValues(port, tables);
-  m_statusPage.ShowFirmwareVersion();
-  m_statusPage.OnBnClickedUpdateStatus();
-  // The three pages share what one load may spend on value texts, first come first served.
-  velmo::LoadBudget budget;
-  m_systemPage.BuildParamRows(budget);
-  m_simulationPage.BuildParamRows(budget);
-  m_colAdjPage.BuildParamRows(budget);
-  velmo::LinkState |= velmo::DATA_LOADED;
-  m_loading = false;
+void CQuorvinPrinterStatusMonitorDlg::EnableWriteButtons(bool enable) {
+  ::EnableWindow(GetDlgItem(IDC_BTN_SAVE), enable ? TRUE : FALSE);
+  ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), enable ? TRUE : FALSE);
 }
+
+void CQuorvinPrinterStatusMonitorDlg::EndForNoPrinter() { OnOK(); }
 
 void CQuorvinPrinterStatusMonitorDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) {
   const int k = m_tab.GetCurSel();
@@ -154,19 +145,9 @@ bool CQuorvinPrinterStatusMonitorDlg::OnDeviceChange(WPARAM wParam, LPARAM, LRES
   // The event's device data is not looked at: any arrival or removal counts.
   result = TRUE;
   if (wParam == DBT_DEVICEARRIVAL) {
-    // An arrival while the load steps wait in a message box is ignored: the pages can be
-    // built only once.
-    if (m_loading) return true;
-    if (velmo::ThePort().Probe() == 0) {
-      velmo::LinkState = 0;
-      return true;
-    }
-    ::EnableWindow(GetDlgItem(IDC_BTN_SAVE), TRUE);
-    ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), TRUE);
-    if (velmo::LinkState == velmo::LINK_PRESENT) RunLoadSteps();
+    m_link.OnArrival(*this);
   } else if (wParam == DBT_DEVICEREMOVECOMPLETE) {
-    ::EnableWindow(GetDlgItem(IDC_BTN_SAVE), FALSE);
-    ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), FALSE);
+    m_link.OnRemoval(*this);
   }
   return true;
 }
@@ -233,12 +214,12 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedSave() {
   HWND button = GetDlgItem(IDC_BTN_SAVE);
   ::EnableWindow(button, FALSE);
 
-  velmo::PrinterData& tables = velmo::TheTables();
+  velmo::PrinterData& tables = m_link.tables();
   const velmo::SavePlan plan = velmo::PlanSave(tables, SaveRows());
   ::SetWindowTextW(m_statusPage.GetDlgItem(IDC_STATUS_WORDS), Wide(plan.log).c_str());
 
   if (plan.changed) {
-    velmo::PrinterPort& port = velmo::ThePort();
+    velmo::PrinterPort& port = m_link.port();
     if (velmo::SendSave(port, plan) == velmo::PortStatus::kSent) {
       velmo::ApplySave(plan, tables);
       ::EnableWindow(button, TRUE);
@@ -259,14 +240,14 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
 
   const int answer = ::MessageBoxW(GetSafeHwnd(), Wide(velmo::texts::kRestoreConfirm).c_str(),
                                    Wide(velmo::texts::kRestoreCaption).c_str(), MB_YESNO);
-  velmo::PrinterData& tables = velmo::TheTables();
+  velmo::PrinterData& tables = m_link.tables();
   const velmo::RestorePlan plan = velmo::PlanRestore(tables);
   if (answer != IDYES || plan.nothingToDo) {
     ::EnableWindow(button, TRUE);
     return;
   }
 
-  velmo::PrinterPort& port = velmo::ThePort();
+  velmo::PrinterPort& port = m_link.port();
   if (velmo::SendRestore(port, plan) == velmo::PortStatus::kSent) {
     velmo::ApplyRestore(plan, tables);
     ::EnableWindow(button, TRUE);

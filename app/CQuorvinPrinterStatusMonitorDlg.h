@@ -1,12 +1,13 @@
 #pragma once
 // The main window (template 102): a tab control with the status page and the three
-// parameter pages, and the Save and Restore-defaults buttons. It probes the printer when
-// it opens, runs the load sequence when the printer answers, and follows USB printer
-// arrivals and removals.
+// parameter pages, and the Save and Restore-defaults buttons. When it opens, the link
+// session probes the printer and runs the load sequence; USB printer arrivals and removals
+// go to the session too. The window gives the session its pages (LinkWindows).
 
 #include <windows.h>
 
-#include "app/save_plan.h"
+#include "core/link_session.h"
+#include "core/save_plan.h"
 #include "pages/CQuorvinePrinterStatus.h"
 #include "pages/CQuorvinePrinterSystem.h"
 #include "pages/QuorvinePrinterColAdj.h"
@@ -14,11 +15,12 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
-class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog {
+class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWindows {
  public:
   static constexpr int kPageCount = 4;
 
-  CQuorvinPrinterStatusMonitorDlg();
+  // Every printer operation goes through `link`, which the pages share.
+  explicit CQuorvinPrinterStatusMonitorDlg(velmo::LinkSession& link);
   // Frees the printer tables, then the pages go, then the tab control.
   ~CQuorvinPrinterStatusMonitorDlg() override;
 
@@ -46,8 +48,13 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog {
   ui::Dialog& Page(int k);
 
  private:
-  // The load steps after the link check, with arrivals ignored while they run.
-  void RunLoadSteps();
+  // What the session's load and device changes need of the window and its pages.
+  void ShowFirmwareVersion() override;
+  void UpdateStatus() override;
+  void BuildParamRows(int group, velmo::LoadBudget& budget, velmo::RowProgress& progress) override;
+  void EnableWriteButtons(bool enable) override;
+  void EndForNoPrinter() override;
+
   void FitPagesIntoTab();
   void ShowOnlyPage(int k);
   // The three parameter pages' rows, as Save takes them.
@@ -60,15 +67,13 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog {
   bool OnMouseWheel(WPARAM wParam, LPARAM lParam, LRESULT& result);
   void OnTcnSelchangeTab(NMHDR* header, LRESULT* result);
 
+  velmo::LinkSession& m_link;  // LinkState, the port and the printer tables
   HICON m_hIcon;
   ui::TabCtrl m_tab;
   CQuorvinePrinterStatus m_statusPage;
   CQuorvinePrinterSystem m_systemPage;
   QuorvinePrinterSimultion m_simulationPage;
   QuorvinePrinterColAdj m_colAdjPage;
-  // True while the load steps run. They can wait in a message box, whose message loop
-  // would otherwise let a device arrival start them a second time, nested in the first.
-  bool m_loading = false;
 
  protected:
   UI_DECLARE_MESSAGE_MAP()

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "pages/row_plan.h"
+#include "core/row_plan.h"
 #include "sim/profile.h"
 
 namespace velmo::bench {

@@ -14,12 +14,10 @@
 
 #include "bench/exchange_count.h"
 #include "bench/replay.h"
+#include "core/link_session.h"
+#include "core/loaded_pages.h"
 #include "link/port.h"
 #include "link/port_api.h"
-#include "pages/row_plan.h"
-#include "pages/status_view.h"
-#include "printerdata/readers.h"
-#include "printerdata/session.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
 
@@ -57,19 +55,13 @@ std::unique_ptr<sim::SimFixture> MakeSim(const Case& c) {
 
 uint64_t Expected(const Case& c) { return bench::ExpectedLoadTransactions(c.profileFile); }
 
-// What the program does from the probe to DATA_LOADED, through the same code.
+// What the program does from the probe to DATA_LOADED: the core's own load order, with
+// the pages' steps taken without windows (the address box empty, so no memory peek).
 void LoadSequence(PrinterPort& port, PrinterData& data) {
-  if (port.Probe() == 0) return;
-  ReadEdsImage(port, data);
-  ReadParamLimits(port, data);
-  ReadParamValues(port, data);
-  benchmark::DoNotOptimize(ReadFirmwareCaption(port));
-  // The status update: the address box is empty, so no memory peek.
-  benchmark::DoNotOptimize(PeekMemoryWord(port, ParseHexAddress(u""), LINK_PRESENT));
-  ReadStatusWords(port, data);
-  benchmark::DoNotOptimize(DecideStatusTexts(data));
-  LoadBudget budget;
-  for (uint8_t g = 0; g < 3; ++g) benchmark::DoNotOptimize(PlanParamRows(port, data, g, budget));
+  LinkSession session(port, data);
+  LoadedPages pages(session);
+  session.StartUp(pages);
+  benchmark::DoNotOptimize(pages.rows);
 }
 
 std::map<std::string, uint64_t> g_transactions;

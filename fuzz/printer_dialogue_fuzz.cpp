@@ -1,6 +1,6 @@
 // The status monitor's whole dialogue with the printer, against a printer and a port
 // component that the fuzz input makes up (fake_component.h tells how): the load sequence
-// as the main window runs it (probe, EDS image, limits, values, firmware, the status update
+// as the program runs it, in the core's own order (the link session, with the pages' steps taken
 // with its memory peek, the three row plans on one budget), then Save with selections from
 // the input, then Restore defaults, all on one set of tables.
 //
@@ -18,12 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/save_plan.h"
+#include "core/link_session.h"
+#include "core/loaded_pages.h"
+#include "core/save_plan.h"
 #include "fuzz/fake_component.h"
-#include "pages/row_plan.h"
-#include "pages/status_view.h"
-#include "printerdata/readers.h"
-#include "printerdata/session.h"
+#include "link/bytes.h"
 
 using namespace velmo;
 using velmo::fuzz::FakeComponent;
@@ -82,23 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   PrinterPort port(component, sink);
   PrinterData tables;
 
-  // The load sequence, as the main window runs it once the probe finds the printer.
-  uint32_t linkState = 0;
-  std::array<ParamRowPlan, kGroupCount> pages;
-  if (port.Probe() != 0) {
-    linkState |= LINK_PRESENT;
-    ReadEdsImage(port, tables);
-    ReadParamLimits(port, tables);
-    ReadParamValues(port, tables);
-    ReadFirmwareCaption(port);
-    PrintModeText(tables);
-    if (const auto word = PeekMemoryWord(port, ParseHexAddress(address), linkState)) MemoryWordText(*word);
-    ReadStatusWords(port, tables);
-    DecideStatusTexts(tables);
-    LoadBudget budget;
-    for (uint8_t g = 0; g < kGroupCount; ++g) pages[g] = PlanParamRows(port, tables, g, budget);
-    linkState |= DATA_LOADED;
-  }
+  // The start-up probe and the load sequence, in the core's own order, with the pages'
+  // steps taken without windows.
+  LinkSession session(port, tables);
+  LoadedPages loaded(session, address);
+  session.StartUp(loaded);
+  const std::array<ParamRowPlan, kGroupCount>& pages = loaded.rows;
   const uint64_t load = component.transactions;
   g_largestLoad = std::max(g_largestLoad, load);
   FakeComponent::Check(load <= kMostLoadTransactions + (address.empty() ? 0 : kMemoryPeekTransactions),
@@ -135,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const fuzz::Written& w : component.written) {
     FakeComponent::Check(w.bytes.size() == 4 * read.size(), "the value block is 4 x the values read");
     for (std::size_t j = 0; j < w.bytes.size() / 4; ++j) {
-      const uint8_t* b = &w.bytes[4 * j];
-      const int32_t value = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+      const int32_t value = static_cast<int32_t>(ReadLe32(&w.bytes[4 * j]));
       FakeComponent::Check(Writable(tables, read, j, value), "Save writes only values read or within limits");
     }
   }

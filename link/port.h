@@ -59,6 +59,7 @@ class PrinterPort {
 
   // The listener told after each transaction from now on; null for none.
   void SetListener(TransactionListener* listener) { listener_ = listener; }
+  TransactionListener* Listener() const { return listener_; }
 
  private:
   enum class Opened { kReady, kMissing, kNotReady };

@@ -3,16 +3,15 @@
 #include <string>
 
 #include "pages/resource.h"
-#include "pages/status_view.h"
+#include "core/status_view.h"
 #include "printerdata/readers.h"
-#include "printerdata/session.h"
 #include "ui/controls.h"
 #include "ui/wide.h"
 
 using ui::FromWide;
 using ui::Wide;
 
-CQuorvinePrinterStatus::CQuorvinePrinterStatus() : ui::Dialog(IDD_STATUS_PAGE) {}
+CQuorvinePrinterStatus::CQuorvinePrinterStatus(velmo::LinkSession& link) : ui::Dialog(IDD_STATUS_PAGE), m_link(link) {}
 
 UI_BEGIN_MESSAGE_MAP(CQuorvinePrinterStatus, ui::Dialog)
   UI_ON_BN_CLICKED(IDC_BTN_UPDATE_STATUS, OnBnClickedUpdateStatus)
@@ -30,7 +29,7 @@ void CQuorvinePrinterStatus::SetItemText(int id, const std::u16string& text) con
 int CQuorvinePrinterStatus::ShowFirmwareVersion() {
   // The caption changes only when the version was read; otherwise it keeps what it had,
   // the template's "打印机固件版本" until a read succeeds.
-  const velmo::FirmwareResult read = velmo::ReadFirmwareCaption(velmo::ThePort());
+  const velmo::FirmwareResult read = velmo::ReadFirmwareCaption(m_link.port());
   if (read.caption) SetItemText(IDC_FIRMWARE_FRAME, *read.caption);
   return read.code;
 }
@@ -43,7 +42,7 @@ void CQuorvinePrinterStatus::OnBnClickedUpdateStatus() {
 
   // The memory peek: nothing at all for address 0 (an empty box, as in normal use).
   const std::u16string address = FromWide(ui::Window(GetDlgItem(IDC_PEEK_ADDRESS)).GetText());
-  velmo::UpdateStatus(velmo::ThePort(), velmo::TheTables(), address, velmo::LinkState, *this);
+  velmo::UpdateStatus(m_link.port(), m_link.tables(), address, m_link.State(), *this);
 
   button.Enable(true);
 }

@@ -5,12 +5,14 @@
 
 #include <string>
 
-#include "pages/status_view.h"
+#include "core/link_session.h"
+#include "core/status_view.h"
 #include "ui/dialog.h"
 
 class CQuorvinePrinterStatus : public ui::Dialog, private velmo::StatusDisplay {
  public:
-  CQuorvinePrinterStatus();
+  // The page's printer operations go through `link`'s port, on its tables.
+  explicit CQuorvinePrinterStatus(velmo::LinkSession& link);
 
   BOOL OnInitDialog() override;
 
@@ -31,4 +33,6 @@ class CQuorvinePrinterStatus : public ui::Dialog, private velmo::StatusDisplay {
   void ShowPrintMode(const std::u16string& text) override;
   void ShowMemoryWord(const std::u16string& text) override;
   void ShowStatus(const velmo::StatusTexts& texts) override;
+
+  velmo::LinkSession& m_link;
 };

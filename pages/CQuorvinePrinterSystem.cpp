@@ -2,7 +2,7 @@
 
 #include "pages/resource.h"
 
-CQuorvinePrinterSystem::CQuorvinePrinterSystem() : ParamPage(IDD_SYSTEM_PAGE, 0) {}
+CQuorvinePrinterSystem::CQuorvinePrinterSystem(velmo::LinkSession& link) : ParamPage(IDD_SYSTEM_PAGE, 0, link) {}
 
 BOOL CQuorvinePrinterSystem::OnInitDialog() {
   ParamPage::OnInitDialog();

@@ -5,6 +5,6 @@
 
 class CQuorvinePrinterSystem : public ParamPage {
  public:
-  CQuorvinePrinterSystem();
+  explicit CQuorvinePrinterSystem(velmo::LinkSession& link);
   BOOL OnInitDialog() override;
 };

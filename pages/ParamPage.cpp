@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "printerdata/session.h"
 #include "ui/wide.h"
 
 using ui::Wide;
@@ -19,7 +18,8 @@ constexpr int kListTextMargins = 8;
 
 }  // namespace
 
-ParamPage::ParamPage(UINT templateId, uint8_t group) : ui::Dialog(templateId), m_group(group) {}
+ParamPage::ParamPage(UINT templateId, uint8_t group, velmo::LinkSession& link)
+    : ui::Dialog(templateId), m_link(link), m_group(group) {}
 
 ParamPage::~ParamPage() {
   // While the page window lives, so do the rows it holds; once it is gone, they went
@@ -42,13 +42,13 @@ UI_BEGIN_MESSAGE_MAP(ParamPage, ui::Dialog)
   UI_ON_MESSAGE(WM_SIZE, OnSize)
 UI_END_MESSAGE_MAP()
 
-void ParamPage::BuildParamRows(velmo::LoadBudget& budget) {
+void ParamPage::BuildParamRows(velmo::LoadBudget& budget, velmo::RowProgress* progress) {
   if (m_built || !GetSafeHwnd()) return;
   m_built = true;
 
   // Every printer exchange of the build happens here, in the order the printer needs:
   // the group, its two lists, the labels, then each row's value texts.
-  const velmo::ParamRowPlan plan = velmo::PlanParamRows(velmo::ThePort(), velmo::TheTables(), m_group, budget);
+  const velmo::ParamRowPlan plan = velmo::PlanParamRows(m_link.port(), m_link.tables(), m_group, budget, progress);
 
   m_layout = velmo::RowLayout(ui::WindowDpi(GetSafeHwnd()));
   m_labelFont = ::CreateFontW(m_layout.LabelFontHeight(), 0, 0, 0, velmo::ROW_LABEL_FONT_WEIGHT, FALSE, FALSE,

@@ -1,13 +1,15 @@
 #pragma once
 // What the three parameter pages share: one build procedure that makes a row label and a
 // value box for every parameter of the page's group, and the row operations that Save
-// reads the rows through. The pages differ only in template and group.
+// reads the rows through. The pages differ only in template and group. What a page shows
+// is decided by the core's row plan; the page makes the windows.
 
 #include <cstdint>
 #include <memory>
 
-#include "pages/row_layout.h"
-#include "pages/row_plan.h"
+#include "core/link_session.h"
+#include "core/row_layout.h"
+#include "core/row_plan.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
@@ -15,19 +17,18 @@ class ParamPage : public ui::Dialog {
  public:
   static constexpr int MAX_PARAM_ROWS = velmo::MAX_PARAM_ROWS;    // the most rows a page shows
   static constexpr int ROW_BOX_ID_BASE = velmo::ROW_BOX_ID_BASE;  // control ID of row 0's value box
-  static constexpr int PLAIN_NUMBERS = velmo::PLAIN_NUMBERS;      // a base that lists plain numbers
 
-  ParamPage(UINT templateId, uint8_t group);
+  // The page's printer operations go through `link`'s port, on its tables.
+  ParamPage(UINT templateId, uint8_t group, velmo::LinkSession& link);
   // Deletes every row label and value box the page made, then the label font.
   ~ParamPage() override;
-
-  uint8_t Group() const { return m_group; }
 
   // Selects the page's group on the printer, reads the group's two lists and builds the
   // rows. Called once, by the load sequence, after the limits and values were read; the
   // page window must exist. A page is built at most once: later calls do nothing. The
-  // value texts it reads come out of the load's budget, which the three pages share.
-  void BuildParamRows(velmo::LoadBudget& budget);
+  // value texts it reads come out of the load's budget, which the three pages share;
+  // `progress`, when given, hears how the build goes.
+  void BuildParamRows(velmo::LoadBudget& budget, velmo::RowProgress* progress = nullptr);
   // Rows built: 0 before the build, at most MAX_PARAM_ROWS.
   int RowCount() const { return m_rowCount; }
   // The parameter index shown in row i (0 <= i < RowCount()); 0 outside.
@@ -41,6 +42,7 @@ class ParamPage : public ui::Dialog {
   int ScrollRow() const { return m_scrollRow; }
 
  protected:
+  velmo::LinkSession& m_link;
   uint8_t m_group;
   std::unique_ptr<ui::Window> m_rowLabel[MAX_PARAM_ROWS];
   std::unique_ptr<ui::ComboBox> m_rowBox[MAX_PARAM_ROWS];
@@ -73,5 +75,6 @@ class ParamPage : public ui::Dialog {
   int m_wheelCarry = 0;         // a finer wheel's turn short of a whole row
   bool m_updatingScroll = false;
 
+ protected:
   UI_DECLARE_MESSAGE_MAP()
 };

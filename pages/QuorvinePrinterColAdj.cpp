@@ -1,15 +1,10 @@
 #include "pages/QuorvinePrinterColAdj.h"
 
-#include <algorithm>
-#include <array>
-
-#include "pages/resource.h"
 #include "core/texts.h"
-#include "link/commands.h"
-#include "printerdata/session.h"
+#include "pages/resource.h"
 #include "ui/wide.h"
 
-QuorvinePrinterColAdj::QuorvinePrinterColAdj() : ParamPage(IDD_COLADJ_PAGE, 2) {}
+QuorvinePrinterColAdj::QuorvinePrinterColAdj(velmo::LinkSession& link) : ParamPage(IDD_COLADJ_PAGE, 2, link) {}
 
 UI_BEGIN_MESSAGE_MAP(QuorvinePrinterColAdj, ParamPage)
   UI_ON_BN_CLICKED(IDC_BTN_TEST_PRINT, OnBnClickedTestPrint)
@@ -20,12 +15,6 @@ void QuorvinePrinterColAdj::OnBnClickedTestPrint() {
                     ui::Wide(velmo::texts::kTestPrintCaption).c_str(), MB_YESNO) != IDYES) {
     return;
   }
-  if ((velmo::LinkState & velmo::LINK_PRESENT) == 0) return;
-
-  // The command leads the block; the bytes after it carry nothing and are zero.
-  std::array<uint8_t, velmo::kTestPageBlockLength> block{};
-  const velmo::ControlCommand command = velmo::EncodeControl(velmo::CommandId::CMD_PRINT_TEST_PAGE);
-  std::copy(command.begin(), command.end(), block.begin());
-  // The printer answers nothing; a missing component has shown its message by now.
-  velmo::ThePort().Control(block.data(), static_cast<uint32_t>(block.size()));
+  // The block and its link check are the session's.
+  m_link.PrintTestPage();
 }

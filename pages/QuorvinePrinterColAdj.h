@@ -6,10 +6,11 @@
 
 class QuorvinePrinterColAdj : public ParamPage {
  public:
-  QuorvinePrinterColAdj();
+  explicit QuorvinePrinterColAdj(velmo::LinkSession& link);
 
   // After the user's Yes in a confirmation box owned by the page, and only while the
-  // printer is present: the test-page command in its 320-byte block. Nothing else is sent.
+  // printer is present (LinkSession::PrintTestPage): the test-page command in its 320-byte
+  // block. Nothing else is sent.
   void OnBnClickedTestPrint();
 
   UI_DECLARE_MESSAGE_MAP()

@@ -2,4 +2,4 @@
 
 #include "pages/resource.h"
 
-QuorvinePrinterSimultion::QuorvinePrinterSimultion() : ParamPage(IDD_SIMULATION_PAGE, 1) {}
+QuorvinePrinterSimultion::QuorvinePrinterSimultion(velmo::LinkSession& link) : ParamPage(IDD_SIMULATION_PAGE, 1, link) {}

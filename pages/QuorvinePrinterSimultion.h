@@ -5,5 +5,5 @@
 
 class QuorvinePrinterSimultion : public ParamPage {
  public:
-  QuorvinePrinterSimultion();
+  explicit QuorvinePrinterSimultion(velmo::LinkSession& link);
 };

@@ -15,9 +15,9 @@
 #include "link/port.h"
 #include "link/port_loader.h"
 #include "pages/CQuorvinePrinterSystem.h"
-#include "pages/row_layout.h"
+#include "core/row_layout.h"
 #include "printerdata/readers.h"
-#include "printerdata/session.h"
+#include "core/link_session.h"
 #include "sim/sim_testing.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/ui_driver.h"
@@ -124,12 +124,13 @@ TEST(Dpi, RowsScaleWithTheDisplay) {
   RecordingSink sink;
   std::unique_ptr<velmo::PortLoader> loader = velmo::MakeSystemPortLoader();
   velmo::PrinterPort port(*loader, sink);
-  velmo::SetThePort(&port);
+  velmo::PrinterData tables;
+  velmo::LinkSession link(port, tables);
   SimFixture sim;
-  velmo::ReadParamLimits(port, velmo::TheTables());
-  velmo::ReadParamValues(port, velmo::TheTables());
+  velmo::ReadParamLimits(port, tables);
+  velmo::ReadParamValues(port, tables);
   {
-    CQuorvinePrinterSystem page;
+    CQuorvinePrinterSystem page(link);
     ASSERT_TRUE(page.Create(parent));
     BoxRequests::hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &BoxRequests::Watch, nullptr, ::GetCurrentThreadId());
     velmo::LoadBudget budget;
@@ -153,8 +154,6 @@ TEST(Dpi, RowsScaleWithTheDisplay) {
       EXPECT_EQ(font.lfHeight, 21);
     }
   }
-  velmo::SetThePort(nullptr);
-  velmo::TheTables() = velmo::PrinterData{};
   ::DestroyWindow(parent);
 }
 

@@ -17,7 +17,7 @@
 #include "pages/QuorvinePrinterColAdj.h"
 #include "pages/QuorvinePrinterSimultion.h"
 #include "printerdata/readers.h"
-#include "printerdata/session.h"
+#include "core/link_session.h"
 #include "sim/sim_testing.h"
 #include "tests/support/dialog_template.h"
 #include "tests/support/monitor.h"
@@ -167,8 +167,8 @@ HHOOK ControlMessages::hook = nullptr;
 HHOOK ControlMessages::createHook = nullptr;
 std::vector<std::pair<HWND, std::string>> ControlMessages::log;
 
-// The process-wide port over the simulator, the tables as the load sequence leaves them
-// before the pages are built, and a plain window to hold the pages.
+// The pages' link session with its port over the simulator, the tables as the load
+// sequence leaves them before the pages are built, and a plain window to hold the pages.
 class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,32 +176,31 @@ class PageTest : public ::testing::Test {
                                 ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(parent_, nullptr);
     UseLoader(velmo::MakeSystemPortLoader());
-    velmo::TheTables() = velmo::PrinterData{};
-    velmo::LinkState = velmo::LINK_PRESENT | velmo::DATA_LOADED;
   }
   void TearDown() override {
     if (::IsWindow(parent_)) ::DestroyWindow(parent_);
-    velmo::SetThePort(nullptr);
-    velmo::TheTables() = velmo::PrinterData{};
-    velmo::LinkState = 0;
   }
+  // A new port with this loader, and a new session over it, linked and loaded; the pages
+  // made from now on use it.
   void UseLoader(std::unique_ptr<velmo::PortLoader> loader) {
+    link_.reset();
     loader_ = std::move(loader);
     port_ = std::make_unique<velmo::PrinterPort>(*loader_, sink_);
-    velmo::SetThePort(port_.get());
+    link_ = std::make_unique<velmo::LinkSession>(*port_, tables_);
+    link_->SetStateForTesting(velmo::LINK_PRESENT | velmo::DATA_LOADED);
   }
   // A printer from a profile (the built-in one for ""), its limits and values read; the
   // log starts empty.
   void UsePrinter(const std::string& profileJson) {
     sim_.reset();  // a fixture restores the environment it found, so one at a time
     sim_ = profileJson.empty() ? std::make_unique<SimFixture>() : std::make_unique<SimFixture>(profileJson);
-    velmo::ReadParamLimits(*port_, velmo::TheTables());
-    velmo::ReadParamValues(*port_, velmo::TheTables());
+    velmo::ReadParamLimits(*port_, tables_);
+    velmo::ReadParamValues(*port_, tables_);
     sim_->ClearLog();
   }
   template <class Page>
   std::unique_ptr<Page> MakePage() {
-    auto page = std::make_unique<Page>();
+    auto page = std::make_unique<Page>(*link_);
     EXPECT_TRUE(page->Create(parent_));
     return page;
   }
@@ -210,6 +209,8 @@ class PageTest : public ::testing::Test {
   RecordingSink sink_;
   std::unique_ptr<velmo::PortLoader> loader_;
   std::unique_ptr<velmo::PrinterPort> port_;
+  velmo::PrinterData tables_;
+  std::unique_ptr<velmo::LinkSession> link_;
   std::unique_ptr<SimFixture> sim_;
   velmo::LoadBudget budget_;  // what the pages built in one test may read, as in one load
 };
@@ -382,11 +383,11 @@ TEST_F(PageTest, EachPageOnItsTemplateAndGroup) {
     int sampleSelection;
   };
   Case cases[] = {
-      {"system", std::make_unique<CQuorvinePrinterSystem>(), {309, 177}, 0, 12, 0, L"打印模式:",
+      {"system", std::make_unique<CQuorvinePrinterSystem>(*link_), {309, 177}, 0, 12, 0, L"打印模式:",
        {L"高密度", L"高速度", L"超高速"}, 0},
-      {"emulation", std::make_unique<QuorvinePrinterSimultion>(), {309, 177}, 1, 9, 1, L"字符间距:",
+      {"emulation", std::make_unique<QuorvinePrinterSimultion>(*link_), {309, 177}, 1, 9, 1, L"字符间距:",
        {L"10 CPI", L"12 CPI", L"15 CPI", L"17.1 CPI"}, 1},
-      {"vertical correction", std::make_unique<QuorvinePrinterColAdj>(), {357, 265}, 2, 8, 3,
+      {"vertical correction", std::make_unique<QuorvinePrinterColAdj>(*link_), {357, 265}, 2, 8, 3,
        L"纵向校正(链式进纸):", {L"-5", L"-4", L"-3", L"-2", L"-1", L"0", L"1", L"2", L"3", L"4", L"5"}, 3},
   };
   for (Case& c : cases) {
@@ -407,7 +408,7 @@ TEST_F(PageTest, EachPageOnItsTemplateAndGroup) {
     const std::vector<LogEntry> log = sim_->Exchanges();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[0].bytes, Select(c.group).bytes);
-    EXPECT_EQ(velmo::TheTables().ParamGroup[c.group].count, c.rows);
+    EXPECT_EQ(tables_.ParamGroup[c.group].count, c.rows);
     ASSERT_EQ(c.page->RowCount(), c.rows);
     HWND box = c.page->GetDlgItem(0x1101 + c.sampleRow);
     EXPECT_EQ(Items(box), c.sampleItems);
@@ -542,7 +543,7 @@ TEST_F(PageTest, TestPrintAsksThenSendsTheBlockAlone) {
     UseLoader(c.component ? velmo::MakeSystemPortLoader()
                         : velmo::MakeSystemPortLoader("VelmoDotPrinterUSBPort_absent.dll"));
     sink_.messages.clear();
-    velmo::LinkState = c.linkState;
+    link_->SetStateForTesting(c.linkState);
     auto page = MakePage<QuorvinePrinterColAdj>();
     HWND button = page->GetDlgItem(kTestPrint);
     ASSERT_NE(button, nullptr);

@@ -16,10 +16,11 @@
 #include "link/port.h"
 #include "link/port_loader.h"
 #include "pages/CQuorvinePrinterStatus.h"
-#include "printerdata/session.h"
+#include "core/link_session.h"
 #include "sim/sim_testing.h"
 #include "tests/support/dialog_template.h"
 #include "tests/support/monitor.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/ui_driver.h"
 
 using velmo::sim::LogEntry;
@@ -86,6 +87,13 @@ std::string WordsProfile(const std::vector<int32_t>& words) {
   return Profile(R"(, "statusWords": [)" + list + "]");
 }
 
+// The page's component: the simulated one, or one that cannot be loaded, as a test chooses.
+class ChosenComponent : public velmo::PortLoader {
+ public:
+  std::unique_ptr<velmo::PortLibrary> Load() override { return chosen->Load(); }
+  velmo::PortLoader* chosen = nullptr;
+};
+
 class StatusPage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,15 +102,11 @@ class StatusPage : public ::testing::Test {
     ASSERT_NE(parent_, nullptr);
     ASSERT_TRUE(page_.Create(parent_));
     sink_.button = Item(kUpdateStatus);
-    velmo::TheTables() = velmo::PrinterData{};
-    velmo::LinkState = velmo::LINK_PRESENT | velmo::DATA_LOADED;
-    velmo::SetThePort(&present_);
+    link_.SetStateForTesting(velmo::LINK_PRESENT | velmo::DATA_LOADED);
+    Use(present_.get());
   }
-  void TearDown() override {
-    velmo::SetThePort(nullptr);
-    velmo::LinkState = 0;
-    ::DestroyWindow(parent_);
-  }
+  void TearDown() override { ::DestroyWindow(parent_); }
+  void Use(velmo::PortLoader* component) { component_.chosen = component; }
 
   HWND Item(int id) const { return page_.GetDlgItem(id); }
   std::wstring Text(int id) const { return WindowText(Item(id)); }
@@ -114,13 +118,15 @@ class StatusPage : public ::testing::Test {
   }
 
   HWND parent_ = nullptr;
-  CQuorvinePrinterStatus page_;
   WatchingSink sink_;
   // The simulated component, found by its bare name beside the test.
-  std::unique_ptr<velmo::PortLoader> presentLoader_ = velmo::MakeSystemPortLoader();
-  velmo::PrinterPort present_{*presentLoader_, sink_};
-  std::unique_ptr<velmo::PortLoader> missingLoader_ = velmo::MakeSystemPortLoader("NoSuchPortComponent.dll");
-  velmo::PrinterPort missing_{*missingLoader_, sink_};
+  std::unique_ptr<velmo::PortLoader> present_ = velmo::MakeSystemPortLoader();
+  std::unique_ptr<velmo::PortLoader> missing_ = velmo::MakeSystemPortLoader("NoSuchPortComponent.dll");
+  ChosenComponent component_;
+  velmo::PrinterPort port_{component_, sink_};
+  velmo::PrinterData tables_;
+  velmo::LinkSession link_{port_, tables_};
+  CQuorvinePrinterStatus page_{link_};
 };
 
 const wchar_t* const kCaption = kFirmwareCaption;
@@ -144,7 +150,12 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
   // its dialog-unit position in the page's own font.
   HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
                                   ::GetModuleHandleW(nullptr), nullptr);
-  CQuorvinePrinterStatus page;
+  RecordingSink sink;
+  auto loader = velmo::MakeSystemPortLoader();
+  velmo::PrinterPort port(*loader, sink);
+  velmo::PrinterData tables;
+  velmo::LinkSession link(port, tables);
+  CQuorvinePrinterStatus page(link);
   ASSERT_TRUE(page.Create(parent));
   HWND hwnd = page.GetSafeHwnd();
   EXPECT_FALSE(::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) << "the main window shows the page";
@@ -198,24 +209,24 @@ TEST_F(StatusPage, FirmwareVersionGoesIntoTheFrameCaption) {
   const std::string a511(511, 'A'), a600(600, 'A');
   struct Case {
     const char* what;
-    velmo::PrinterPort* port;
+    velmo::PortLoader* component;
     std::string profile;
     int code;
     std::wstring caption;
   };
   const Case cases[] = {
-      {"component missing", &missing_, Profile(""), 1, kCaption},
-      {"port not ready", &present_, Profile(R"(, "faults": {"openResult": 2})"), 2, kCaption},
-      {"text ends at its zero byte", &present_, Profile(R"(, "firmware": {"hex": "56 31 2E 30 32 00 78 79"})"), 0,
+      {"component missing", missing_.get(), Profile(""), 1, kCaption},
+      {"port not ready", present_.get(), Profile(R"(, "faults": {"openResult": 2})"), 2, kCaption},
+      {"text ends at its zero byte", present_.get(), Profile(R"(, "firmware": {"hex": "56 31 2E 30 32 00 78 79"})"), 0,
        L"打印机固件版本:V1.02"},
-      {"Chinese text", &present_, Profile(R"(, "firmware": "固件V2")"), 0, L"打印机固件版本:固件V2"},
-      {"511 bytes shown whole", &present_, Profile(R"(, "firmware": ")" + a511 + "\""), 0,
+      {"Chinese text", present_.get(), Profile(R"(, "firmware": "固件V2")"), 0, L"打印机固件版本:固件V2"},
+      {"511 bytes shown whole", present_.get(), Profile(R"(, "firmware": ")" + a511 + "\""), 0,
        kCaption + std::wstring(L":") + std::wstring(511, L'A')},
-      {"a full buffer is cut to 511 bytes", &present_, Profile(R"(, "firmware": ")" + a600 + "\""), 0,
+      {"a full buffer is cut to 511 bytes", present_.get(), Profile(R"(, "firmware": ")" + a600 + "\""), 0,
        kCaption + std::wstring(L":") + std::wstring(511, L'A')},
-      {"a later failure keeps the caption", &missing_, Profile(""), 1,
+      {"a later failure keeps the caption", missing_.get(), Profile(""), 1,
        kCaption + std::wstring(L":") + std::wstring(511, L'A')},
-      {"port not ready keeps it too", &present_, Profile(R"(, "faults": {"openResult": 2})"), 2,
+      {"port not ready keeps it too", present_.get(), Profile(R"(, "faults": {"openResult": 2})"), 2,
        kCaption + std::wstring(L":") + std::wstring(511, L'A')},
   };
   for (const Case& c : cases) {
@@ -223,7 +234,7 @@ TEST_F(StatusPage, FirmwareVersionGoesIntoTheFrameCaption) {
     WriteProfile(sim, c.profile);
     sim.ClearLog();
     sink_.messages.clear();
-    velmo::SetThePort(c.port);
+    Use(c.component);
     EXPECT_EQ(page_.ShowFirmwareVersion(), c.code);
     EXPECT_EQ(Text(kFirmwareFrame), c.caption);
     EXPECT_EQ(sink_.messages, (c.code == 1 ? std::vector<std::wstring>{kNotFound} : std::vector<std::wstring>{}));
@@ -277,8 +288,8 @@ TEST_F(StatusPage, EachPressShowsThePrintersCurrentState) {
     SCOPED_TRACE(c.what);
     WriteProfile(sim, WordsProfile(c.words));
     sim.ClearLog();
-    velmo::TheTables().pnt_params = c.values;
-    if (c.forgetWords) velmo::TheTables().StatusWords.clear();
+    tables_.pnt_params = c.values;
+    if (c.forgetWords) tables_.StatusWords.clear();
     Press();
     EXPECT_EQ(Text(kPrintMode), c.mode);
     EXPECT_EQ(Text(kStatusWords), c.list);
@@ -342,7 +353,7 @@ TEST_F(StatusPage, MemoryPeekReadsTheWordAtTheTypedAddress) {
     SetText(kPeekAddress, c.address);
     SetText(kPeekResult, kept);
     calls.clear();
-    velmo::LinkState = c.link;
+    link_.SetStateForTesting(c.link);
     Press();
     EXPECT_EQ(Text(kPeekResult), c.result);
     EXPECT_EQ(calls, (c.result == kept ? std::vector<std::wstring>{}
@@ -372,7 +383,7 @@ TEST_F(StatusPage, MemoryPeekReadsTheWordAtTheTypedAddress) {
 // Without the component each transaction of a press shows the not-found message, and the
 // button stays disabled while any of them is up, so no second update can start.
 TEST_F(StatusPage, ButtonStaysDisabledWhileTheUpdateRuns) {
-  velmo::SetThePort(&missing_);
+  Use(missing_.get());
   struct Case {
     std::wstring address;
     uint32_t link;
@@ -383,7 +394,7 @@ TEST_F(StatusPage, ButtonStaysDisabledWhileTheUpdateRuns) {
     SCOPED_TRACE(std::to_string(c.messages) + " messages");
     SetText(kPeekAddress, c.address);
     SetText(kPeekResult, L"kept");
-    velmo::LinkState = c.link;
+    link_.SetStateForTesting(c.link);
     sink_.messages.clear();
     sink_.buttonEnabledDuringMessage.clear();
     Press();

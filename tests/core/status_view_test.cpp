@@ -1,11 +1,11 @@
-#include "pages/status_view.h"
+#include "core/status_view.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "harness.h"
-#include "printerdata/session.h"
+#include "core/link_session.h"
 
 using namespace velmo;
 

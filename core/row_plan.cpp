@@ -1,25 +1,20 @@
-#include "pages/row_plan.h"
+#include "core/row_plan.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 
+#include "core/texts.h"
+#include "printerdata/format.h"
 #include "printerdata/readers.h"
 
 namespace velmo {
 
 namespace {
 
-std::u16string Decimal(int64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-  return Widen(text);
-}
-
 // A label the printer did not hand over still names its row, by parameter index.
 std::u16string LabelText(const TextResult& text, uint8_t param) {
-  if (text.text) return *text.text + u":";
-  return u"参数" + Decimal(param) + u":";
+  if (text.text) return *text.text + texts::kRowLabelEnd;
+  return texts::kUnnamedRowLabel + Decimal(param) + texts::kRowLabelEnd;
 }
 
 // Whether a row of `count` values fits what the load may still spend; a text-valued row
@@ -71,8 +66,12 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
 
 }  // namespace
 
-ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget) {
+ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget,
+                           RowProgress* progress) {
   assert(group < kGroupCount);
+  RowProgress none;
+  RowProgress& told = progress ? *progress : none;
+  told.AtRow(-1);
   ParamGroupTable& table = data.ParamGroup[group];
   SelectParamGroup(port, group);
   ReadGroupList(port, 0, table);
@@ -83,15 +82,22 @@ ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, 
   // Only rows that have both their parameter index and their base can be shown.
   n = std::min({n, table.paramIndex.size(), table.textBase.size()});
 
+  told.RowsKnown(static_cast<int>(n));
+
   ParamRowPlan plan;
   plan.rows.resize(n);
   // All labels are read before the first value box is filled.
   for (std::size_t i = 0; i < n; ++i) {
     ParamRow& row = plan.rows[i];
     row.param = table.paramIndex[i];
+    told.AtRow(static_cast<int>(i));
     row.label = LabelText(ReadParamLabel(port, static_cast<uint8_t>(i)), row.param);
   }
-  for (std::size_t i = 0; i < n; ++i) PlanItems(port, data, table.textBase[i], plan.rows[i], budget);
+  for (std::size_t i = 0; i < n; ++i) {
+    told.AtRow(static_cast<int>(i));
+    PlanItems(port, data, table.textBase[i], plan.rows[i], budget);
+    told.RowDone(static_cast<int>(i));
+  }
   return plan;
 }
 

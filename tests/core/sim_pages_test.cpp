@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/save_plan.h"
+#include "core/save_plan.h"
 #include "bench/exchange_count.h"
 #include "link/port_api.h"
-#include "pages/row_plan.h"
-#include "pages/status_view.h"
+#include "core/row_plan.h"
+#include "core/status_view.h"
 #include "printerdata/readers.h"
 #include "sim/printer.h"
 #include "sim/sim_testing.h"

@@ -1,8 +1,8 @@
-#include "pages/status_view.h"
+#include "core/status_view.h"
 
 #include "core/texts.h"
 #include "printerdata/readers.h"
-#include "printerdata/session.h"
+#include "core/link_session.h"
 
 namespace velmo {
 

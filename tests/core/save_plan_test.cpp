@@ -1,11 +1,11 @@
-#include "app/save_plan.h"
+#include "core/save_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "harness.h"
-#include "pages/row_plan.h"
+#include "core/row_plan.h"
 
 using namespace velmo;
 

@@ -1,4 +1,4 @@
-#include "app/save_plan.h"
+#include "core/save_plan.h"
 
 #include "link/bytes.h"
 #include "printerdata/format.h"

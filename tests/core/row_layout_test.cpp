@@ -1,4 +1,4 @@
-#include "pages/row_layout.h"
+#include "core/row_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/row_plan.h"
+#include "core/row_plan.h"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "pages/row_plan.h"
+#include "core/row_plan.h"
 
 #include <gtest/gtest.h>
 

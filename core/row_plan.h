@@ -76,6 +76,20 @@ struct ParamRowPlan {
   std::vector<ParamRow> rows;  // at most MAX_PARAM_ROWS
 };
 
+// What a page build tells while it runs, for a load's progress: how many rows the page gets,
+// which row the transactions that follow read for, and when a row's items are complete.
+class RowProgress {
+ public:
+  virtual ~RowProgress() = default;
+  // After the group's two lists: the rows the page gets (0 to MAX_PARAM_ROWS).
+  virtual void RowsKnown(int /*rows*/) {}
+  // The transactions that follow read for row `row` (its label, then its value texts); -1:
+  // for the page itself (its group selection and lists).
+  virtual void AtRow(int /*row*/) {}
+  // Row `row` has every item of its value box.
+  virtual void RowDone(int /*row*/) {}
+};
+
 // The exchanges of one page build, for group 0, 1 or 2, in this order: select group g; group list 0; group
 // list 1 (both into data.ParamGroup[g]); the label texts of rows 0..n-1; then row by row
 // the value texts of every row whose base is not PLAIN_NUMBERS, from the maximum value down
@@ -83,6 +97,8 @@ struct ParamRowPlan {
 // n is the group's count (as an unsigned number) capped at MAX_PARAM_ROWS and at the
 // entries both lists actually hold. The value texts read are taken from `budget`; rows
 // that do not fit it, and plain-number rows over MAX_PLAIN_ROW_ITEMS values, are damaged.
-ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget);
+// `progress`, when given, hears how the build goes.
+ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget,
+                           RowProgress* progress = nullptr);
 
 }  // namespace velmo

@@ -1,0 +1,132 @@
+#include "core/link_session.h"
+
+#include <algorithm>
+#include <array>
+
+#include "link/commands.h"
+#include "printerdata/readers.h"
+
+namespace velmo {
+
+LinkTransition Transition(uint32_t state, LinkEvent event) {
+  LinkTransition t;
+  switch (event) {
+    case LinkEvent::kStartProbeOk:
+      t.next = state | LINK_PRESENT;
+      t.load = t.next == LINK_PRESENT;
+      break;
+    case LinkEvent::kStartProbeFailed:
+      t.next = 0;
+      t.endWindow = true;
+      break;
+    case LinkEvent::kArrivalProbeOk:
+      // Nothing is read again once loaded; a printer lost on the way stays lost (0).
+      t.next = state;
+      t.buttons = ButtonChange::kEnable;
+      t.load = state == LINK_PRESENT;
+      break;
+    case LinkEvent::kArrivalProbeFailed:
+      t.next = 0;
+      break;
+    case LinkEvent::kRemoval:
+      t.next = state;
+      t.buttons = ButtonChange::kDisable;
+      break;
+  }
+  return t;
+}
+
+// Tells the observer where each transaction of a load belongs: the port reports the end
+// of every transaction, the page builds report their rows.
+class LinkSession::Progress : public TransactionListener, public RowProgress {
+ public:
+  explicit Progress(LoadObserver* observer) : observer_(observer) {}
+
+  void Step(LoadStep step) {
+    at_ = {step, -1};
+    if (observer_) observer_->StepStarted(step);
+  }
+  void TransactionDone() override {
+    if (observer_) observer_->TransactionDone(at_);
+  }
+  void RowsKnown(int rows) override {
+    if (observer_) observer_->PageRows(at_.step, rows);
+  }
+  void AtRow(int row) override { at_.row = row; }
+  void RowDone(int row) override {
+    if (observer_) observer_->RowDone(at_.step, row);
+  }
+
+ private:
+  LoadObserver* observer_;
+  LoadPoint at_;
+};
+
+void LinkSession::StartUp(LinkWindows& windows) {
+  const bool present = port_.Probe() != 0;
+  Apply(Transition(state_, present ? LinkEvent::kStartProbeOk : LinkEvent::kStartProbeFailed), windows);
+}
+
+void LinkSession::OnArrival(LinkWindows& windows) {
+  // The device data is not looked at: any arrival counts.
+  if (loading_) return;
+  const bool present = port_.Probe() != 0;
+  Apply(Transition(state_, present ? LinkEvent::kArrivalProbeOk : LinkEvent::kArrivalProbeFailed), windows);
+}
+
+void LinkSession::OnRemoval(LinkWindows& windows) { Apply(Transition(state_, LinkEvent::kRemoval), windows); }
+
+void LinkSession::Apply(const LinkTransition& t, LinkWindows& windows) {
+  if (t.endWindow) windows.EndForNoPrinter();
+  state_ = t.next;
+  if (t.buttons != ButtonChange::kKeep) windows.EnableWriteButtons(t.buttons == ButtonChange::kEnable);
+  if (t.load) RunLoadSteps(windows);
+}
+
+int LinkSession::LoadPrinterData(LinkWindows& windows) {
+  if (state_ != LINK_PRESENT) return 0;
+  RunLoadSteps(windows);
+  return 0;
+}
+
+void LinkSession::RunLoadSteps(LinkWindows& windows) {
+  // Every step runs and reports its own failures; none looks at an earlier one's outcome.
+  loading_ = true;
+  Progress progress(observer_);
+  TransactionListener* const previous = port_.Listener();
+  if (observer_) port_.SetListener(&progress);
+
+  progress.Step(LoadStep::kEdsImage);
+  ReadEdsImage(port_, tables_);
+  progress.Step(LoadStep::kLimits);
+  ReadParamLimits(port_, tables_);
+  progress.Step(LoadStep::kValues);
+  ReadParamValues(port_, tables_);
+  progress.Step(LoadStep::kFirmware);
+  windows.ShowFirmwareVersion();
+  progress.Step(LoadStep::kStatus);
+  windows.UpdateStatus();
+  // The three pages share what one load may spend on value texts, first come first served.
+  LoadBudget budget;
+  for (int group = 0; group < kGroupCount; ++group) {
+    progress.Step(PageStep(group));
+    windows.BuildParamRows(group, budget, progress);
+  }
+
+  state_ |= DATA_LOADED;
+  port_.SetListener(previous);
+  loading_ = false;
+  if (observer_) observer_->LoadEnded();
+}
+
+void LinkSession::PrintTestPage() {
+  if ((state_ & LINK_PRESENT) == 0) return;
+  // The command leads the block; the bytes after it carry nothing and are zero.
+  std::array<uint8_t, kTestPageBlockLength> block{};
+  const ControlCommand command = EncodeControl(CommandId::CMD_PRINT_TEST_PAGE);
+  std::copy(command.begin(), command.end(), block.begin());
+  // The printer answers nothing; a missing component has shown its message by now.
+  port_.Control(block.data(), static_cast<uint32_t>(block.size()));
+}
+
+}  // namespace velmo

@@ -1,0 +1,163 @@
+#pragma once
+// The link to the printer as the program keeps it: the flag word LinkState and every change
+// of it (the probe at start-up, USB printer arrivals and removals), the load sequence in its
+// one order, and the test print. Portable: the steps that need a window reach the pages
+// through LinkWindows, which the main window implements; a program without windows that
+// loads a printer implements it with the same portable decisions and gets the same
+// exchanges in the same order.
+//
+// LinkState changes as this table has it (2 occurs only while the load runs):
+//
+//   from   event                          to    and
+//   0      start-up probe succeeds        2     the load runs; at its end 3
+//   0      start-up probe fails           0     the main window ends
+//   3      arrival, probe succeeds        3     Save and Restore defaults enabled, nothing read
+//   any    arrival, probe fails           0     the buttons keep their state
+//   0      arrival, probe succeeds        0     the buttons enabled, nothing read
+//   2      arrival, probe succeeds        3     the buttons enabled, the load steps run
+//   any    removal complete               same  the buttons disabled
+//   any    arrival while a load runs      same  ignored: no probe (the pages are built once)
+
+#include <cstdint>
+
+#include "core/row_plan.h"
+#include "link/port.h"
+#include "printerdata/tables.h"
+
+namespace velmo {
+
+inline constexpr uint32_t DATA_LOADED = 1;
+inline constexpr uint32_t LINK_PRESENT = 2;
+
+// --- the transitions ---------------------------------------------------------------------
+
+enum class LinkEvent { kStartProbeOk, kStartProbeFailed, kArrivalProbeOk, kArrivalProbeFailed, kRemoval };
+enum class ButtonChange { kKeep, kEnable, kDisable };
+
+struct LinkTransition {
+  uint32_t next = 0;                          // LinkState once the event is taken
+  bool load = false;                          // the load steps run (then DATA_LOADED is set)
+  ButtonChange buttons = ButtonChange::kKeep;  // Save (1011), then Restore defaults (1012)
+  bool endWindow = false;                     // the main window ends, before LinkState is set
+};
+
+// What an event does from LinkState `state`: the table above, row by row.
+LinkTransition Transition(uint32_t state, LinkEvent event);
+
+// --- the load sequence and its observer -----------------------------------------------------
+
+// The load's steps, in their order.
+enum class LoadStep : int {
+  kEdsImage,
+  kLimits,
+  kValues,
+  kFirmware,
+  kStatus,
+  kSystemPage,      // group 0
+  kEmulationPage,   // group 1
+  kColAdjPage,      // group 2
+};
+inline constexpr int kLoadStepCount = 8;
+
+// The page step that builds group g (0 to 2), and the group a page step builds (-1 for the
+// other steps).
+constexpr LoadStep PageStep(int group) { return static_cast<LoadStep>(static_cast<int>(LoadStep::kSystemPage) + group); }
+constexpr int PageGroup(LoadStep step) {
+  return step >= LoadStep::kSystemPage ? static_cast<int>(step) - static_cast<int>(LoadStep::kSystemPage) : -1;
+}
+
+// Where a transaction of the load belongs.
+struct LoadPoint {
+  LoadStep step = LoadStep::kEdsImage;
+  // The page row it reads for (the row's label, or its value texts); -1 for none: the
+  // page's group selection and lists, and the steps that are not pages.
+  int row = -1;
+
+  bool operator==(const LoadPoint& o) const { return step == o.step && row == o.row; }
+};
+
+// Told how a load goes while it runs: for a progress display, or for a tool that records a
+// load. Every call comes from inside the load, on its thread, between two transactions.
+class LoadObserver {
+ public:
+  virtual ~LoadObserver() = default;
+  // A step begins; the steps come once each, in their order.
+  virtual void StepStarted(LoadStep /*step*/) {}
+  // A page step knows how many rows its page gets (0 to 30), after its group's lists.
+  virtual void PageRows(LoadStep /*step*/, int /*rows*/) {}
+  // One port transaction of the load has ended, whatever its outcome.
+  virtual void TransactionDone(const LoadPoint& /*at*/) {}
+  // A row's value box has its items: every value text it needed was read.
+  virtual void RowDone(LoadStep /*step*/, int /*row*/) {}
+  // The load has run to its end; DATA_LOADED is set.
+  virtual void LoadEnded() {}
+};
+
+// What the load and the link's changes need of the windows.
+class LinkWindows {
+ public:
+  virtual ~LinkWindows() = default;
+  // The status page's firmware version and its status update, in the load.
+  virtual void ShowFirmwareVersion() = 0;
+  virtual void UpdateStatus() = 0;
+  // The parameter page of `group` builds its rows: its exchanges go through PlanParamRows
+  // with `budget` (shared by the three pages of one load) and `progress`.
+  virtual void BuildParamRows(int group, LoadBudget& budget, RowProgress& progress) = 0;
+  // Save, then Restore defaults, enabled or disabled.
+  virtual void EnableWriteButtons(bool enable) = 0;
+  // No printer at start-up: the main window ends.
+  virtual void EndForNoPrinter() = 0;
+};
+
+// --- the session ----------------------------------------------------------------------------
+
+class LinkSession {
+ public:
+  // The port every printer operation goes through, and the process's one set of tables.
+  LinkSession(PrinterPort& port, PrinterData& tables) : port_(port), tables_(tables) {}
+  LinkSession(const LinkSession&) = delete;
+  LinkSession& operator=(const LinkSession&) = delete;
+
+  PrinterPort& port() { return port_; }
+  PrinterData& tables() { return tables_; }
+  // LinkState: 0 at start.
+  uint32_t State() const { return state_; }
+  // True while the load runs.
+  bool Loading() const { return loading_; }
+
+  // The observer of every load from now on; null for none.
+  void SetObserver(LoadObserver* observer) { observer_ = observer; }
+
+  // The main window's initialisation: probes the printer. Present: LINK_PRESENT and the
+  // load sequence. Absent: the window ends, and LinkState becomes 0.
+  void StartUp(LinkWindows& windows);
+  // The load sequence: nothing unless LinkState is exactly LINK_PRESENT; then the EDS image,
+  // the limits, the values, the firmware version, the status, the three pages, and
+  // DATA_LOADED. No step looks at another's outcome. Always 0.
+  int LoadPrinterData(LinkWindows& windows);
+  // A USB printer arrival (any device arrival counts) and a removal.
+  void OnArrival(LinkWindows& windows);
+  void OnRemoval(LinkWindows& windows);
+
+  // The test print, once the user has said Yes: while the printer is linked (LINK_PRESENT),
+  // the test-page command in its 320-byte block, in a transaction of its own; nothing else.
+  void PrintTestPage();
+
+  // For tests only: puts LinkState where a test of a page needs it.
+  void SetStateForTesting(uint32_t state) { state_ = state; }
+
+ private:
+  class Progress;
+  void Apply(const LinkTransition& t, LinkWindows& windows);
+  void RunLoadSteps(LinkWindows& windows);
+
+  PrinterPort& port_;
+  PrinterData& tables_;
+  uint32_t state_ = 0;
+  // The load can wait in a message box, whose message loop would otherwise let a device
+  // arrival start it a second time, nested in the first.
+  bool loading_ = false;
+  LoadObserver* observer_ = nullptr;
+};
+
+}  // namespace velmo

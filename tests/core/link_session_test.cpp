@@ -1,0 +1,270 @@
+// The link session natively: every row of the LinkState table, the load in its order with
+// what its observer hears, the mend that ignores an arrival while a load runs, and the test
+// print, against the scripted stub component with windows that only record.
+#include "core/link_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/status_view.h"
+#include "harness.h"
+#include "printerdata/readers.h"
+
+using namespace velmo;
+
+namespace {
+
+// Every row of the table, and the states that do not occur taken the same way.
+TEST(LinkTransitions, EveryRowOfTheTable) {
+  struct Row {
+    const char* name;
+    uint32_t from;
+    LinkEvent event;
+    uint32_t to;
+    bool load;
+    ButtonChange buttons;
+    bool endWindow;
+  };
+  const auto kKeep = ButtonChange::kKeep, kEnable = ButtonChange::kEnable, kDisable = ButtonChange::kDisable;
+  const Row rows[] = {
+      {"start-up, present: the load runs", 0, LinkEvent::kStartProbeOk, 2, true, kKeep, false},
+      {"start-up, absent: the window ends", 0, LinkEvent::kStartProbeFailed, 0, false, kKeep, true},
+      {"loaded, arrival present: nothing read", 3, LinkEvent::kArrivalProbeOk, 3, false, kEnable, false},
+      {"loaded, arrival absent", 3, LinkEvent::kArrivalProbeFailed, 0, false, kKeep, false},
+      {"linked, arrival absent", 2, LinkEvent::kArrivalProbeFailed, 0, false, kKeep, false},
+      {"lost, arrival absent", 0, LinkEvent::kArrivalProbeFailed, 0, false, kKeep, false},
+      {"lost, arrival present: stays lost", 0, LinkEvent::kArrivalProbeOk, 0, false, kEnable, false},
+      {"linked, arrival present: the load steps run", 2, LinkEvent::kArrivalProbeOk, 2, true, kEnable, false},
+      {"loaded, removal", 3, LinkEvent::kRemoval, 3, false, kDisable, false},
+      {"linked, removal", 2, LinkEvent::kRemoval, 2, false, kDisable, false},
+      {"lost, removal", 0, LinkEvent::kRemoval, 0, false, kDisable, false},
+      // DATA_LOADED without LINK_PRESENT never occurs; it would load nothing.
+      {"loaded only, start-up present", 1, LinkEvent::kStartProbeOk, 3, false, kKeep, false},
+      {"loaded only, arrival present", 1, LinkEvent::kArrivalProbeOk, 1, false, kEnable, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const LinkTransition t = Transition(r.from, r.event);
+    EXPECT_EQ(t.next, r.to);
+    EXPECT_EQ(t.load, r.load);
+    EXPECT_EQ(t.buttons, r.buttons);
+    EXPECT_EQ(t.endWindow, r.endWindow);
+  }
+}
+
+// Windows that record what the session asks of them, doing the printer work of the real
+// pages through the same portable calls.
+struct RecordingWindows : LinkWindows {
+  explicit RecordingWindows(LinkSession& s) : session(s) {}
+  void ShowFirmwareVersion() override {
+    calls.push_back("firmware");
+    ReadFirmwareCaption(session.port());
+    if (duringLoad) duringLoad();
+  }
+  void UpdateStatus() override {
+    calls.push_back("status");
+    ReadStatusWords(session.port(), session.tables());
+  }
+  void BuildParamRows(int group, LoadBudget& budget, RowProgress& progress) override {
+    calls.push_back("page " + std::to_string(group));
+    plans[group] = PlanParamRows(session.port(), session.tables(), static_cast<uint8_t>(group), budget, &progress);
+  }
+  void EnableWriteButtons(bool enable) override { calls.push_back(enable ? "enable" : "disable"); }
+  void EndForNoPrinter() override {
+    calls.push_back("end");
+    stateWhenEnded = session.State();
+  }
+
+  LinkSession& session;
+  std::vector<std::string> calls;
+  std::array<ParamRowPlan, kGroupCount> plans;
+  std::function<void()> duringLoad;
+  uint32_t stateWhenEnded = 99;
+};
+
+const std::vector<std::string> kLoadCalls = {"firmware", "status", "page 0", "page 1", "page 2"};
+
+// A printer with one row on the system page (label "L0", texts "v10".."v12") and none on
+// the others.
+struct SessionTest : StubPrinter, ::testing::Test {
+  SessionTest() { Script(); }
+  void Script() {
+    for (int n = 0; n < 256; ++n) {
+      const uint8_t b = static_cast<uint8_t>(n);
+      stub.ReplyTo({0x17, 0x01, b}, Ascii("v" + std::to_string(n)));
+      stub.ReplyTo({0x17, 0x03, b}, Ascii("L" + std::to_string(n)));
+    }
+    stub.ReplyTo({0x17, 0x00, 0x01}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // parameter 0: 0..2
+    stub.ReplyTo({0x17, 0x00, 0x02}, {1, 0, 0, 0});                          // its value 1
+    // The lists: one row (parameter 0, base 10) for every group.
+    stub.ReplyTo({0x17, 0x02, 0x00}, {1, 0});
+    stub.ReplyTo({0x17, 0x02, 0x01}, {1, 10});
+  }
+  // The transactions of a whole load, as the stub logs them.
+  static std::string LoadExchanges() {
+    std::string page;
+    for (uint8_t g = 0; g < 3; ++g) {
+      page += SelectGroup(g) + GroupList(0) + GroupList(1) + Label(0) + ValueText(12) + ValueText(11) +
+              ValueText(10);
+    }
+    return Get({0x17, 0x00, 0x03}, 960) + Get({0x17, 0x00, 0x01}, 1536) + Get({0x17, 0x00, 0x02}, 960) +
+           Get({0x17, 0x00, 0x00}, 512) + Get({0x17, 0x00, 0x04}, 64) + page;
+  }
+
+  LinkSession session{port, data};
+  RecordingWindows windows{session};
+};
+
+}  // namespace
+
+TEST_F(SessionTest, StartUpWithAPrinterLoadsEverythingInOrder) {
+  session.StartUp(windows);
+  EXPECT_EQ(stub.Log(), "open;" + LoadExchanges());
+  EXPECT_EQ(windows.calls, kLoadCalls);
+  EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
+  EXPECT_FALSE(session.Loading());
+  ASSERT_EQ(windows.plans[2].rows.size(), 1u);
+  EXPECT_EQ(windows.plans[2].rows[0].items, (std::vector<std::u16string>{u"v10", u"v11", u"v12"}));
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(SessionTest, StartUpWithoutAPrinterEndsTheWindowThenClearsTheState) {
+  stub.Open(0);
+  session.StartUp(windows);
+  EXPECT_EQ(stub.Log(), "open;");
+  EXPECT_EQ(windows.calls, std::vector<std::string>{"end"});
+  EXPECT_EQ(windows.stateWhenEnded, 0u);
+  EXPECT_EQ(session.State(), 0u);
+}
+
+// Each row of the table that a device change reaches, from the state it starts in.
+TEST_F(SessionTest, DeviceChangesFollowTheTable) {
+  struct Case {
+    const char* name;
+    uint32_t from;
+    bool arrival;  // false: removal
+    int open;      // the probe's result
+    uint32_t to;
+    std::vector<std::string> calls;
+    bool loads;
+  };
+  std::vector<std::string> enableAndLoad = {"enable"};
+  enableAndLoad.insert(enableAndLoad.end(), kLoadCalls.begin(), kLoadCalls.end());
+  const Case cases[] = {
+      {"loaded, arrival present", 3, true, 1, 3, {"enable"}, false},
+      {"loaded, arrival absent", 3, true, 0, 0, {}, false},
+      {"lost, arrival present", 0, true, 1, 0, {"enable"}, false},
+      {"linked, arrival present", 2, true, 1, 3, enableAndLoad, true},
+      {"linked, arrival absent", 2, true, 0, 0, {}, false},
+      {"loaded, removal", 3, false, 1, 3, {"disable"}, false},
+      {"lost, removal", 0, false, 1, 0, {"disable"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stub.Reset();
+    Script();
+    stub.Open(c.open);
+    session.SetStateForTesting(c.from);
+    windows.calls.clear();
+    if (c.arrival) {
+      session.OnArrival(windows);
+    } else {
+      session.OnRemoval(windows);
+    }
+    EXPECT_EQ(session.State(), c.to);
+    EXPECT_EQ(windows.calls, c.calls);
+    // An arrival probes; a removal reaches nothing.
+    EXPECT_EQ(stub.Log(), (c.arrival ? "open;" : "") + (c.loads ? LoadExchanges() : ""));
+  }
+}
+
+// An arrival while the load waits (in a message box, say) is ignored: no probe, no
+// button, and the load runs once.
+TEST_F(SessionTest, AnArrivalDuringTheLoadIsIgnored) {
+  windows.duringLoad = [&] {
+    EXPECT_TRUE(session.Loading());
+    EXPECT_EQ(session.State(), LINK_PRESENT);
+    session.OnArrival(windows);
+  };
+  session.StartUp(windows);
+  EXPECT_EQ(stub.Log(), "open;" + LoadExchanges());
+  EXPECT_EQ(windows.calls, kLoadCalls);
+  EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
+}
+
+TEST_F(SessionTest, TheLoadRunsOnlyFromLinkPresentExactly) {
+  for (uint32_t state : {0u, 1u, 3u}) {
+    SCOPED_TRACE(state);
+    stub.Reset();
+    session.SetStateForTesting(state);
+    windows.calls.clear();
+    EXPECT_EQ(session.LoadPrinterData(windows), 0);
+    EXPECT_EQ(stub.Log(), "");
+    EXPECT_TRUE(windows.calls.empty());
+    EXPECT_EQ(session.State(), state);
+  }
+  session.SetStateForTesting(LINK_PRESENT);
+  EXPECT_EQ(session.LoadPrinterData(windows), 0);
+  EXPECT_EQ(windows.calls, kLoadCalls);
+  EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
+}
+
+// The observer hears every step in order, and every transaction with the page and row it
+// belongs to; a page's rows are known before its labels are read, and a row is done once
+// its texts are.
+TEST_F(SessionTest, TheObserverHearsEveryStepAndTransaction) {
+  struct Recorder : LoadObserver {
+    void StepStarted(LoadStep step) override { events.push_back("step " + std::to_string(static_cast<int>(step))); }
+    void PageRows(LoadStep step, int rows) override {
+      events.push_back("rows " + std::to_string(PageGroup(step)) + ":" + std::to_string(rows));
+    }
+    void TransactionDone(const LoadPoint& at) override {
+      events.push_back("t " + std::to_string(static_cast<int>(at.step)) + "/" + std::to_string(at.row));
+    }
+    void RowDone(LoadStep step, int row) override {
+      events.push_back("done " + std::to_string(PageGroup(step)) + ":" + std::to_string(row));
+    }
+    void LoadEnded() override { events.push_back("end"); }
+    std::vector<std::string> events;
+  } observer;
+  session.SetObserver(&observer);
+  session.StartUp(windows);
+
+  // The probe comes before the load and belongs to no step.
+  std::vector<std::string> expected;
+  for (int step = 0; step < 5; ++step) {
+    expected.push_back("step " + std::to_string(step));
+    expected.push_back("t " + std::to_string(step) + "/-1");
+  }
+  for (int g = 0; g < 3; ++g) {
+    const std::string s = std::to_string(5 + g);
+    for (const char* e : {"step ", "t ", "t ", "t "}) expected.push_back(e + s + (e[0] == 't' ? "/-1" : ""));
+    expected.push_back("rows " + std::to_string(g) + ":1");
+    expected.push_back("t " + s + "/0");  // the label
+    for (int text = 0; text < 3; ++text) expected.push_back("t " + s + "/0");
+    expected.push_back("done " + std::to_string(g) + ":0");
+  }
+  expected.push_back("end");
+  EXPECT_EQ(observer.events, expected);
+
+  // Nothing is heard outside a load.
+  observer.events.clear();
+  session.OnArrival(windows);
+  EXPECT_TRUE(observer.events.empty());
+}
+
+TEST_F(SessionTest, TheTestPrintSendsItsBlockOnlyWhileLinked) {
+  for (uint32_t state : {0u, 1u, LINK_PRESENT, LINK_PRESENT | DATA_LOADED}) {
+    SCOPED_TRACE(state);
+    stub.Reset();
+    session.SetStateForTesting(state);
+    session.PrintTestPage();
+    std::vector<uint8_t> block(320, 0);
+    const uint8_t command[] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
+    std::copy(std::begin(command), std::end(command), block.begin());
+    EXPECT_EQ(stub.Log(), (state & LINK_PRESENT) ? Set(block) : "");
+  }
+}

@@ -1,0 +1,115 @@
+// The load without windows against the simulated printer: the core's load order makes the
+// very exchanges the program made under wine (as its golden dumps hold them), printer by
+// printer, and keeps what the pages would show.
+#include "core/loaded_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/sim_testing.h"
+#include "tests/support/recording_sink.h"
+
+using namespace velmo;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The section of a golden dump between its "== title" line and the next one.
+std::string Section(const std::string& dump, const std::string& title) {
+  const std::string start = "\n== " + title + "\n";
+  const std::size_t at = dump.find(start);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + start.size();
+  const std::size_t end = dump.find("\n== ", from);
+  return dump.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+std::vector<std::string> GoldenDumps() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(VELMO_GOLDEN_DIR)) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      // The slow printer is the default one at 200 ms a transaction: its load would take
+      // seconds here and check nothing more.
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".txt" && name != "slow.txt") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
+  const std::vector<std::string> dumps = GoldenDumps();
+  ASSERT_FALSE(dumps.empty()) << VELMO_GOLDEN_DIR;
+  int loaded = 0;
+  for (const std::string& dump : dumps) {
+    SCOPED_TRACE(dump);
+    const std::string golden = ReadFile(std::string(VELMO_GOLDEN_DIR) + "/" + dump);
+    const std::string profile = dump.substr(0, dump.size() - 4) + ".json";
+    auto sim = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + profile);
+    RecordingSink sink;
+    auto loader = MakeSystemPortLoader(SIM_PORT_PATH);
+    PrinterPort port(*loader, sink);
+    PrinterData tables;
+    LinkSession session(port, tables);
+    LoadedPages pages(session);
+    session.StartUp(pages);
+
+    std::string log = sim.LogText();
+    // The simulator names a profile it cannot read by its path.
+    for (std::size_t at; (at = log.find(sim::ProfilesDir())) != std::string::npos;) {
+      log.replace(at, sim::ProfilesDir().size(), "sim/profiles");
+    }
+    EXPECT_EQ(log, Section(golden, "load: exchanges"));
+    // The program ended at once where the load found no printer.
+    const bool programLoaded = golden.find("\n== windows after the load\n") != std::string::npos;
+    EXPECT_EQ(pages.ended, !programLoaded);
+    EXPECT_EQ(session.State(), programLoaded ? LINK_PRESENT | DATA_LOADED : 0u);
+    loaded += programLoaded ? 1 : 0;
+  }
+  EXPECT_GT(loaded, 10);
+}
+
+TEST(LoadedPages, KeepsWhatThePagesWouldShow) {
+  sim::SimFixture sim(R"({"extends": "default", "memory": {"0x20f": "0xff80"}})");
+  RecordingSink sink;
+  auto loader = MakeSystemPortLoader(SIM_PORT_PATH);
+  PrinterPort port(*loader, sink);
+  PrinterData tables;
+  LinkSession session(port, tables);
+  LoadedPages pages(session, u"20F");
+  session.StartUp(pages);
+
+  EXPECT_EQ(pages.firmware.code, 0);
+  EXPECT_EQ(pages.firmware.caption, u"打印机固件版本:V1.02 2026-03-18");
+  EXPECT_EQ(pages.printMode, u"高密度");
+  EXPECT_EQ(pages.memoryWord, u"0xff80");
+  EXPECT_EQ(pages.status.temperature, u"35℃");
+  EXPECT_EQ(pages.status.online, u"联机");
+  EXPECT_EQ(pages.rows[0].rows.size(), 12u);
+  EXPECT_EQ(pages.rows[1].rows.size(), 9u);
+  EXPECT_EQ(pages.rows[2].rows.size(), 8u);
+  EXPECT_EQ(pages.rows[0].rows[0].label, u"打印模式:");
+  EXPECT_FALSE(pages.ended);
+  EXPECT_TRUE(pages.writeButtonsEnabled);
+  EXPECT_TRUE(sink.messages.empty());
+
+  session.OnRemoval(pages);
+  EXPECT_FALSE(pages.writeButtonsEnabled);
+  session.OnArrival(pages);
+  EXPECT_TRUE(pages.writeButtonsEnabled);
+}
