@@ -11,18 +11,19 @@
 #include <vector>
 
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::LogEntry;
 using velmo::sim::SimFixture;
 
+using namespace velmo::monitor;
+
 namespace {
 
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const wchar_t kProgram[] = L"VelmoPrinterStatusMonitor.exe";
-const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
-const int kTab = 1000, kFirmware = 1015;
+const wchar_t* const kProgram = kProgramFile;
+const int kFirmware = kFirmwareFrame;
 
 // The package folder, a path of the Linux side: wine shows the root as drive Z:.
 std::wstring PackagedProgram() {

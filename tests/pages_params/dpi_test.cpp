@@ -19,16 +19,17 @@
 #include "printerdata/readers.h"
 #include "core/link_session.h"
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
+using velmo::monitor::kFirstRowBox;
+using velmo::monitor::kMainCaption;
+using velmo::monitor::kTab;
 
 namespace {
-
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const int kTab = 1000, kFirstRowBox = 0x1101;
 
 int SystemDpi() {
   HDC screen = ::GetDC(nullptr);

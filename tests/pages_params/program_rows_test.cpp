@@ -11,36 +11,38 @@
 #include <vector>
 
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
+using namespace velmo::monitor;
 
 TEST(ProgramRows, AGroupOfFortyParametersShowsThirtyRows) {
   auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/forty-params.json");
   drv::Program program;
-  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder()));
-  HWND main = drv::WaitTopWindow(program.pid(), L"Velmo打印机助手V1.1");
+  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\" + kProgramFile, drv::ExeFolder()));
+  HWND main = drv::WaitTopWindow(program.pid(), kMainCaption);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
-  HWND tab = drv::FindControl(main, 1000);
+  HWND tab = drv::FindControl(main, kTab);
   ASSERT_TRUE(drv::SelectTab(tab, 1));
-  HWND page = drv::TabPage(main, 1000, 1);
+  HWND page = drv::TabPage(main, kTab, 1);
   ASSERT_TRUE(drv::IsShown(page));
 
   std::vector<std::wstring> labels;
   for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-    if (::GetDlgCtrlID(c) == 0xFFFF) labels.push_back(drv::Text(c));
+    if (::GetDlgCtrlID(c) == kRowLabelId) labels.push_back(drv::Text(c));
   }
   ASSERT_EQ(labels.size(), 30u);
   for (int i = 0; i < 30; ++i) {
     EXPECT_EQ(labels[i], L"系统参数" + std::to_wstring(i + 1) + L":");
-    EXPECT_NE(::GetDlgItem(page, 0x1101 + i), nullptr) << i;
+    EXPECT_NE(::GetDlgItem(page, kFirstRowBox + i), nullptr) << i;
   }
-  EXPECT_EQ(::GetDlgItem(page, 0x1101 + 30), nullptr);
-  HWND first = ::GetDlgItem(page, 0x1101);
+  EXPECT_EQ(::GetDlgItem(page, kFirstRowBox + 30), nullptr);
+  HWND first = ::GetDlgItem(page, kFirstRowBox);
   EXPECT_EQ(drv::ComboItems(first), (std::vector<std::wstring>{L"关闭", L"打开"}));
   EXPECT_EQ(drv::ComboSelection(first), 0);
-  HWND last = ::GetDlgItem(page, 0x1101 + 29);  // 0..9, not set: the default 9
+  HWND last = ::GetDlgItem(page, kFirstRowBox + 29);  // 0..9, not set: the default 9
   EXPECT_EQ(drv::ComboItems(last).size(), 10u);
   EXPECT_EQ(drv::ComboSelection(last), 9);
 
@@ -68,8 +70,8 @@ TEST(ProgramRows, AGroupOfFortyParametersShowsThirtyRows) {
 TEST(ProgramRows, RowsOverWideRangesOnEveryPageReadNoValueText) {
   auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/damaged-wide-ranges.json");
   drv::Program program;
-  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder()));
-  HWND main = drv::WaitTopWindow(program.pid(), L"Velmo打印机助手V1.1");
+  ASSERT_TRUE(program.Start(drv::ExeFolder() + L"\\" + kProgramFile, drv::ExeFolder()));
+  HWND main = drv::WaitTopWindow(program.pid(), kMainCaption);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
 
   // The load has run by the time the window shows.
@@ -83,7 +85,7 @@ TEST(ProgramRows, RowsOverWideRangesOnEveryPageReadNoValueText) {
   const wchar_t* prefixes[] = {L"系统", L"仿真", L"纵向"};
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE(k);
-    HWND page = drv::TabPage(main, 1000, k);
+    HWND page = drv::TabPage(main, kTab, k);
     ASSERT_NE(page, nullptr);
     int labels = 0;
     for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
@@ -93,7 +95,7 @@ TEST(ProgramRows, RowsOverWideRangesOnEveryPageReadNoValueText) {
     }
     EXPECT_EQ(labels, 30);
     for (int i = 0; i < 30; ++i) {
-      HWND box = ::GetDlgItem(page, 0x1101 + i);
+      HWND box = ::GetDlgItem(page, kFirstRowBox + i);
       ASSERT_NE(box, nullptr) << i;
       EXPECT_TRUE(drv::ComboItems(box).empty()) << i;
       EXPECT_EQ(drv::ComboSelection(box), -1) << i;
@@ -109,8 +111,7 @@ TEST(ProgramRows, RowsOverWideRangesOnEveryPageReadNoValueText) {
 
 namespace {
 
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const int kTab = 1000, kSave = 1011, kStatusWords = 1004, kFirstRowBox = 0x1101, kRows = 30;
+const int kRows = kMaxRows;
 
 RECT RectIn(HWND hwnd, HWND parent) {
   RECT rect{};
@@ -135,14 +136,14 @@ class FortyRows : public ::testing::Test {
  protected:
   void SetUp() override {
     sim_ = std::make_unique<SimFixture>(SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/forty-params.json"));
-    ASSERT_TRUE(program_.Start(drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe", drv::ExeFolder()));
+    ASSERT_TRUE(program_.Start(drv::ExeFolder() + L"\\" + kProgramFile, drv::ExeFolder()));
     main_ = drv::WaitTopWindow(program_.pid(), kMainCaption);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
     ASSERT_TRUE(drv::SelectTab(drv::FindControl(main_, kTab), 1));
     page_ = drv::TabPage(main_, kTab, 1);
     ASSERT_TRUE(drv::IsShown(page_));
     for (HWND c = ::GetWindow(page_, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-      if (::GetDlgCtrlID(c) == 0xFFFF) labels_.push_back(c);
+      if (::GetDlgCtrlID(c) == kRowLabelId) labels_.push_back(c);
     }
     ASSERT_EQ(labels_.size(), static_cast<std::size_t>(kRows));
     for (int i = 0; i < kRows; ++i) boxes_.push_back(::GetDlgItem(page_, kFirstRowBox + i));
