@@ -119,6 +119,8 @@ void LinkSession::RunLoadSteps(LinkWindows& windows) {
   if (observer_) observer_->LoadEnded();
 }
 
+void LinkSession::SetStateForTesting(uint32_t state) { state_ = state; }
+
 void LinkSession::PrintTestPage() {
   if ((state_ & LINK_PRESENT) == 0) return;
   // The command leads the block; the bytes after it carry nothing and are zero.

@@ -144,7 +144,7 @@ class LinkSession {
   void PrintTestPage();
 
   // For tests only: puts LinkState where a test of a page needs it.
-  void SetStateForTesting(uint32_t state) { state_ = state; }
+  void SetStateForTesting(uint32_t state);
 
  private:
   class Progress;
