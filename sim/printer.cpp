@@ -41,7 +41,9 @@ std::string Printer::Encode(const Text& text) const {
 Outcome Printer::Open() {
   Outcome outcome;
   const Faults& faults = profile_.faults;
-  if (!faults.openResults.empty() && state_().openCalls < faults.openResults.size()) {
+  if (faults.openResultAfterWrite && state_().writes > 0) {
+    outcome.result = *faults.openResultAfterWrite;
+  } else if (!faults.openResults.empty() && state_().openCalls < faults.openResults.size()) {
     PrinterState& state = state_();
     outcome.result = faults.openResults[state.openCalls];
     ++state.openCalls;
@@ -217,15 +219,19 @@ Outcome Printer::Write(const uint8_t* data, int length) {
     outcome.errors.push_back("PrinterWriteUsb without CMD_WRITE_PARAMS just before it: data ignored");
     return outcome;
   }
+  PrinterState& state = state_();
+  ++state.writes;
+  outcome.stateChanged = true;
+  // A printer that drops the block: the command and the data arrived, the values stay.
+  if (profile_.faults.dropWrites) return outcome;
   const std::size_t count = data && length > 0 ? static_cast<std::size_t>(length) / 4 : 0;
   if (length > 0 && length % 4 != 0) {
     outcome.errors.push_back("value array of " + std::to_string(length) + " bytes: the last " +
                              std::to_string(length % 4) + " ignored");
   }
-  std::vector<int32_t>& values = state_().values;
+  std::vector<int32_t>& values = state.values;
   values.resize(count);
   for (std::size_t i = 0; i < count; ++i) values[i] = GetWord(data + 4 * i);
-  outcome.stateChanged = true;
   return outcome;
 }
 

@@ -134,18 +134,52 @@ class Parser {
     return true;
   }
 
-  // A text: a UTF-8 string, or {"hex": "B4 F2"} for bytes sent as they stand.
+  // A text: a UTF-8 string, {"hex": "B4 F2"} for bytes sent as they stand, or both as
+  // {"text": "...", "hex": "..."} (a dump's form): the bytes are sent, the text is their
+  // reading for a person and is not checked against them (a text that the host could not
+  // convert has a reading that does not convert back).
   bool TextOf(const json& value, const std::string& where, Text& out) {
     if (value.is_string()) {
       out = {value.get<std::string>(), false};
       return true;
     }
     if (!value.is_object()) return Fail(where, "expected a string or {\"hex\": \"...\"}");
-    if (!Keys(value, where, {"hex"})) return false;
-    if (!value.contains("hex") || !value["hex"].is_string()) return Fail(where, "expected \"hex\": \"...\"");
+    if (!Keys(value, where, {"hex", "text"})) return false;
+    if (value.contains("text") && !value["text"].is_string()) return Fail(where + ".text", "expected a string");
+    if (!value.contains("hex")) {
+      if (!value.contains("text")) return Fail(where, "expected \"hex\": \"...\" or \"text\": \"...\"");
+      out = {value["text"].get<std::string>(), false};
+      return true;
+    }
+    if (!value["hex"].is_string()) return Fail(where + ".hex", "expected a string");
     std::vector<uint8_t> bytes;
     if (!Hex(value["hex"].get<std::string>(), where + ".hex", bytes)) return false;
     out = {std::string(bytes.begin(), bytes.end()), true};
+    return true;
+  }
+
+  // A row's min, max, default and value repeat its parameter's for the reader; they must
+  // agree with "parameters", so that a change made in one place only is reported.
+  bool RowAgrees(const json& row, const std::string& where, uint8_t param, const Profile& profile,
+                 uint32_t limitsCount, uint32_t valuesCount) {
+    static const char* const kKeys[] = {"min", "max", "default", "value"};
+    for (const char* key : kKeys) {
+      if (!row.contains(key)) continue;
+      int32_t shown = 0;
+      if (!Number(row[key], where + "." + key, INT32_MIN, INT32_MAX, shown)) return false;
+      const bool isValue = std::string(key) == "value";
+      const std::string of = "parameters[" + std::to_string(param) + "]";
+      if (param >= (isValue ? valuesCount : limitsCount)) {
+        return Fail(where + "." + key, std::string("parameter ") + std::to_string(param) + " has no " +
+                                           (isValue ? "value" : "limits record"));
+      }
+      const ParamDef& p = profile.parameters[param];
+      const int32_t held = key == kKeys[0] ? p.minimum : key == kKeys[1] ? p.maximum : key == kKeys[2] ? p.def : p.value;
+      if (shown != held) {
+        return Fail(where + "." + key, std::to_string(shown) + ", but " + of + "." + key + " is " + std::to_string(held));
+      }
+    }
+    if (row.contains("valueName") && !row["valueName"].is_string()) return Fail(where + ".valueName", "expected a string");
     return true;
   }
 
@@ -170,6 +204,9 @@ class Parser {
 
   bool Groups(const json& list, Profile& profile) {
     if (!list.is_array()) return Fail("groups", "expected an array");
+    const uint32_t all = static_cast<uint32_t>(profile.parameters.size());
+    const uint32_t limitsCount = profile.limitsCount.value_or(all);
+    const uint32_t valuesCount = profile.valuesCount.value_or(all);
     for (std::size_t g = 0; g < list.size(); ++g) {
       const std::string where = "groups[" + std::to_string(g) + "]";
       const json& group = list[g];
@@ -181,12 +218,15 @@ class Parser {
         for (std::size_t r = 0; r < rows.size(); ++r) {
           const std::string rowWhere = where + ".rows[" + std::to_string(r) + "]";
           const json& row = rows[r];
-          if (!Keys(row, rowWhere, {"param", "label", "base"})) return false;
+          if (!Keys(row, rowWhere, {"param", "label", "base", "min", "max", "default", "value", "valueName"})) {
+            return false;
+          }
           RowDef rowDef;
           if (!row.contains("param")) return Fail(rowWhere, "missing \"param\"");
           if (!Number(row["param"], rowWhere + ".param", 0, 255, rowDef.param)) return false;
           if (row.contains("base") && !Number(row["base"], rowWhere + ".base", 0, 255, rowDef.base)) return false;
           if (row.contains("label") && !TextOf(row["label"], rowWhere + ".label", rowDef.label)) return false;
+          if (!RowAgrees(row, rowWhere, rowDef.param, profile, limitsCount, valuesCount)) return false;
           def.rows.push_back(rowDef);
         }
       }
@@ -230,7 +270,10 @@ class Parser {
 
   bool FaultsOf(const json& faults, Profile& profile) {
     Faults& f = profile.faults;
-    if (!Keys(faults, "faults", {"openResult", "openResults", "latencyMs", "badEdsCrc", "replies"})) return false;
+    if (!Keys(faults, "faults",
+              {"openResult", "openResults", "latencyMs", "badEdsCrc", "replies", "dropWrites", "openResultAfterWrite"})) {
+      return false;
+    }
     if (faults.contains("openResult") &&
         !Number(faults["openResult"], "faults.openResult", INT32_MIN, INT32_MAX, f.openResult)) {
       return false;
@@ -252,6 +295,17 @@ class Parser {
     if (faults.contains("badEdsCrc")) {
       if (!faults["badEdsCrc"].is_boolean()) return Fail("faults.badEdsCrc", "expected true or false");
       f.badEdsCrc = faults["badEdsCrc"].get<bool>();
+    }
+    if (faults.contains("dropWrites")) {
+      if (!faults["dropWrites"].is_boolean()) return Fail("faults.dropWrites", "expected true or false");
+      f.dropWrites = faults["dropWrites"].get<bool>();
+    }
+    if (faults.contains("openResultAfterWrite")) {
+      int32_t result = 0;
+      if (!Number(faults["openResultAfterWrite"], "faults.openResultAfterWrite", INT32_MIN, INT32_MAX, result)) {
+        return false;
+      }
+      f.openResultAfterWrite = result;
     }
     if (faults.contains("replies")) {
       const json& replies = faults["replies"];
@@ -282,8 +336,16 @@ class Parser {
 
   bool Document(const json& doc, Profile& profile) {
     if (!Keys(doc, "", {"firmware", "codePage", "statusWords", "parameters", "limitsCount", "valuesCount",
-                        "valueTexts", "groups", "eds", "memory", "faults"})) {
+                        "valueTexts", "groups", "eds", "memory", "faults", "warnings"})) {
       return false;
+    }
+    // What the printer warned about when it was dumped: for the reader only.
+    if (doc.contains("warnings")) {
+      const json& warnings = doc["warnings"];
+      if (!warnings.is_array()) return Fail("warnings", "expected an array of texts");
+      for (std::size_t i = 0; i < warnings.size(); ++i) {
+        if (!warnings[i].is_string()) return Fail("warnings[" + std::to_string(i) + "]", "expected a string");
+      }
     }
     if (doc.contains("name")) {
       if (!doc["name"].is_string()) return Fail("name", "expected a string");

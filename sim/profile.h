@@ -14,7 +14,8 @@
 namespace velmo::sim {
 
 // A printer text: UTF-8 from the profile, sent in the profile's code page; or raw bytes
-// sent as they stand (for texts that the host cannot convert).
+// sent as they stand (for texts that the host cannot convert, and in the dumps of
+// VelmoPrinterConfig, which keep the bytes a printer sent beside their reading).
 struct Text {
   std::string bytes;
   bool raw = false;
@@ -64,6 +65,9 @@ struct Faults {
   uint32_t latencyMs = 0;            // a pause in every OpenUSBPort, so in every transaction
   bool badEdsCrc = false;            // the stored CRC word does not match the data
   std::array<ReplyFault, kQueryKinds> replies{};
+  bool dropWrites = false;           // the value array after the write command is not kept
+  // Once a value array has come (kept or dropped), every OpenUSBPort gives this.
+  std::optional<int32_t> openResultAfterWrite;
 };
 
 struct Profile {

@@ -26,7 +26,8 @@ std::string StateToJson(const PrinterState& state) {
          ",\n  \"memoryAddress\": " + std::to_string(state.memoryAddress) +
          ",\n  \"values\": [" + values + "]" +
          ",\n  \"testPagesPrinted\": " + std::to_string(state.testPagesPrinted) +
-         ",\n  \"openCalls\": " + std::to_string(state.openCalls) + "\n}\n";
+         ",\n  \"openCalls\": " + std::to_string(state.openCalls) +
+         ",\n  \"writes\": " + std::to_string(state.writes) + "\n}\n";
 }
 
 namespace {
@@ -62,6 +63,7 @@ bool StateFromJson(const std::string& text, PrinterState& state) {
   }
   if (!NumberField(doc, "testPagesPrinted", read.testPagesPrinted)) return false;
   if (doc.contains("openCalls") && !NumberField(doc, "openCalls", read.openCalls)) return false;
+  if (doc.contains("writes") && !NumberField(doc, "writes", read.writes)) return false;
   state = std::move(read);
   return true;
 }

@@ -155,6 +155,47 @@ TEST(SimProfile, NumbersTextsAndExtendingTheDefault) {
   EXPECT_NE(p.identity, def.identity);
 }
 
+TEST(SimProfile, TheDumpFormReadableFieldsMustAgree) {
+  // A text as a dump keeps it: its bytes are sent, its reading is for a person. A row may
+  // repeat its parameter's limits and value, and name the value, for the reader.
+  const Profile p = Parse(R"({"firmware": {"text": "anything", "hex": "56 31"},
+      "warnings": ["eds data bad!"],
+      "parameters": [{"name": "打印模式", "min": 1, "max": 3, "default": 1, "value": 2}, {"value": 5}],
+      "limitsCount": 1,
+      "groups": [{"count": 2, "rows": [
+        {"param": 0, "label": {"text": "打印模式"}, "base": 10, "min": 1, "max": 3, "default": 1, "value": 2, "valueName": "高速度"},
+        {"param": 1, "label": {"hex": "C1 E3"}, "value": 5}]}]})");
+  EXPECT_EQ(p.firmware.bytes, "V1");
+  EXPECT_TRUE(p.firmware.raw);
+  EXPECT_FALSE(p.groups[0].rows[0].label.raw);
+  EXPECT_EQ(p.groups[0].rows[0].label.bytes, "打印模式");
+  EXPECT_EQ(p.parameters[0].value, 2);
+  // A change made in one place only, or a misspelt readable key, is reported.
+  struct Case {
+    const char* row;
+    const char* error;
+  } cases[] = {
+      {R"({"param": 0, "value": 3})", "groups[0].rows[0].value: 3, but parameters[0].value is 2"},
+      {R"({"param": 0, "max": 4})", "groups[0].rows[0].max: 4, but parameters[0].max is 3"},
+      {R"({"param": 1, "min": 0})", "groups[0].rows[0].min: parameter 1 has no limits record"},
+      {R"({"param": 2, "value": -1})", "groups[0].rows[0].value: parameter 2 has no value"},
+      {R"({"param": 0, "valueNmae": "x"})", "unknown key \"valueNmae\""},
+      {R"({"param": 0, "valueName": 1})", "valueName: expected a string"},
+      {R"({"param": 0, "label": {"txet": "x"}})", "unknown key \"txet\""},
+  };
+  for (const Case& c : cases) {
+    const std::string json = std::string(R"({"parameters": [{"min": 1, "max": 3, "value": 2}, {"value": 0}], "limitsCount": 1,
+        "groups": [{"rows": [)") + c.row + "]}]}";
+    Profile profile;
+    std::string error;
+    EXPECT_FALSE(ParseProfile(json, profile, error)) << c.row;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.row << " gave: " << error;
+  }
+  Profile profile;
+  std::string error;
+  EXPECT_FALSE(ParseProfile(R"({"warnings": "x"})", profile, error));
+}
+
 TEST(SimPrinter, AnswersEveryQueryWithItsLayout) {
   TestPrinter t;
   struct Case {
@@ -278,6 +319,29 @@ TEST(SimFaults, OpenResultsRunOutIntoTheSteadyResult) {
   for (int i = 0; i < 5; ++i) results.push_back(t.printer().Open().result);
   EXPECT_EQ(results, (std::vector<int32_t>{2, 0, 257, 1, 1}));
   EXPECT_EQ(t.state.openCalls, 3u);
+}
+
+TEST(SimFaults, AWriteDroppedAndAPortNotReadyAfterTheWrite) {
+  // The block arrives right after the command and is dropped: the values stay.
+  TestPrinter dropping(R"({"extends": "default", "faults": {"dropWrites": true}})");
+  const std::vector<int32_t> before = dropping.state.values;
+  dropping.Send(kWriteParams);
+  Outcome o = dropping.Write(Words({3, 3}));
+  EXPECT_TRUE(o.errors.empty());
+  EXPECT_EQ(dropping.state.values, before);
+  EXPECT_EQ(dropping.state.writes, 1u);
+  // Ready until a block has come, then not: the write itself goes through.
+  TestPrinter stalling(R"({"extends": "default", "faults": {"openResultAfterWrite": 2}})");
+  EXPECT_EQ(stalling.printer().Open().result, 1);
+  stalling.Send(kWriteParams);
+  stalling.Write(Words({3, 3}));
+  EXPECT_EQ(stalling.state.values, (std::vector<int32_t>{3, 3}));
+  EXPECT_EQ(stalling.printer().Open().result, 2);
+  EXPECT_EQ(stalling.printer().Open().result, 2);
+  // The count survives the state file, as every load reads it afresh.
+  PrinterState read;
+  ASSERT_TRUE(StateFromJson(StateToJson(stalling.state), read));
+  EXPECT_EQ(read.writes, 1u);
 }
 
 TEST(SimFaults, NothingIsAnsweredAfterTheOpenSaidNotReady) {
