@@ -4,27 +4,14 @@
 
 #include "app/CQuorvinPrinterStatusMonitorDlg.h"
 #include "core/link_session.h"
+#include "link/library_search.h"
 #include "link/port.h"
 #include "link/port_loader.h"
 #include "printerdata/tables.h"
 #include "ui/app.h"
 
-#ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
-#endif
-
-void RestrictLibrarySearch() {
-  // Looked up at run time: systems without it keep their own search order.
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
-                                 reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                           : nullptr;
-  if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
-
 BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
-  RestrictLibrarySearch();
+  velmo::RestrictLibrarySearch();
 
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;

@@ -10,9 +10,3 @@ class CQuorvinPrinterStatusMonitorApp {
   // window and tears it down. FALSE in every case: there is no message loop after it.
   BOOL InitInstance();
 };
-
-// Restricts where libraries loaded by bare name are looked for to the safe default
-// folders: the program's own folder, the system folder and folders added on purpose. The
-// current folder and PATH are left out, so a port component planted in the working folder
-// is never loaded. Done before any library is loaded.
-void RestrictLibrarySearch();

@@ -66,8 +66,13 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
 
 }  // namespace
 
-ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget,
-                           RowProgress* progress) {
+std::size_t ShownRowCount(int32_t count, std::size_t entries) {
+  // The count byte is signed; a negative one reads as a huge unsigned count.
+  const std::size_t n = std::min<std::size_t>(static_cast<uint32_t>(count), MAX_PARAM_ROWS);
+  return std::min(n, entries);
+}
+
+ParamRowPlan PlanRowLabels(PrinterPort& port, PrinterData& data, uint8_t group, RowProgress* progress) {
   assert(group < kGroupCount);
   RowProgress none;
   RowProgress& told = progress ? *progress : none;
@@ -77,10 +82,8 @@ ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, 
   ReadGroupList(port, 0, table);
   ReadGroupList(port, 1, table);
 
-  // The count byte is signed; a negative one reads as a huge unsigned count.
-  std::size_t n = std::min<std::size_t>(static_cast<uint32_t>(table.count), MAX_PARAM_ROWS);
   // Only rows that have both their parameter index and their base can be shown.
-  n = std::min({n, table.paramIndex.size(), table.textBase.size()});
+  const std::size_t n = ShownRowCount(table.count, std::min(table.paramIndex.size(), table.textBase.size()));
 
   told.RowsKnown(static_cast<int>(n));
 
@@ -93,7 +96,16 @@ ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, 
     told.AtRow(static_cast<int>(i));
     row.label = LabelText(ReadParamLabel(port, static_cast<uint8_t>(i)), row.param);
   }
-  for (std::size_t i = 0; i < n; ++i) {
+  return plan;
+}
+
+ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, LoadBudget& budget,
+                           RowProgress* progress) {
+  RowProgress none;
+  RowProgress& told = progress ? *progress : none;
+  ParamRowPlan plan = PlanRowLabels(port, data, group, &told);
+  const ParamGroupTable& table = data.ParamGroup[group];
+  for (std::size_t i = 0; i < plan.rows.size(); ++i) {
     told.AtRow(static_cast<int>(i));
     PlanItems(port, data, table.textBase[i], plan.rows[i], budget);
     told.RowDone(static_cast<int>(i));

@@ -3,6 +3,7 @@
 // row shows, which items its value box lists and which one is selected. The page's
 // dialog creates one label and one value box per planned row, at the places given here.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,16 @@ class RowProgress {
   // Row `row` has every item of its value box.
   virtual void RowDone(int /*row*/) {}
 };
+
+// The rows a page shows of a group whose count byte reads `count` (signed, as the tables
+// keep it) and whose two lists both hold `entries` entries: the count as an unsigned
+// number, at most MAX_PARAM_ROWS, at most `entries`.
+std::size_t ShownRowCount(int32_t count, std::size_t entries);
+
+// The first part of a page build, for a caller that needs the rows but not their value
+// boxes: select group g, group list 0, group list 1, then the label texts of the rows
+// shown, exactly as PlanParamRows begins. The rows have their parameter and label, no items.
+ParamRowPlan PlanRowLabels(PrinterPort& port, PrinterData& data, uint8_t group, RowProgress* progress = nullptr);
 
 // The exchanges of one page build, for group 0, 1 or 2, in this order: select group g; group list 0; group
 // list 1 (both into data.ParamGroup[g]); the label texts of rows 0..n-1; then row by row

@@ -68,6 +68,15 @@ SavePlan PlanSave(const PrinterData& data, const SavePages& pages) {
   return plan;
 }
 
+SavePlan PlanWrite(std::vector<int32_t> values) {
+  SavePlan plan;
+  plan.values = std::move(values);
+  plan.changed = true;
+  plan.command = EncodeControl(CommandId::CMD_WRITE_PARAMS);
+  plan.block = ValueBlock(plan.values);
+  return plan;
+}
+
 PortStatus SendSave(PrinterPort& port, const SavePlan& plan) {
   return port.Write(plan.command, plan.block.data(), static_cast<uint32_t>(plan.block.size()));
 }

@@ -40,6 +40,10 @@ struct SavePlan {
 // has no limits or no value, is logged as unchanged and never written.
 SavePlan PlanSave(const PrinterData& data, const SavePages& pages);
 
+// The write of a whole value array decided elsewhere (the companion tool's apply), with
+// the command and the block exactly as Save sends them.
+SavePlan PlanWrite(std::vector<int32_t> values);
+
 // The write: CMD_WRITE_PARAMS, then the value block, in one transaction.
 PortStatus SendSave(PrinterPort& port, const SavePlan& plan);
 // Takes the plan's values into the tables; call it only after SendSave reported kSent.

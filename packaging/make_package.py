@@ -38,6 +38,7 @@ ARCHITECTURES = {
 # Its debug file goes to <arch>/<target>.exe.debug in the debug folder.
 PROGRAMS = [
     {"target": "VelmoPrinterStatusMonitor", "folders": {"x86": "x86", "x64": "x64"}},
+    {"target": "VelmoPrinterConfig", "folders": {"x86": "x86", "x64": "x64"}},
     {"target": "DriverLaunch", "folders": {"x86": ""}},
 ]
 

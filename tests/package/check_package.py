@@ -36,6 +36,13 @@ PROGRAMS = {
         "subsystem": GUI,
         "manifest": {"level": "asInvoker", "common_controls_6": True, "dpi_aware": True},
     },
+    "VelmoPrinterConfig.exe": {
+        "folders": {"x86": "x86", "x64": "x64"},
+        "subsystem": CONSOLE,
+        "manifest": {"level": "asInvoker", "ui_access": False},
+        # The manifest only: a console tool has no icon, no dialogs, no version block.
+        "resources": {RT_MANIFEST: {MANIFEST_ID}},
+    },
     "DriverLaunch.exe": {
         "folders": {"x86": ""},
         "subsystem": GUI,
@@ -259,7 +266,7 @@ def check_texts(folder):
     if "\n" in text.replace("\r\n", ""):
         failures.append("README.txt has line ends other than CRLF")
     for needed in ["VelmoDotPrinterUSBPort.dll", "VelmoPrinterInstall", "DriverLaunch.exe",
-                   "x64", "x86", "打印机"]:
+                   "VelmoPrinterConfig.exe", "x64", "x86", "打印机"]:
         if needed not in text:
             failures.append(f"README.txt does not mention {needed}")
     notices = (folder / "THIRD-PARTY-NOTICES.txt").read_text(encoding="utf-8")

@@ -1,0 +1,372 @@
+#include "config/apply_plan.h"
+
+#include <algorithm>
+#include <map>
+
+#include "config/json.h"
+#include "config/texts.h"
+#include "config/utf.h"
+#include "core/row_plan.h"
+
+namespace velmo::config {
+
+namespace {
+
+std::u16string Number(int64_t n) { return FromUtf8(std::to_string(n)); }
+
+std::u16string Place(const JsonValue& v, const std::string& path) {
+  // Appended piece by piece (GCC 12 misjudges a literal put before a temporary string).
+  std::u16string place(texts::kLine);
+  place += Number(v.line);
+  place += texts::kLineColumn;
+  place += Number(v.column);
+  place += texts::kColumn;
+  if (!path.empty()) {
+    place += u"（";
+    place += FromUtf8(path);
+    place += u"）";
+  }
+  return place;
+}
+
+// Reads the file's form; the first fault ends the reading.
+class FileReader {
+ public:
+  std::u16string error;
+
+  bool Fail(const JsonValue& at, const std::string& path, const std::u16string& what) {
+    if (error.empty()) error = Place(at, path) + u"：" + what;
+    return false;
+  }
+
+  bool Keys(const JsonValue& object, const std::string& path, std::initializer_list<const char*> allowed) {
+    if (!object.IsObject()) return Fail(object, path, texts::kExpectedObject);
+    for (const auto& member : object.members) {
+      if (member.first == "name" || member.first == "comment") continue;
+      bool known = false;
+      for (const char* key : allowed) known = known || member.first == key;
+      if (!known) {
+        return Fail(member.second, path.empty() ? member.first : path + "." + member.first,
+                    texts::kUnknownKey + FromUtf8(member.first) + texts::kQuoteEnd);
+      }
+    }
+    return true;
+  }
+
+  bool Int(const JsonValue& v, const std::string& path, int64_t lo, int64_t hi, int64_t& out) {
+    const std::optional<int64_t> n = v.AsInt();
+    if (!n) return Fail(v, path, texts::kExpectedInteger);
+    if (*n < lo || *n > hi) return Fail(v, path, Number(*n) + texts::kNotBetween + Number(lo) + u".." + Number(hi));
+    out = *n;
+    return true;
+  }
+
+  // A label: a text, or {"text": ..., "hex": ...} where the bytes count.
+  bool Label(const JsonValue& v, const std::string& path, FileRow& row) {
+    if (v.IsString()) {
+      row.labelText = v.text;
+      return true;
+    }
+    if (!v.IsObject()) return Fail(v, path, texts::kExpectedText);
+    if (!Keys(v, path, {"text", "hex"})) return false;
+    const JsonValue* text = v.Find("text");
+    const JsonValue* hex = v.Find("hex");
+    if (text && !text->IsString()) return Fail(*text, path + ".text", texts::kExpectedText);
+    if (text) row.labelText = text->text;
+    if (!hex) {
+      if (!text) return Fail(v, path, texts::kExpectedText);
+      return true;
+    }
+    if (!hex->IsString()) return Fail(*hex, path + ".hex", texts::kExpectedHex);
+    std::string bytes;
+    int pending = -1;
+    for (char c : hex->text) {
+      int digit;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      else if ((c == ' ' || c == ',' || c == '\n' || c == '\t') && pending < 0) continue;
+      else return Fail(*hex, path + ".hex", texts::kExpectedHex);
+      if (pending < 0) {
+        pending = digit;
+      } else {
+        bytes += static_cast<char>(pending * 16 + digit);
+        pending = -1;
+      }
+    }
+    if (pending >= 0) return Fail(*hex, path + ".hex", texts::kExpectedHex);
+    // The text is what the bytes say up to their first zero byte, as for the printer's own.
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) bytes.resize(zero);
+    row.labelBytes = bytes;
+    return true;
+  }
+
+  bool Row(const JsonValue& v, const std::string& path, FileRow& row, const JsonValue*& valueAt) {
+    if (!Keys(v, path, {"param", "label", "base", "min", "max", "default", "value", "valueName"})) return false;
+    row.place = Place(v, path);
+    const JsonValue* param = v.Find("param");
+    if (!param) return Fail(v, path, texts::kMissingKey + std::u16string(u"param") + texts::kQuoteEnd);
+    int64_t n = 0;
+    if (!Int(*param, path + ".param", 0, 255, n)) return false;
+    row.param = static_cast<uint8_t>(n);
+    const JsonValue* label = v.Find("label");
+    if (!label) return Fail(v, path, texts::kMissingKey + std::u16string(u"label") + texts::kQuoteEnd);
+    if (!Label(*label, path + ".label", row)) return false;
+    // The rest is for the reader; only its form is checked.
+    for (const char* key : {"base", "min", "max", "default"}) {
+      if (const JsonValue* number = v.Find(key)) {
+        if (!Int(*number, path + "." + key, INT32_MIN, INT32_MAX, n)) return false;
+      }
+    }
+    if (const JsonValue* name = v.Find("valueName"); name && !name->IsString()) {
+      return Fail(*name, path + ".valueName", texts::kExpectedText);
+    }
+    valueAt = v.Find("value");
+    if (valueAt) {
+      if (!Int(*valueAt, path + ".value", INT32_MIN, INT32_MAX, n)) return false;
+      row.value = static_cast<int32_t>(n);
+      row.valuePlace = Place(*valueAt, path + ".value");
+    }
+    return true;
+  }
+
+  bool Document(const JsonValue& doc, SettingsFile& file) {
+    if (!Keys(doc, "", {"warnings", "firmware", "codePage", "statusWords", "groups", "parameters", "limitsCount",
+                        "valuesCount", "valueTexts", "eds", "memory", "faults"})) {
+      return false;
+    }
+    // The values the file's parameters give, which its rows must agree with.
+    std::map<uint8_t, std::pair<int32_t, const JsonValue*>> paramValues;
+    const JsonValue* parameters = doc.Find("parameters");
+    int64_t valuesCount = INT64_MAX;
+    if (const JsonValue* count = doc.Find("valuesCount")) {
+      if (!Int(*count, "valuesCount", 0, 1 << 20, valuesCount)) return false;
+    }
+    if (parameters) {
+      if (!parameters->IsArray()) return Fail(*parameters, "parameters", texts::kExpectedArray);
+      for (std::size_t p = 0; p < parameters->items.size(); ++p) {
+        const std::string path = "parameters[" + std::to_string(p) + "]";
+        const JsonValue& parameter = parameters->items[p];
+        if (!Keys(parameter, path, {"min", "max", "default", "value"})) return false;
+        int64_t n = 0;
+        for (const char* key : {"min", "max", "default"}) {
+          if (const JsonValue* number = parameter.Find(key)) {
+            if (!Int(*number, path + "." + key, INT32_MIN, INT32_MAX, n)) return false;
+          }
+        }
+        if (const JsonValue* value = parameter.Find("value")) {
+          if (!Int(*value, path + ".value", INT32_MIN, INT32_MAX, n)) return false;
+          if (p <= 255 && static_cast<int64_t>(p) < valuesCount) {
+            paramValues[static_cast<uint8_t>(p)] = {static_cast<int32_t>(n), value};
+          }
+        }
+      }
+    }
+
+    const JsonValue* groups = doc.Find("groups");
+    if (!groups) return Fail(doc, "", texts::kMissingKey + std::u16string(u"groups") + texts::kQuoteEnd);
+    if (!groups->IsArray()) return Fail(*groups, "groups", texts::kExpectedArray);
+    for (std::size_t g = 0; g < groups->items.size(); ++g) {
+      const std::string path = "groups[" + std::to_string(g) + "]";
+      const JsonValue& group = groups->items[g];
+      if (!Keys(group, path, {"count", "rows"})) return false;
+      const JsonValue* rows = group.Find("rows");
+      if (rows && !rows->IsArray()) return Fail(*rows, path + ".rows", texts::kExpectedArray);
+      const std::size_t listed = rows ? rows->items.size() : 0;
+      // The rows a page shows, as the count byte says: a negative count is a huge unsigned one.
+      int64_t count = static_cast<int64_t>(listed);
+      if (const JsonValue* c = group.Find("count")) {
+        if (!Int(*c, path + ".count", -128, 255, count)) return false;
+      }
+      const std::size_t shown = ShownRowCount(static_cast<int32_t>(count), listed);
+      FileGroup read;
+      read.present = true;
+      for (std::size_t r = 0; r < listed; ++r) {
+        const std::string rowPath = path + ".rows[" + std::to_string(r) + "]";
+        FileRow row;
+        const JsonValue* valueAt = nullptr;
+        if (!Row(rows->items[r], rowPath, row, valueAt)) return false;
+        const auto given = paramValues.find(row.param);
+        if (given != paramValues.end()) {
+          if (row.value && *row.value != given->second.first) {
+            return Fail(*valueAt, rowPath + ".value",
+                        Number(*row.value) + texts::kDisagrees + u"parameters[" + Number(row.param) + u"].value" +
+                            texts::kDisagreesWith + Number(given->second.first) + texts::kDisagreesEnd);
+          }
+          if (!row.value) {
+            row.value = given->second.first;
+            row.valuePlace = Place(*given->second.second, "parameters[" + std::to_string(row.param) + "].value");
+          }
+        }
+        if (r < shown) read.rows.push_back(std::move(row));
+      }
+      if (g < kGroupCount) file.groups[g] = std::move(read);
+    }
+    return true;
+  }
+};
+
+const char16_t* PageName(std::size_t g) { return texts::kPageNames[g]; }
+
+std::u16string Quoted(const std::u16string& text) { return u"“" + text + u"”"; }
+
+// The file's label as a person reads it: its text, or its bytes when it gives no text.
+std::u16string FileLabel(const FileRow& row) {
+  if (row.labelText) return Quoted(FromUtf8(*row.labelText));
+  std::u16string hex;
+  static const char16_t kDigits[] = u"0123456789ABCDEF";
+  for (const char c : row.labelBytes.value_or("")) {
+    if (!hex.empty()) hex += u' ';
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return u"hex " + Quoted(hex);
+}
+
+std::u16string PrinterLabel(const PrinterRow& row) {
+  return row.label ? *row.label : texts::kParamWord + Number(row.param);
+}
+
+// "系统参数第 3 行“打印模式”（参数 0）"
+std::u16string RowName(std::size_t g, std::size_t i, const PrinterRow& row) {
+  return PageName(g) + std::u16string(texts::kRowWord) + Number(static_cast<int64_t>(i + 1)) + texts::kRowWordEnd +
+         Quoted(PrinterLabel(row)) + u"（" + texts::kParamWord + Number(row.param) + u"）";
+}
+
+bool SameLabel(const FileRow& file, const PrinterRow& printer) {
+  if (file.labelBytes) return *file.labelBytes == printer.labelBytes;
+  return printer.label && FromUtf8(file.labelText.value_or("")) == *printer.label;
+}
+
+}  // namespace
+
+bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error) {
+  JsonError syntax;
+  const std::optional<JsonValue> doc = ReadJson(bytes, syntax);
+  if (!doc) {
+    error = texts::kLine + Number(syntax.line) + texts::kLineColumn + Number(syntax.column) + texts::kColumn + u"：" +
+            texts::kNotJson + u"（" + FromUtf8(syntax.what) + u"）";
+    return false;
+  }
+  FileReader reader;
+  SettingsFile read;
+  if (!reader.Document(*doc, read)) {
+    error = reader.error;
+    return false;
+  }
+  file = std::move(read);
+  return true;
+}
+
+ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
+                    const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
+  ApplyPlan plan;
+  plan.values = printer.pnt_params;
+  const std::size_t taken = includeCalibration ? 3 : 2;
+
+  // The file must describe the same pages, row by row: otherwise it belongs to another model.
+  for (std::size_t g = 0; g < taken; ++g) {
+    const FileGroup& group = file.groups[g];
+    const std::vector<PrinterRow>& rows = pages[g];
+    if (!group.present) {
+      plan.refusals.push_back(PageName(g) + std::u16string(u"：") + texts::kGroupMissing + Number(static_cast<int64_t>(g)) +
+                              texts::kGroupMissingEnd);
+      continue;
+    }
+    const std::size_t n = std::min(group.rows.size(), rows.size());
+    bool same = true;
+    for (std::size_t i = 0; i < n && same; ++i) {
+      const FileRow& f = group.rows[i];
+      if (f.param == rows[i].param && SameLabel(f, rows[i])) continue;
+      plan.refusals.push_back(texts::kAnotherModel + RowName(g, i, rows[i]) + texts::kInFile + FileLabel(f) + u"（" +
+                              texts::kParamWord + Number(f.param) + u"；" + f.place + u"）");
+      same = false;
+    }
+    if (same && group.rows.size() != rows.size()) {
+      plan.refusals.push_back(std::u16string(texts::kAnotherModel) + PageName(g) + texts::kRowCountDiffers +
+                              Number(static_cast<int64_t>(group.rows.size())) + texts::kPrinterHas +
+                              Number(static_cast<int64_t>(rows.size())) + texts::kRowCountEnd);
+    }
+  }
+  if (!plan.refusals.empty()) return plan;
+  if (!includeCalibration && file.groups[2].present) {
+    for (const FileRow& row : file.groups[2].rows) plan.calibrationLeftOut = plan.calibrationLeftOut || row.value.has_value();
+  }
+
+  // The values taken, in page and row order; a parameter shown twice must have one value.
+  struct Taken {
+    std::size_t g, i;
+    const FileRow* row;
+  };
+  std::map<uint8_t, Taken> byParam;
+  std::vector<uint8_t> order;
+  for (std::size_t g = 0; g < taken; ++g) {
+    for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
+      const FileRow& row = file.groups[g].rows[i];
+      if (!row.value) continue;
+      const auto seen = byParam.find(row.param);
+      if (seen == byParam.end()) {
+        byParam.emplace(row.param, Taken{g, i, &row});
+        order.push_back(row.param);
+      } else if (*seen->second.row->value != *row.value) {
+        plan.refusals.push_back(RowName(g, i, pages[g][i]) + texts::kTwoValues + Number(*seen->second.row->value) +
+                                u"（" + seen->second.row->valuePlace + u"）" + texts::kAnd + Number(*row.value) + u"（" +
+                                row.valuePlace + u"）");
+      }
+    }
+  }
+
+  for (uint8_t param : order) {
+    const Taken& t = byParam.at(param);
+    const int32_t value = *t.row->value;
+    const std::u16string name = RowName(t.g, t.i, pages[t.g][t.i]) + u"：";
+    const std::u16string where = u"（" + t.row->valuePlace + u"）";
+    // Every parameter may be left to its default, but only one that the printer has.
+    if (param >= printer.pnt_params.size()) {
+      plan.refusals.push_back(name + texts::kNoSuchParam + where);
+      continue;
+    }
+    if (value == -1) continue;
+    const ParamLimit* limit = printer.Limit(param);
+    if (!limit) {
+      plan.refusals.push_back(name + texts::kNoLimits + Number(value) + where);
+    } else if (value < limit->minimum || value > limit->maximum) {
+      plan.refusals.push_back(name + texts::kValueWord + Number(value) + texts::kOutOfLimits + Number(limit->minimum) +
+                              u".." + Number(limit->maximum) + where);
+    }
+  }
+  if (!plan.refusals.empty()) return plan;
+
+  for (uint8_t param : order) {
+    const Taken& t = byParam.at(param);
+    const int32_t value = *t.row->value;
+    if (plan.values[param] == value) continue;
+    plan.changes.push_back({param, PrinterLabel(pages[t.g][t.i]), plan.values[param], value});
+    plan.values[param] = value;
+  }
+  return plan;
+}
+
+std::vector<std::u16string> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,
+                                                const std::array<std::vector<PrinterRow>, kGroupCount>& pages) {
+  const auto label = [&](std::size_t param) {
+    for (const std::vector<PrinterRow>& rows : pages) {
+      for (const PrinterRow& row : rows) {
+        if (row.param == param) return PrinterLabel(row);
+      }
+    }
+    return texts::kParamWord + Number(static_cast<int64_t>(param));
+  };
+  std::vector<std::u16string> lines;
+  for (std::size_t p = 0; p < std::max(written.size(), read.size()); ++p) {
+    if (p < written.size() && p < read.size() && written[p] == read[p]) continue;
+    std::u16string line = label(p);
+    line += p < written.size() ? texts::kWroteReads + Number(written[p]) : std::u16string(texts::kWroteNothing);
+    line += p < read.size() ? texts::kReads + Number(read[p]) : std::u16string(texts::kReadsNothing);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace velmo::config

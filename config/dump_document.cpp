@@ -1,0 +1,129 @@
+#include "config/dump_document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "config/texts.h"
+#include "config/utf.h"
+
+namespace velmo::config {
+
+std::string HexText(const std::vector<uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += ' ';
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
+  }
+  return out;
+}
+
+JsonValue TextJson(const TextReply& reply) {
+  JsonValue text = JsonValue::Object();
+  if (const std::optional<std::u16string> reading = Reading(reply)) {
+    text.Add("text", JsonValue::String(ToUtf8(*reading)));
+  }
+  text.Add("hex", JsonValue::String(HexText(reply.bytes)));
+  return text;
+}
+
+namespace {
+
+void AddLimits(JsonValue& object, const ParamLimit& limit) {
+  object.Add("min", JsonValue::Int(limit.minimum));
+  object.Add("max", JsonValue::Int(limit.maximum));
+  object.Add("default", JsonValue::Int(limit.def));
+}
+
+JsonValue Group(const DumpSource& source, uint8_t g) {
+  const ParamGroupTable& table = source.data.ParamGroup[g];
+  const ParamRowPlan& page = source.pages[g];
+  const std::map<uint8_t, TextReply>& labels = source.texts.labels[g];
+  JsonValue group = JsonValue::Object();
+  group.Add("count", JsonValue::Int(table.count));
+  JsonValue& rows = group.Add("rows", JsonValue::Array());
+  // A row is an entry of both lists: a page can show no other.
+  const std::size_t n = std::min(table.paramIndex.size(), table.textBase.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint8_t param = table.paramIndex[i];
+    JsonValue& row = rows.Push(JsonValue::Object());
+    row.Add("param", JsonValue::Int(param));
+    // Labels exist for the rows the page showed; the printer was not asked for the others.
+    const auto label = i <= 0xFF ? labels.find(static_cast<uint8_t>(i)) : labels.end();
+    if (label != labels.end()) row.Add("label", TextJson(label->second));
+    row.Add("base", JsonValue::Int(table.textBase[i]));
+    if (const ParamLimit* limit = source.data.Limit(param)) AddLimits(row, *limit);
+    if (const int32_t* value = source.data.Value(param)) row.Add("value", JsonValue::Int(*value));
+    if (i < page.rows.size()) {
+      const ParamRow& shown = page.rows[i];
+      if (shown.selection >= 0 && static_cast<std::size_t>(shown.selection) < shown.items.size()) {
+        row.Add("valueName", JsonValue::String(ToUtf8(shown.items[static_cast<std::size_t>(shown.selection)])));
+      }
+    }
+  }
+  return group;
+}
+
+}  // namespace
+
+JsonValue DumpDocument(const DumpSource& source) {
+  const PrinterData& data = source.data;
+  JsonValue doc = JsonValue::Object();
+  doc.Add("comment", JsonValue::String(texts::kDumpComment));
+  if (!source.warnings.empty()) {
+    JsonValue& warnings = doc.Add("warnings", JsonValue::Array());
+    for (const std::u16string& warning : source.warnings) warnings.Push(JsonValue::String(ToUtf8(warning)));
+  }
+  if (source.texts.firmware) doc.Add("firmware", TextJson(*source.texts.firmware));
+  if (source.codePage > 0) doc.Add("codePage", JsonValue::Int(source.codePage));
+  JsonValue& words = doc.Add("statusWords", JsonValue::Array());
+  for (int32_t word : data.StatusWords) words.Push(JsonValue::Int(word));
+
+  JsonValue& groups = doc.Add("groups", JsonValue::Array());
+  for (uint8_t g = 0; g < kGroupCount; ++g) groups.Push(Group(source, g));
+
+  // Each parameter is named, for the reader, by the label of the first row that shows it.
+  std::map<std::size_t, std::string> names;
+  for (uint8_t g = 0; g < kGroupCount; ++g) {
+    const ParamGroupTable& table = data.ParamGroup[g];
+    for (const auto& label : source.texts.labels[g]) {
+      if (label.first >= table.paramIndex.size()) continue;
+      const std::optional<std::u16string> text = Reading(label.second);
+      if (text) names.emplace(table.paramIndex[label.first], ToUtf8(*text));
+    }
+  }
+  const std::size_t count = std::max(data.ParamLimits.size(), data.pnt_params.size());
+  JsonValue& parameters = doc.Add("parameters", JsonValue::Array());
+  for (std::size_t p = 0; p < count; ++p) {
+    JsonValue& parameter = parameters.Push(JsonValue::Object());
+    const auto name = names.find(p);
+    if (name != names.end()) parameter.Add("name", JsonValue::String(name->second));
+    if (const ParamLimit* limit = data.Limit(p)) AddLimits(parameter, *limit);
+    if (const int32_t* value = data.Value(p)) parameter.Add("value", JsonValue::Int(*value));
+  }
+  if (data.ParamLimits.size() < count) doc.Add("limitsCount", JsonValue::Int(static_cast<int64_t>(data.ParamLimits.size())));
+  if (data.pnt_params.size() < count) doc.Add("valuesCount", JsonValue::Int(static_cast<int64_t>(data.pnt_params.size())));
+
+  JsonValue& valueTexts = doc.Add("valueTexts", JsonValue::Object());
+  for (const auto& text : source.texts.valueTexts) valueTexts.Add(std::to_string(text.first), TextJson(text.second));
+
+  // The image the monitor kept (a reply of at least 4 bytes): its data, and its last word
+  // as it came, right or wrong.
+  if (data.EdsImage.size() >= 4) {
+    const std::vector<uint8_t>& image = data.EdsImage;
+    JsonValue& eds = doc.Add("eds", JsonValue::Object());
+    eds.Add("hex", JsonValue::String(HexText(std::vector<uint8_t>(image.begin(), image.end() - 4))));
+    const std::size_t at = image.size() - 4;
+    const uint32_t word = static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
+                          (static_cast<uint32_t>(image[at + 2]) << 16) | (static_cast<uint32_t>(image[at + 3]) << 24);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(word));
+    eds.Add("crcWord", JsonValue::String(hex));
+  }
+  return doc;
+}
+
+}  // namespace velmo::config

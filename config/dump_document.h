@@ -1,0 +1,50 @@
+#pragma once
+// The document `dump` writes: what a printer describes of itself and holds, laid out for
+// a person, with the bytes of every text beside its reading so that the simulated printer,
+// which takes the document as a profile, answers exactly as the printer did.
+//
+//   comment       what the file is
+//   warnings      what the printer's replies were warned about (a bad EDS check, limits
+//                 too long), when anything was
+//   firmware      {"text", "hex"}
+//   codePage      the ANSI code page the texts were read in
+//   statusWords   the status words
+//   groups        per page group: "count" (the count byte, signed) and "rows", each with
+//                 "param", "label" {"text", "hex"}, "base", and for reading: "min", "max",
+//                 "default", "value" and "valueName" (what the page's box shows)
+//   parameters    per parameter index: "name" (the label of its first row, for the
+//                 reader), "min", "max", "default" (the limits record) and "value";
+//                 "limitsCount" and "valuesCount" when the printer gave fewer records or
+//                 values than parameters
+//   valueTexts    every value text the pages asked for, by number: {"text", "hex"}
+//   eds           the EDS image: "hex" its data, "crcWord" its last word
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "config/json.h"
+#include "config/tapped_texts.h"
+#include "core/row_plan.h"
+#include "printerdata/tables.h"
+
+namespace velmo::config {
+
+struct DumpSource {
+  const PrinterData& data;
+  const std::array<ParamRowPlan, kGroupCount>& pages;  // what the pages would show
+  const TappedTexts& texts;                            // the texts' bytes
+  std::vector<std::u16string> warnings;
+  int codePage = 0;  // 0: not known, not written
+};
+
+JsonValue DumpDocument(const DumpSource& source);
+
+// A printer text as the document keeps it: {"text": reading, "hex": bytes}; no "text" when
+// the bytes cannot be read in the ANSI code page.
+JsonValue TextJson(const TextReply& reply);
+
+// Bytes as two upper-case hex digits each, separated by single spaces.
+std::string HexText(const std::vector<uint8_t>& bytes);
+
+}  // namespace velmo::config

@@ -1,0 +1,499 @@
+#include "config/json.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmo::config {
+
+// --- values -------------------------------------------------------------------------------
+
+JsonValue JsonValue::Bool(bool b) {
+  JsonValue v;
+  v.kind = Kind::kBool;
+  v.boolean = b;
+  return v;
+}
+
+JsonValue JsonValue::Int(int64_t n) {
+  JsonValue v;
+  v.kind = Kind::kNumber;
+  v.text = std::to_string(n);
+  return v;
+}
+
+JsonValue JsonValue::String(std::string utf8) {
+  JsonValue v;
+  v.kind = Kind::kString;
+  v.text = std::move(utf8);
+  return v;
+}
+
+JsonValue JsonValue::Array() {
+  JsonValue v;
+  v.kind = Kind::kArray;
+  return v;
+}
+
+JsonValue JsonValue::Object() {
+  JsonValue v;
+  v.kind = Kind::kObject;
+  return v;
+}
+
+std::optional<int64_t> JsonValue::AsInt() const {
+  if (kind != Kind::kNumber || text.empty()) return std::nullopt;
+  for (std::size_t i = text[0] == '-' ? 1 : 0; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return static_cast<int64_t>(n);
+}
+
+const JsonValue* JsonValue::Find(const std::string& key) const {
+  for (const auto& member : members) {
+    if (member.first == key) return &member.second;
+  }
+  return nullptr;
+}
+
+JsonValue& JsonValue::Add(const std::string& key, JsonValue value) {
+  members.emplace_back(key, std::move(value));
+  return members.back().second;
+}
+
+JsonValue& JsonValue::Push(JsonValue value) {
+  items.push_back(std::move(value));
+  return items.back();
+}
+
+// --- reading ------------------------------------------------------------------------------
+
+namespace {
+
+// Deeper nesting than any file of the tool needs; the bound keeps a hostile file from
+// exhausting the stack.
+constexpr int kMaxDepth = 64;
+
+class Reader {
+ public:
+  explicit Reader(const std::string& bytes) : s_(bytes) {}
+
+  std::optional<JsonValue> Document(JsonError& error) {
+    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) Advance(3);
+    SkipBlanks();
+    JsonValue value;
+    if (!Value(value, 0)) {
+      error = error_;
+      return std::nullopt;
+    }
+    SkipBlanks();
+    if (pos_ < s_.size()) {
+      Fail("unexpected text after the end of the document");
+      error = error_;
+      return std::nullopt;
+    }
+    return value;
+  }
+
+ private:
+  bool Fail(const std::string& what) {
+    error_ = {line_, Column(), what};
+    return false;
+  }
+
+  // The column of pos_: the characters (not bytes) since the line began, counted on from
+  // the last call, so that a document on one long line costs no more than one on many.
+  int Column() {
+    if (columnPos_ < lineStart_) {
+      columnPos_ = lineStart_;
+      column_ = 1;
+    }
+    for (; columnPos_ < pos_ && columnPos_ < s_.size(); ++columnPos_) {
+      if ((static_cast<unsigned char>(s_[columnPos_]) & 0xC0) != 0x80) ++column_;
+    }
+    return column_;
+  }
+
+  void Advance(std::size_t n) {
+    for (std::size_t i = 0; i < n && pos_ < s_.size(); ++i) {
+      if (s_[pos_] == '\n') {
+        ++line_;
+        lineStart_ = pos_ + 1;
+      }
+      ++pos_;
+    }
+  }
+
+  void SkipBlanks() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) {
+      Advance(1);
+    }
+  }
+
+  bool Literal(const char* word) {
+    const std::size_t n = std::strlen(word);
+    if (s_.compare(pos_, n, word) != 0) return Fail("not a JSON value");
+    Advance(n);
+    return true;
+  }
+
+  bool Value(JsonValue& out, int depth) {
+    if (depth > kMaxDepth) return Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    out.line = line_;
+    out.column = Column();
+    if (pos_ >= s_.size()) return Fail("the document ends where a value should be");
+    const char c = s_[pos_];
+    switch (c) {
+      case '{':
+        return Object(out, depth);
+      case '[':
+        return Array(out, depth);
+      case '"':
+        out.kind = JsonValue::Kind::kString;
+        return String(out.text);
+      case 't':
+        out.kind = JsonValue::Kind::kBool;
+        out.boolean = true;
+        return Literal("true");
+      case 'f':
+        out.kind = JsonValue::Kind::kBool;
+        return Literal("false");
+      case 'n':
+        out.kind = JsonValue::Kind::kNull;
+        return Literal("null");
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
+        return Fail("not a JSON value");
+    }
+  }
+
+  bool Object(JsonValue& out, int depth) {
+    out.kind = JsonValue::Kind::kObject;
+    Advance(1);  // {
+    SkipBlanks();
+    if (pos_ < s_.size() && s_[pos_] == '}') {
+      Advance(1);
+      return true;
+    }
+    for (;;) {
+      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected a key in double quotes");
+      const int keyLine = line_;
+      const int keyColumn = Column();
+      std::string key;
+      if (!String(key)) return false;
+      if (out.Find(key)) {
+        error_ = {keyLine, keyColumn, "the key \"" + key + "\" appears twice"};
+        return false;
+      }
+      SkipBlanks();
+      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected ':' after the key");
+      Advance(1);
+      SkipBlanks();
+      JsonValue value;
+      if (!Value(value, depth + 1)) return false;
+      out.members.emplace_back(std::move(key), std::move(value));
+      SkipBlanks();
+      if (pos_ < s_.size() && s_[pos_] == ',') {
+        Advance(1);
+        SkipBlanks();
+        continue;
+      }
+      if (pos_ < s_.size() && s_[pos_] == '}') {
+        Advance(1);
+        return true;
+      }
+      return Fail("expected ',' or '}'");
+    }
+  }
+
+  bool Array(JsonValue& out, int depth) {
+    out.kind = JsonValue::Kind::kArray;
+    Advance(1);  // [
+    SkipBlanks();
+    if (pos_ < s_.size() && s_[pos_] == ']') {
+      Advance(1);
+      return true;
+    }
+    for (;;) {
+      JsonValue value;
+      if (!Value(value, depth + 1)) return false;
+      out.items.push_back(std::move(value));
+      SkipBlanks();
+      if (pos_ < s_.size() && s_[pos_] == ',') {
+        Advance(1);
+        SkipBlanks();
+        continue;
+      }
+      if (pos_ < s_.size() && s_[pos_] == ']') {
+        Advance(1);
+        return true;
+      }
+      return Fail("expected ',' or ']'");
+    }
+  }
+
+  bool Number(JsonValue& out) {
+    out.kind = JsonValue::Kind::kNumber;
+    const std::size_t start = pos_;
+    auto digits = [this]() {
+      const std::size_t from = pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      return pos_ > from;
+    };
+    if (s_[pos_] == '-') ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == '0') {
+      ++pos_;
+    } else if (!digits()) {
+      return Fail("a number needs digits");
+    }
+    if (pos_ < s_.size() && s_[pos_] == '.') {
+      ++pos_;
+      if (!digits()) return Fail("a number needs digits after '.'");
+    }
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      if (!digits()) return Fail("a number needs digits in its exponent");
+    }
+    out.text = s_.substr(start, pos_ - start);
+    return true;
+  }
+
+  // Four hex digits of a \u escape.
+  bool Hex4(uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (pos_ >= s_.size()) return Fail("\\u needs four hex digits");
+      const char c = s_[pos_];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return Fail("\\u needs four hex digits");
+      out = out * 16 + static_cast<uint32_t>(d);
+      ++pos_;
+    }
+    return true;
+  }
+
+  static void PutUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // The length of the well-formed UTF-8 sequence at pos_, or 0.
+  std::size_t Utf8Length() const {
+    const auto at = [this](std::size_t i) -> unsigned { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0u; };
+    const unsigned b0 = at(pos_);
+    const auto cont = [&](std::size_t i) { return (at(pos_ + i) & 0xC0) == 0x80; };
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+      const unsigned b1 = at(pos_ + 1);
+      if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) return 0;  // overlong, surrogates
+      return cont(1) && cont(2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+      const unsigned b1 = at(pos_ + 1);
+      if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F)) return 0;
+      return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  bool String(std::string& out) {
+    Advance(1);  // "
+    out.clear();
+    for (;;) {
+      if (pos_ >= s_.size()) return Fail("the text has no closing '\"'");
+      const unsigned char c = static_cast<unsigned char>(s_[pos_]);
+      if (c == '"') {
+        Advance(1);
+        return true;
+      }
+      if (c < 0x20) return Fail("a control character inside a text (write it as an escape)");
+      if (c == '\\') {
+        ++pos_;
+        if (pos_ >= s_.size()) return Fail("the text has no closing '\"'");
+        const char e = s_[pos_++];
+        switch (e) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/': out += '/'; break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          case 'u': {
+            uint32_t cp = 0;
+            if (!Hex4(cp)) return false;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+              uint32_t low = 0;
+              if (s_.compare(pos_, 2, "\\u") != 0) return Fail("a high surrogate without its low half");
+              pos_ += 2;
+              if (!Hex4(low)) return false;
+              if (low < 0xDC00 || low > 0xDFFF) return Fail("a high surrogate without its low half");
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+              return Fail("a low surrogate without its high half");
+            }
+            PutUtf8(cp, out);
+            break;
+          }
+          default:
+            pos_ -= 2;  // at the backslash
+            return Fail(std::string("unknown escape \\") + e);
+        }
+        continue;
+      }
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+        ++pos_;
+        continue;
+      }
+      const std::size_t n = Utf8Length();
+      if (n == 0) return Fail("bytes that are not UTF-8");
+      out.append(s_, pos_, n);
+      pos_ += n;
+    }
+  }
+
+  const std::string& s_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  std::size_t lineStart_ = 0;
+  std::size_t columnPos_ = 0;
+  int column_ = 1;
+  JsonError error_;
+};
+
+}  // namespace
+
+std::optional<JsonValue> ReadJson(const std::string& bytes, JsonError& error) {
+  return Reader(bytes).Document(error);
+}
+
+// --- writing ------------------------------------------------------------------------------
+
+namespace {
+
+void Escaped(const std::string& text, std::string& out) {
+  out += '"';
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          static const char kDigits[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kDigits[c >> 4];
+          out += kDigits[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+bool IsContainer(const JsonValue& v) { return v.IsArray() || v.IsObject(); }
+
+bool IsArrayOfObjects(const JsonValue& v) {
+  if (!v.IsArray()) return false;
+  for (const JsonValue& item : v.items) {
+    if (item.IsObject()) return true;
+  }
+  return false;
+}
+
+// Spread over lines, or on one line (see WriteJson).
+bool Spread(const JsonValue& v, bool top) {
+  if (!IsContainer(v)) return false;
+  if (v.items.empty() && v.members.empty()) return false;
+  if (top) return true;
+  if (v.IsArray()) return IsArrayOfObjects(v);
+  bool allObjects = true;
+  bool holdsArrayOfObjects = false;
+  for (const auto& member : v.members) {
+    allObjects = allObjects && member.second.IsObject();
+    holdsArrayOfObjects = holdsArrayOfObjects || IsArrayOfObjects(member.second);
+  }
+  return allObjects || holdsArrayOfObjects;
+}
+
+void Write(const JsonValue& v, bool top, int indent, std::string& out) {
+  const bool spread = Spread(v, top);
+  const std::string inner(static_cast<std::size_t>(indent + 2), ' ');
+  const char* separator = spread ? ",\r\n" : ", ";
+  switch (v.kind) {
+    case JsonValue::Kind::kNull:
+      out += "null";
+      return;
+    case JsonValue::Kind::kBool:
+      out += v.boolean ? "true" : "false";
+      return;
+    case JsonValue::Kind::kNumber:
+      out += v.text;
+      return;
+    case JsonValue::Kind::kString:
+      Escaped(v.text, out);
+      return;
+    case JsonValue::Kind::kArray:
+      out += '[';
+      if (spread) out += "\r\n";
+      for (std::size_t i = 0; i < v.items.size(); ++i) {
+        if (i) out += separator;
+        if (spread) out += inner;
+        Write(v.items[i], false, indent + 2, out);
+      }
+      if (spread) out += "\r\n" + std::string(static_cast<std::size_t>(indent), ' ');
+      out += ']';
+      return;
+    case JsonValue::Kind::kObject:
+      out += '{';
+      if (spread) out += "\r\n";
+      for (std::size_t i = 0; i < v.members.size(); ++i) {
+        if (i) out += separator;
+        if (spread) out += inner;
+        Escaped(v.members[i].first, out);
+        out += ": ";
+        Write(v.members[i].second, false, indent + 2, out);
+      }
+      if (spread) out += "\r\n" + std::string(static_cast<std::size_t>(indent), ' ');
+      out += '}';
+      return;
+  }
+}
+
+}  // namespace
+
+std::string WriteJson(const JsonValue& document) {
+  std::string out;
+  Write(document, true, 0, out);
+  out += "\r\n";
+  return out;
+}
+
+}  // namespace velmo::config

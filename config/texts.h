@@ -1,0 +1,137 @@
+#pragma once
+// Every text VelmoPrinterConfig shows, in one place. The tool writes them to its output
+// (results) or to its error output (everything else); none of them is ever a message box.
+// Texts that the monitor shows too (the status page's labels and texts, the port's
+// not-found message) are the monitor's own, from the core.
+
+namespace velmo::config::texts {
+
+// --- usage --------------------------------------------------------------------------------
+
+inline constexpr char16_t kUsage[] =
+    u"用法：\r\n"
+    u"  VelmoPrinterConfig status [--json]\r\n"
+    u"      显示打印机的状态，与打印机助手的状态页相同；--json 以一个 JSON 对象输出。\r\n"
+    u"  VelmoPrinterConfig dump FILE\r\n"
+    u"      读取打印机对自身的全部描述和当前设置，写入 FILE（JSON）。\r\n"
+    u"  VelmoPrinterConfig apply FILE [--dry-run] [--include-calibration]\r\n"
+    u"      把 FILE 中系统参数和仿真参数的值写入打印机，写入后读回核对。\r\n"
+    u"      --dry-run：只检查文件并列出修改，不写入。\r\n"
+    u"      --include-calibration：纵向校正参数也写入（它们是每台打印机各自的校准值）。\r\n"
+    u"  VelmoPrinterConfig restore-defaults --yes\r\n"
+    u"      恢复打印机的出厂默认值。\r\n"
+    u"\r\n"
+    u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件或通信未完成；\r\n"
+    u"        3 文件被拒绝；4 读回的值与写入的不同；5 已写入，未能核对；6 打印机助手正在运行。\r\n";
+
+inline constexpr char16_t kUnknownCommand[] = u"未知的命令：";
+inline constexpr char16_t kUnknownOption[] = u"未知的选项：";
+inline constexpr char16_t kExtraArgument[] = u"多余的参数：";
+inline constexpr char16_t kFileMissing[] = u"缺少文件名。";
+inline constexpr char16_t kRestoreNeedsYes[] = u"恢复出厂默认值会清除打印机的全部设置，请加 --yes 确认。";
+
+// --- the printer --------------------------------------------------------------------------
+
+// While a monitor runs, the tool keeps away from the printer: their transactions would
+// interleave on a printer that keeps its selected group between transactions.
+inline constexpr char16_t kMonitorRuns[] = u"请先关闭VelmoPrinterStatusMonitor";
+inline constexpr char16_t kNoPrinter[] = u"没有找到打印机。请连接打印机并开机。";
+inline constexpr char16_t kPortNotReady[] = u"打印机的端口未就绪。";
+// A transaction that did not reach the printer after the probe had found it.
+inline constexpr char16_t kTransactionFailed[] = u"与打印机的通信未完成。";
+inline constexpr char16_t kOutOfMemory[] = u"内存不足。";
+
+// --- status -------------------------------------------------------------------------------
+
+// The status page's labels, in the order the tool prints them (the firmware goes first,
+// as the caption of the page's frame).
+inline constexpr char16_t kPrintModeLabel[] = u"打印模式：";
+inline constexpr char16_t kPaperPathLabel[] = u"进纸方式：";
+inline constexpr char16_t kOnlineLabel[] = u"联机状态：";
+inline constexpr char16_t kPaperLabel[] = u"缺纸状态：";
+inline constexpr char16_t kMultiPartLabel[] = u"多层纸打印：";
+inline constexpr char16_t kTemperatureLabel[] = u"打印头温度：";
+inline constexpr char16_t kVoltageLabel[] = u"打印头电压：";
+
+// --- files --------------------------------------------------------------------------------
+
+// "无法读取文件 FILE：文件不存在"
+inline constexpr char16_t kCannotRead[] = u"无法读取文件 ";
+inline constexpr char16_t kCannotWrite[] = u"无法写入文件 ";
+inline constexpr char16_t kFileNotFound[] = u"文件不存在";
+inline constexpr char16_t kAccessDenied[] = u"没有访问权限";
+inline constexpr char16_t kFileTooLarge[] = u"文件太大";
+inline constexpr char16_t kSystemError[] = u"系统错误 ";
+// Where a fault is: "第 12 行第 7 列（groups[0].rows[3].value）".
+inline constexpr char16_t kLine[] = u"第 ";
+inline constexpr char16_t kLineColumn[] = u" 行第 ";
+inline constexpr char16_t kColumn[] = u" 列";
+inline constexpr char16_t kNotJson[] = u"不是正确的 JSON";
+inline constexpr char16_t kExpectedObject[] = u"应为 JSON 对象 {…}";
+inline constexpr char16_t kExpectedArray[] = u"应为数组 […]";
+inline constexpr char16_t kExpectedInteger[] = u"应为整数";
+inline constexpr char16_t kExpectedText[] = u"应为文字，或 {\"text\": …, \"hex\": …}";
+inline constexpr char16_t kExpectedHex[] = u"hex 应为以空格分开的字节，每个字节两位十六进制数";
+inline constexpr char16_t kUnknownKey[] = u"未知的键“";
+inline constexpr char16_t kMissingKey[] = u"缺少键“";
+inline constexpr char16_t kQuoteEnd[] = u"”";
+inline constexpr char16_t kNotBetween[] = u" 不在范围 ";
+// "值 2 与 parameters[5].value 的 1 不同"
+inline constexpr char16_t kDisagrees[] = u" 与 ";
+inline constexpr char16_t kDisagreesWith[] = u" 的 ";
+inline constexpr char16_t kDisagreesEnd[] = u" 不同（两处应一致）";
+inline constexpr char16_t kRefused[] = u"文件被拒绝，打印机没有被写入。";
+
+// --- dump ---------------------------------------------------------------------------------
+
+inline constexpr char16_t kDumpWritten[] = u"已写入 ";
+inline constexpr char16_t kDumpNotWritten[] = u"没有写入文件。";
+// The free text at the top of a dump.
+inline constexpr char kDumpComment[] =
+    "VelmoPrinterConfig dump: what the printer describes of itself and its settings. "
+    "Each text keeps the printer's bytes (hex) beside its reading (text); the simulated "
+    "printer takes this file as a profile.";
+
+// --- apply --------------------------------------------------------------------------------
+
+// One line per change: "打印浓度: 2 → 1".
+inline constexpr char16_t kChangeSeparator[] = u": ";
+inline constexpr char16_t kArrow[] = u" → ";
+inline constexpr char16_t kPageNames[3][8] = {u"系统参数", u"仿真参数", u"纵向校正参数"};
+// "系统参数第 3 行“打印模式”（参数 0）"
+inline constexpr char16_t kRowWord[] = u"第 ";
+inline constexpr char16_t kRowWordEnd[] = u" 行";
+inline constexpr char16_t kParamWord[] = u"参数 ";
+inline constexpr char16_t kGroupMissing[] = u"文件中没有这一页（groups 中缺少第 ";
+inline constexpr char16_t kGroupMissingEnd[] = u" 项）";
+inline constexpr char16_t kAnotherModel[] = u"文件属于另一型号的打印机：";
+inline constexpr char16_t kInFile[] = u"，文件中为";
+inline constexpr char16_t kRowCountDiffers[] = u"的行数不同，文件中 ";
+inline constexpr char16_t kPrinterHas[] = u" 行，打印机 ";
+inline constexpr char16_t kRowCountEnd[] = u" 行";
+inline constexpr char16_t kTwoValues[] = u"：同一参数在文件中有两个不同的值 ";
+inline constexpr char16_t kAnd[] = u" 和 ";
+inline constexpr char16_t kNoSuchParam[] = u"打印机没有这个参数";
+inline constexpr char16_t kNoLimits[] = u"打印机没有给出这个参数的范围，无法检查值 ";
+inline constexpr char16_t kValueWord[] = u"值 ";
+inline constexpr char16_t kOutOfLimits[] = u" 超出打印机的范围 ";
+inline constexpr char16_t kCalibrationLeftOut[] =
+    u"文件中的纵向校正参数没有应用（需要时加 --include-calibration）。";
+inline constexpr char16_t kNothingToChange[] = u"打印机的设置与文件相同，没有写入。";
+inline constexpr char16_t kDryRunEnd[] = u"试运行：以上修改没有写入。";
+inline constexpr char16_t kWriteNotSent[] = u"没有写入。";
+inline constexpr char16_t kWrittenVerified[] = u"已写入，读回核对无误。";
+inline constexpr char16_t kReadBackDiffers[] = u"已写入，但读回的值与写入的不同：";
+// "打印浓度：写入 1，读回 2"
+inline constexpr char16_t kWroteReads[] = u"：写入 ";
+inline constexpr char16_t kWroteNothing[] = u"：没有写入这个参数";
+inline constexpr char16_t kReads[] = u"，读回 ";
+inline constexpr char16_t kReadsNothing[] = u"，读回时没有这个参数";
+inline constexpr char16_t kNotVerified[] = u"已写入，未能核对：打印机在写入后没有应答。";
+
+// --- restore defaults ---------------------------------------------------------------------
+
+inline constexpr char16_t kRestoreNothing[] = u"打印机没有参数值，没有发送任何命令。";
+inline constexpr char16_t kRestoreSent[] = u"已发送恢复出厂默认值的命令。";
+
+}  // namespace velmo::config::texts

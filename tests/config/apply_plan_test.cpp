@@ -1,0 +1,223 @@
+// What apply decides with no printer in sight: the settings file read with the place of
+// every fault, then against a target printer the values taken, another model, the limits,
+// the changes; and the read-back differences.
+#include <gtest/gtest.h>
+
+#include "config/apply_plan.h"
+#include "config/utf.h"
+
+using namespace velmo;
+using namespace velmo::config;
+
+namespace {
+
+std::string U8(const std::u16string& text) { return ToUtf8(text); }
+
+SettingsFile Read(const std::string& json) {
+  SettingsFile file;
+  std::u16string error;
+  EXPECT_TRUE(ReadSettingsFile(json, file, error)) << U8(error) << "\n" << json;
+  return file;
+}
+
+// A small printer: parameters 0..4, limits 0..2 each (parameter 4 has no limits record),
+// group 0 shows parameters 0 and 1, group 1 parameter 2, group 2 parameter 3.
+struct Target {
+  PrinterData data;
+  std::array<std::vector<PrinterRow>, kGroupCount> pages;
+
+  Target() {
+    data.ParamLimits = {{2, 0, 1}, {2, 0, 1}, {2, 0, 1}, {5, -5, 0}};
+    data.pnt_params = {1, -1, 2, 0, 7};
+    pages[0] = {Row(0, "打印模式"), Row(1, "进纸方式")};
+    pages[1] = {Row(2, "仿真")};
+    pages[2] = {Row(3, "纵向校正")};
+  }
+  static PrinterRow Row(uint8_t param, const std::string& label) {
+    PrinterRow row;
+    row.param = param;
+    row.labelBytes = label;  // the bytes stand in for the printer's code page here
+    row.label = FromUtf8(label);
+    return row;
+  }
+};
+
+// A settings file of the same model with the given values (nothing given: no "value").
+std::string File(const std::string& v0, const std::string& v1, const std::string& v2, const std::string& v3) {
+  auto value = [](const std::string& v) { return v.empty() ? std::string() : ", \"value\": " + v; };
+  return R"({"groups": [
+    {"count": 2, "rows": [{"param": 0, "label": "打印模式")" + value(v0) + R"(},
+                          {"param": 1, "label": {"text": "进纸方式"})" + value(v1) + R"(}]},
+    {"rows": [{"param": 2, "label": "仿真")" + value(v2) + R"(}]},
+    {"rows": [{"param": 3, "label": "纵向校正")" + value(v3) + R"(}]}]})";
+}
+
+std::string Joined(const std::vector<std::u16string>& lines) {
+  std::string all;
+  for (const auto& line : lines) all += U8(line) + "\n";
+  return all;
+}
+
+}  // namespace
+
+TEST(ConfigSettingsFile, FaultsNameTheirPlace) {
+  struct Case {
+    const char* json;
+    const char* place;
+    const char* what;
+  } cases[] = {
+      {"{\"groups\": [\n  {\"rows\": [{\"param\": 0, \"label\": \"x\",}]}]}", "第 2 行第 39 列", "不是正确的 JSON"},
+      {R"({"groups": [{"rows": [{"param": 0, "label": "x", "valeu": 1}]}]})", "groups[0].rows[0].valeu", "未知的键“valeu”"},
+      {R"({"groups": [{"rows": [{"param": 256, "label": "x"}]}]})", "groups[0].rows[0].param", "256 不在范围 0..255"},
+      {R"({"groups": [{"rows": [{"param": 0}]}]})", "（groups[0].rows[0]）", "缺少键“label”"},
+      {R"({"groups": [{"rows": [{"param": 0, "label": "x", "value": "1"}]}]})", "groups[0].rows[0].value", "应为整数"},
+      {R"({"groups": [{"rows": [{"param": 0, "label": "x", "value": 2147483648}]}]})", "rows[0].value", "不在范围"},
+      {R"({"groups": [{"rows": [{"param": 0, "label": {"hex": "B4F"}}]}]})", "rows[0].label.hex", "两位十六进制"},
+      {R"({"groups": [{"count": 300, "rows": []}]})", "groups[0].count", "不在范围 -128..255"},
+      {R"({"grops": []})", "grops", "未知的键"},
+      {R"({"firmware": "V1"})", "第 1 行第 1 列", "缺少键“groups”"},
+      {R"([])", "第 1 行第 1 列", "应为 JSON 对象"},
+      {R"({"parameters": [{"value": 1}], "groups": [{"rows": [{"param": 0, "label": "x", "value": 2}]}]})",
+       "groups[0].rows[0].value", "2 与 parameters[0].value 的 1 不同"},
+  };
+  for (const Case& c : cases) {
+    SettingsFile file;
+    std::u16string error;
+    EXPECT_FALSE(ReadSettingsFile(c.json, file, error)) << c.json;
+    const std::string text = U8(error);
+    EXPECT_NE(text.find(c.place), std::string::npos) << c.json << " gave: " << text;
+    EXPECT_NE(text.find(c.what), std::string::npos) << c.json << " gave: " << text;
+  }
+}
+
+TEST(ConfigSettingsFile, ValuesComeFromTheRowsOrTheirParameters) {
+  // A row without a value takes its parameter's, when the printer had one; the rows a page
+  // shows follow the count byte, at most 30.
+  const SettingsFile file = Read(R"({
+    "parameters": [{"value": 2}, {"value": 1}, {}, {"value": 9}],
+    "valuesCount": 2,
+    "groups": [{"count": 2, "rows": [{"param": 0, "label": "a"}, {"param": 3, "label": "b"}, {"param": 1, "label": "c"}]},
+               {"count": -96, "rows": [{"param": 1, "label": "d", "value": 1}]}]})");
+  ASSERT_EQ(file.groups[0].rows.size(), 2u);
+  EXPECT_EQ(file.groups[0].rows[0].value, 2);
+  EXPECT_FALSE(file.groups[0].rows[1].value);  // parameter 3 lies past valuesCount
+  EXPECT_EQ(file.groups[1].rows.size(), 1u);   // a negative count: every row, at most 30
+  EXPECT_TRUE(file.groups[1].present);
+  EXPECT_FALSE(file.groups[2].present);
+}
+
+TEST(ConfigApply, OneChangeIsTakenAndListed) {
+  Target t;
+  const ApplyPlan plan = PlanApply(Read(File("2", "-1", "2", "4")), t.data, t.pages, false);
+  ASSERT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);
+  ASSERT_EQ(plan.changes.size(), 1u);
+  EXPECT_EQ(U8(plan.changes[0].label), "打印模式");
+  EXPECT_EQ(plan.changes[0].from, 1);
+  EXPECT_EQ(plan.changes[0].to, 2);
+  // Only that entry; the calibration and the parameter on no page keep what the printer holds.
+  EXPECT_EQ(plan.values, (std::vector<int32_t>{2, -1, 2, 0, 7}));
+  EXPECT_TRUE(plan.calibrationLeftOut);
+}
+
+TEST(ConfigApply, CalibrationIsTakenOnlyWhenAskedFor) {
+  Target t;
+  const ApplyPlan plan = PlanApply(Read(File("1", "-1", "2", "-3")), t.data, t.pages, true);
+  ASSERT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);
+  ASSERT_EQ(plan.changes.size(), 1u);
+  EXPECT_EQ(plan.changes[0].param, 3);
+  EXPECT_EQ(plan.values[3], -3);
+  EXPECT_FALSE(plan.calibrationLeftOut);
+  // Not set (-1) is allowed for every parameter, and explicit values replace -1 as given.
+  const ApplyPlan defaults = PlanApply(Read(File("-1", "0", "", "")), t.data, t.pages, false);
+  ASSERT_TRUE(defaults.refusals.empty()) << Joined(defaults.refusals);
+  EXPECT_EQ(defaults.values, (std::vector<int32_t>{-1, 0, 2, 0, 7}));
+  // A file that changes nothing: no change.
+  EXPECT_TRUE(PlanApply(Read(File("1", "-1", "2", "0")), t.data, t.pages, true).changes.empty());
+}
+
+TEST(ConfigApply, RefusalsNameWhatAndWhere) {
+  Target t;
+  struct Case {
+    std::string json;
+    bool calibration;
+    std::vector<const char*> said;
+  } cases[] = {
+      {File("3", "", "", ""), false, {"系统参数第 1 行“打印模式”（参数 0）", "值 3 超出打印机的范围 0..2", "groups[0].rows[0].value"}},
+      {File("", "", "-9", ""), false, {"仿真参数第 1 行", "值 -9 超出"}},
+      {File("", "", "", "6"), true, {"纵向校正参数第 1 行", "值 6 超出打印机的范围 -5..5"}},
+      // Another model: a label, a parameter, a row count.
+      {R"({"groups": [{"rows": [{"param": 0, "label": "打印速度"}, {"param": 1, "label": "进纸方式"}]},
+                      {"rows": [{"param": 2, "label": "仿真"}]}]})",
+       false, {"文件属于另一型号的打印机：系统参数第 1 行“打印模式”（参数 0），文件中为“打印速度”"}},
+      {R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}, {"param": 4, "label": "进纸方式"}]},
+                      {"rows": [{"param": 2, "label": "仿真"}]}]})",
+       false, {"另一型号", "第 2 行“进纸方式”（参数 1）", "（参数 4；"}},
+      {R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}]}, {"rows": [{"param": 2, "label": "仿真"}]}]})",
+       false, {"另一型号", "系统参数的行数不同，文件中 1 行，打印机 2 行"}},
+      {R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}, {"param": 1, "label": "进纸方式"}]}]})",
+       false, {"仿真参数：文件中没有这一页"}},
+      // The group taken only with --include-calibration is then compared too.
+      {R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}, {"param": 1, "label": "进纸方式"}]},
+                      {"rows": [{"param": 2, "label": "仿真"}]}, {"rows": []}]})",
+       true, {"纵向校正参数的行数不同"}},
+  };
+  for (const Case& c : cases) {
+    const ApplyPlan plan = PlanApply(Read(c.json), t.data, t.pages, c.calibration);
+    const std::string all = Joined(plan.refusals);
+    EXPECT_FALSE(plan.refusals.empty()) << c.json;
+    for (const char* said : c.said) EXPECT_NE(all.find(said), std::string::npos) << c.json << " gave: " << all;
+    EXPECT_TRUE(plan.changes.empty());
+  }
+}
+
+TEST(ConfigApply, ParametersThePrinterLacksOrCannotCheck) {
+  Target t;
+  // Parameter 4 has a value but no limits record; parameter 5 does not exist at all.
+  t.pages[1] = {Target::Row(4, "仿真"), Target::Row(5, "字符间距")};
+  const auto file = [](const std::string& v4, const std::string& v5) {
+    return R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}, {"param": 1, "label": "进纸方式"}]},
+               {"rows": [{"param": 4, "label": "仿真", "value": )" + v4 + R"(},
+                         {"param": 5, "label": "字符间距", "value": )" + v5 + "}]}]}";
+  };
+  const std::string refused = Joined(PlanApply(Read(file("1", "-1")), t.data, t.pages, false).refusals);
+  EXPECT_NE(refused.find("（参数 4）：打印机没有给出这个参数的范围，无法检查值 1"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("（参数 5）：打印机没有这个参数"), std::string::npos) << refused;
+  // -1 needs no limits, but still a parameter the printer has.
+  const ApplyPlan plan = PlanApply(Read(file("-1", "-1")), t.data, t.pages, false);
+  ASSERT_EQ(plan.refusals.size(), 1u) << Joined(plan.refusals);
+  EXPECT_NE(U8(plan.refusals[0]).find("参数 5"), std::string::npos);
+}
+
+TEST(ConfigApply, LabelsCompareByTheirBytesWhenTheFileHasThem) {
+  Target t;
+  t.pages[0][0].labelBytes = "\xB4\xF2\xD3\xA1";  // what a GBK printer sends; its reading stays
+  const std::string json = R"({"groups": [{"rows": [{"param": 0, "label": {"text": "anything", "hex": "B4 F2 D3 A1 00 41"}, "value": 2},
+      {"param": 1, "label": "进纸方式"}]}, {"rows": [{"param": 2, "label": "仿真"}]}]})";
+  const ApplyPlan plan = PlanApply(Read(json), t.data, t.pages, false);
+  EXPECT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);  // bytes after a zero byte are no text
+  EXPECT_EQ(plan.changes.size(), 1u);
+  const std::string other = R"({"groups": [{"rows": [{"param": 0, "label": {"text": "打印模式", "hex": "B4 F2"}},
+      {"param": 1, "label": "进纸方式"}]}, {"rows": [{"param": 2, "label": "仿真"}]}]})";
+  EXPECT_FALSE(PlanApply(Read(other), t.data, t.pages, false).refusals.empty());
+}
+
+TEST(ConfigApply, AParameterShownTwiceTakesOneValue) {
+  Target t;
+  t.pages[1] = {Target::Row(0, "打印模式")};
+  const auto file = [](const std::string& second) {
+    return R"({"groups": [{"rows": [{"param": 0, "label": "打印模式", "value": 2}, {"param": 1, "label": "进纸方式"}]},
+               {"rows": [{"param": 0, "label": "打印模式", "value": )" + second + "}]}]}";
+  };
+  const ApplyPlan same = PlanApply(Read(file("2")), t.data, t.pages, false);
+  EXPECT_TRUE(same.refusals.empty()) << Joined(same.refusals);
+  EXPECT_EQ(same.changes.size(), 1u);
+  const std::string refused = Joined(PlanApply(Read(file("0")), t.data, t.pages, false).refusals);
+  EXPECT_NE(refused.find("两个不同的值 2"), std::string::npos) << refused;
+}
+
+TEST(ConfigApply, ReadBackDifferencesByLabel) {
+  Target t;
+  EXPECT_TRUE(ReadBackDifferences({1, 2}, {1, 2}, t.pages).empty());
+  const std::string lines = Joined(ReadBackDifferences({1, 2, 3, 4, 5}, {1, 0, 3, 4}, t.pages));
+  EXPECT_EQ(lines, "进纸方式：写入 2，读回 0\n参数 4：写入 5，读回时没有这个参数\n");
+}

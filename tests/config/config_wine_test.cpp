@@ -1,0 +1,369 @@
+// VelmoPrinterConfig.exe run whole under wine against the simulated printer, as a support
+// engineer or a shop runs it: every command and every exit code, its output as UTF-8 on
+// redirected handles, and what reached the printer according to the simulator's log.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/json.h"
+#include "sim/sim_testing.h"
+#include "tests/support/ui_driver.h"
+
+namespace drv = velmo::driver;
+using velmo::config::JsonError;
+using velmo::config::JsonValue;
+using velmo::sim::LogEntry;
+using velmo::sim::SimFixture;
+
+namespace {
+
+const wchar_t kTool[] = L"VelmoPrinterConfig.exe";
+const wchar_t kMonitor[] = L"VelmoPrinterStatusMonitor.exe";
+const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
+const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
+
+std::string Narrow(const std::wstring& text) {
+  std::string out(text.size() * 3, '\0');
+  out.resize(::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0],
+                                   static_cast<int>(out.size()), nullptr, nullptr));
+  return out;
+}
+
+std::string Slurp(const std::wstring& path) {
+  std::string bytes;
+  if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void Store(const std::wstring& path, const std::string& bytes) {
+  if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+struct Result {
+  DWORD exit = 0xFFFF;
+  std::string out, err;  // the bytes the tool wrote to its redirected output and error output
+};
+
+// A scratch folder for the files of one test; removed with it.
+class Scratch {
+ public:
+  Scratch() : folder_(drv::MakeTempFolder(L"velmo_cfg_")) {}
+  ~Scratch() { drv::RemoveTree(folder_); }
+  std::wstring operator/(const std::wstring& name) const { return folder_ + L"\\" + name; }
+  const std::wstring& folder() const { return folder_; }
+
+ private:
+  std::wstring folder_;
+};
+
+// Runs the tool with its output and error output redirected into files, in the test's
+// environment (the simulator's folder and profile), and waits for it.
+Result RunTool(const std::vector<std::wstring>& args, const std::wstring& exe = drv::ExeFolder() + L"\\" + kTool) {
+  Scratch io;
+  Result result;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out = ::CreateFileW((io / L"out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = ::CreateFileW((io / L"err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  for (const std::wstring& arg : args) commandLine += L" \"" + arg + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  if (::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup, &info)) {
+    if (::WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(info.hProcess, &result.exit);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+  }
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  result.out = Slurp(io / L"out");
+  result.err = Slurp(io / L"err");
+  return result;
+}
+
+std::string Describe(const Result& r) { return "exit " + std::to_string(r.exit) + "\nout:\n" + r.out + "\nerr:\n" + r.err; }
+
+// The monitor's start-up against the simulator of the test: its window shown (the load has
+// run), then closed.
+::testing::AssertionResult RunMonitor() {
+  drv::Program monitor;
+  if (!monitor.Start(drv::ExeFolder() + L"\\" + kMonitor)) return ::testing::AssertionFailure() << "no start";
+  HWND main = drv::WaitTopWindow(monitor.pid(), kMainCaption);
+  if (!main) return ::testing::AssertionFailure() << "the main window did not appear";
+  drv::PostClose(main);
+  DWORD code = 1;
+  if (!monitor.WaitExit(drv::kWaitMs, &code) || code != 0) return ::testing::AssertionFailure() << "it did not end";
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> Lines(const std::vector<LogEntry>& log) {
+  std::vector<std::string> lines;
+  for (const LogEntry& e : log) lines.push_back(e.line);
+  return lines;
+}
+
+bool Wrote(const SimFixture& sim) {
+  for (const LogEntry& e : sim.Exchanges()) {
+    if (e.call == "PrinterWriteUsb" || (e.call == "UsbPrinterSetCmd" && e.bytes[1] == 0x01)) return true;
+  }
+  return false;
+}
+
+// A dump with the values of some parameters changed, in their rows and their parameters alike.
+std::string WithValues(const std::string& dump, const std::vector<std::pair<int, int>>& values) {
+  JsonError error;
+  std::optional<JsonValue> doc = velmo::config::ReadJson(dump, error);
+  EXPECT_TRUE(doc) << error.what;
+  if (!doc) return dump;
+  for (auto& member : doc->members) {
+    for (const auto& change : values) {
+      if (member.first == "parameters") member.second.items[change.first].members.back().second = JsonValue::Int(change.second);
+      if (member.first != "groups") continue;
+      for (JsonValue& group : member.second.items) {
+        for (JsonValue& row : group.members[1].second.items) {
+          if (row.Find("param")->AsInt() != change.first) continue;
+          for (auto& field : row.members) {
+            if (field.first == "value") field.second = JsonValue::Int(change.second);
+          }
+        }
+      }
+    }
+  }
+  return velmo::config::WriteJson(*doc);
+}
+
+}  // namespace
+
+TEST(ConfigUnderWine, DumpReadsAsTheMonitorLoadsAndBecomesThePrinter) {
+  Scratch files;
+  std::vector<LogEntry> monitor;
+  {
+    SimFixture sim;
+    ASSERT_TRUE(RunMonitor());
+    monitor = sim.Log();
+  }
+  std::vector<LogEntry> dumped;
+  {
+    SimFixture sim;
+    const Result r = RunTool({L"dump", files / L"printer.json"});
+    ASSERT_EQ(r.exit, 0u) << Describe(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "已写入 " + Narrow(files / L"printer.json") + "\r\n");
+    dumped = sim.Log();
+  }
+  // The same transactions as the monitor's start-up, probe included, with the same bytes
+  // and replies, in the same order.
+  ASSERT_GT(monitor.size(), 100u);
+  EXPECT_EQ(Lines(dumped), Lines(monitor));
+
+  // The dump as the simulator's profile: the monitor sees the very same printer, and a
+  // second dump is the first, byte for byte.
+  const std::string first = Slurp(files / L"printer.json");
+  auto fromDump = SimFixture::FromProfileFile(Narrow(files / L"printer.json"));
+  ASSERT_TRUE(RunMonitor());
+  EXPECT_EQ(Lines(fromDump.Log()), Lines(monitor));
+  EXPECT_TRUE(fromDump.Errors().empty()) << fromDump.LogText();
+  const Result again = RunTool({L"dump", files / L"again.json"});
+  ASSERT_EQ(again.exit, 0u) << Describe(again);
+  EXPECT_EQ(Slurp(files / L"again.json"), first);
+}
+
+TEST(ConfigUnderWine, StatusPlainAndAsJson) {
+  SimFixture sim;
+  const Result plain = RunTool({L"status"});
+  ASSERT_EQ(plain.exit, 0u) << Describe(plain);
+  EXPECT_EQ(plain.out,
+            "打印机固件版本:V1.02 2026-03-18\r\n打印模式：高密度\r\n进纸方式：前侧平推进纸\r\n联机状态：联机\r\n"
+            "缺纸状态：有纸\r\n多层纸打印：单层\r\n打印头温度：35℃\r\n打印头电压：24V\r\n");
+  EXPECT_EQ(plain.err, "");
+  const Result json = RunTool({L"status", L"--json"});
+  ASSERT_EQ(json.exit, 0u) << Describe(json);
+  JsonError error;
+  const std::optional<JsonValue> status = velmo::config::ReadJson(json.out, error);
+  ASSERT_TRUE(status && status->IsObject()) << json.out;
+  std::vector<std::string> keys;
+  for (const auto& member : status->members) keys.push_back(member.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"firmware", "printMode", "paperPath", "online", "paperOut", "multiPart",
+                                             "temperature", "voltage", "statusWords"}));
+  EXPECT_EQ(status->Find("temperature")->text, "35℃");
+  EXPECT_EQ(status->Find("paperOut")->text, "有纸");
+  EXPECT_EQ(status->Find("statusWords")->items.size(), 8u);
+  EXPECT_FALSE(Wrote(sim));
+}
+
+TEST(ConfigUnderWine, ApplyChangesExactlyWhatTheFileChanges) {
+  Scratch files;
+  {
+    SimFixture source;
+    ASSERT_EQ(RunTool({L"dump", files / L"source.json"}).exit, 0u);
+  }
+  // Another printer's settings: 左边距(列) (parameter 6, system page) 3 → 5, and a
+  // calibration, 纵向校正(链式进纸) (parameter 24) -2 → 4.
+  Store(files / L"shop.json", WithValues(Slurp(files / L"source.json"), {{6, 5}, {24, 4}}));
+
+  SimFixture target;
+  const std::vector<int32_t> before = target.ReadState().values;
+  const Result dry = RunTool({L"apply", files / L"shop.json", L"--dry-run"});
+  ASSERT_EQ(dry.exit, 0u) << Describe(dry);
+  EXPECT_EQ(dry.out, "左边距(列): 3 → 5\r\n");
+  EXPECT_FALSE(Wrote(target));
+
+  const Result applied = RunTool({L"apply", files / L"shop.json"});
+  ASSERT_EQ(applied.exit, 0u) << Describe(applied);
+  EXPECT_EQ(applied.out, "左边距(列): 3 → 5\r\n");
+  EXPECT_NE(applied.err.find("--include-calibration"), std::string::npos) << applied.err;
+  std::vector<int32_t> expected = before;
+  expected[6] = 5;
+  EXPECT_EQ(target.ReadState().values, expected);  // exactly that entry
+
+  const Result calibrated = RunTool({L"apply", L"--include-calibration", files / L"shop.json"});
+  ASSERT_EQ(calibrated.exit, 0u) << Describe(calibrated);
+  EXPECT_EQ(calibrated.out, "纵向校正(链式进纸): -2 → 4\r\n");
+  expected[24] = 4;
+  EXPECT_EQ(target.ReadState().values, expected);
+
+  // The write is Save's: the command and the whole value block in one transaction.
+  const std::vector<LogEntry> log = target.Log();
+  std::size_t writes = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].call != "PrinterWriteUsb") continue;
+    ++writes;
+    ASSERT_GE(i, 3u);
+    EXPECT_EQ(log[i - 1].line, "UsbPrinterSetCmd bytes=18 01 00 08 09 0A 0B 0C len=8");
+    EXPECT_EQ(log[i - 2].call, "OpenUSBPort");
+    EXPECT_EQ(log[i + 1].call, "Unload");
+    EXPECT_EQ(log[i].len, static_cast<int>(4 * before.size()));
+  }
+  EXPECT_EQ(writes, 2u);
+}
+
+TEST(ConfigUnderWine, RefusedFilesWriteNothing) {
+  Scratch files;
+  {
+    SimFixture source;
+    ASSERT_EQ(RunTool({L"dump", files / L"source.json"}).exit, 0u);
+  }
+  const std::string dump = Slurp(files / L"source.json");
+  Store(files / L"too-wide.json", WithValues(dump, {{6, 21}}));
+  std::string otherModel = dump;
+  const std::string label = R"({"text": "打印浓度", "hex": "B4 F2 D3 A1 C5 A8 B6 C8"})";
+  otherModel.replace(otherModel.find(label), label.size(), R"("打印速度")");
+  Store(files / L"other-model.json", otherModel);
+  Store(files / L"broken.json", dump.substr(0, dump.find("\"parameters\"") + 20));
+
+  struct Case {
+    const wchar_t* file;
+    std::vector<std::string> said;
+  } cases[] = {
+      {L"too-wide.json", {"系统参数第 7 行“左边距(列)”（参数 6）：值 21 超出打印机的范围 0..20", "groups[0].rows[6].value"}},
+      {L"other-model.json", {"文件属于另一型号的打印机：系统参数第 6 行“打印浓度”（参数 5），文件中为“打印速度”"}},
+      {L"broken.json", {"broken.json：第 ", " 列：不是正确的 JSON"}},
+  };
+  for (const Case& c : cases) {
+    SimFixture target;
+    const Result r = RunTool({L"apply", files / c.file});
+    EXPECT_EQ(r.exit, 3u) << Describe(r);
+    for (const std::string& said : c.said) EXPECT_NE(r.err.find(said), std::string::npos) << Describe(r);
+    EXPECT_NE(r.err.find("文件被拒绝，打印机没有被写入。"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(Wrote(target)) << target.LogText();
+  }
+}
+
+TEST(ConfigUnderWine, ThePrinterFailsBeforeDuringOrAfterTheWrite) {
+  Scratch files;
+  {
+    SimFixture source;
+    ASSERT_EQ(RunTool({L"dump", files / L"source.json"}).exit, 0u);
+  }
+  Store(files / L"shop.json", WithValues(Slurp(files / L"source.json"), {{6, 5}}));
+  struct Case {
+    const char* profile;
+    DWORD exit;
+    const char* said;
+    bool wrote;
+  } cases[] = {
+      {R"({"extends": "default", "faults": {"openResult": 2}})", 2, "打印机的端口未就绪。\r\n", false},
+      {R"({"extends": "default", "faults": {"dropWrites": true}})", 4, "左边距(列)：写入 5，读回 3\r\n", true},
+      {R"({"extends": "default", "faults": {"openResultAfterWrite": 2}})", 5, "已写入，未能核对", true},
+  };
+  for (const Case& c : cases) {
+    SimFixture target(c.profile);
+    const Result r = RunTool({L"apply", files / L"shop.json"});
+    EXPECT_EQ(r.exit, c.exit) << c.profile << "\n" << Describe(r);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.profile << "\n" << Describe(r);
+    EXPECT_EQ(Wrote(target), c.wrote) << c.profile;
+  }
+
+  // No component beside the tool: the port's message on the error output, no box, exit 2.
+  // The test's own folder, which holds the simulator, is the tool's current folder: the
+  // component is not looked for there.
+  SimFixture sim;
+  Scratch alone;
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kTool, alone.folder()));
+  const Result missing = RunTool({L"status"}, alone / kTool);
+  EXPECT_EQ(missing.exit, 2u) << Describe(missing);
+  EXPECT_EQ(missing.err, "找不到VelmoDotPrinterUSBPort.dll文件!\r\n");
+  EXPECT_EQ(sim.LogText(), "");
+}
+
+TEST(ConfigUnderWine, RestoreDefaultsAsTheMonitorSendsIt) {
+  {
+    SimFixture sim;
+    const Result r = RunTool({L"restore-defaults", L"--yes"});
+    ASSERT_EQ(r.exit, 0u) << Describe(r);
+    const std::vector<LogEntry> sent = sim.Exchanges();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].line.substr(0, 37), "UsbPrinterGetCmd bytes=17 00 02 len=3");
+    EXPECT_EQ(sent[1].line, "UsbPrinterSetCmd bytes=18 01 01 08 09 0A 0B 0C len=8");
+    for (int32_t v : sim.ReadState().values) EXPECT_EQ(v, -1);
+  }
+  SimFixture empty(R"({"extends": "default", "valuesCount": 0})");
+  const Result r = RunTool({L"restore-defaults", L"--yes"});
+  ASSERT_EQ(r.exit, 0u) << Describe(r);
+  EXPECT_EQ(r.err, "打印机没有参数值，没有发送任何命令。\r\n");
+  EXPECT_EQ(empty.Exchanges().size(), 1u);  // the values, and nothing sent
+  const Result usage = RunTool({L"restore-defaults"});
+  EXPECT_EQ(usage.exit, 1u);
+  EXPECT_NE(usage.err.find("--yes"), std::string::npos);
+  EXPECT_EQ(empty.Exchanges().size(), 1u);
+}
+
+TEST(ConfigUnderWine, RefusesBesideARunningMonitor) {
+  SimFixture sim;
+  // A monitor from another folder, with its own component beside it.
+  Scratch other;
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kMonitor, other.folder()));
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, other.folder()));
+  drv::Program monitor;
+  ASSERT_TRUE(monitor.Start(other / kMonitor, other.folder()));
+  HWND main = drv::WaitTopWindow(monitor.pid(), kMainCaption);
+  ASSERT_NE(main, nullptr);
+  sim.ClearLog();
+
+  const Result r = RunTool({L"status"});
+  EXPECT_EQ(r.exit, 6u) << Describe(r);
+  EXPECT_EQ(r.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(sim.LogText(), "");
+
+  drv::PostClose(main);
+  ASSERT_TRUE(monitor.WaitExit());
+  const Result after = RunTool({L"status"});
+  EXPECT_EQ(after.exit, 0u) << Describe(after);
+}

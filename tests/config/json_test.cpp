@@ -1,0 +1,112 @@
+// The tool's JSON: faults found where a person finds them, whatever the bytes; and the
+// layout its documents are written in.
+#include <gtest/gtest.h>
+
+#include "config/json.h"
+
+using namespace velmo::config;
+
+TEST(ConfigJson, FaultsAreFoundAtTheirLineAndColumn) {
+  struct Case {
+    const char* text;
+    int line, column;
+    const char* what;
+  } cases[] = {
+      {"{\"a\": 1,\n \"b\": }", 2, 7, "not a JSON value"},
+      {"{\"a\": 1\n \"b\": 2}", 2, 2, "expected ',' or '}'"},
+      {"[1, 2", 1, 6, "expected ',' or ']'"},
+      {"{\"a\": \"x}", 1, 10, "no closing"},
+      {"{\"a\": 01}", 1, 8, "expected ',' or '}'"},  // no leading zeros
+      {"{\"a\": 1, \"a\": 2}", 1, 10, "appears twice"},
+      {"{\"标签\": \"打印模式\", \"x\": tru}", 1, 21, "not a JSON value"},  // columns count characters
+      {"{\"a\": \"\\q\"}", 1, 8, "unknown escape"},
+      {"{\"a\": \"\\ud800\"}", 1, 14, "high surrogate"},
+      {"{\"a\": \"\xB4\xF2\"}", 1, 8, "not UTF-8"},  // GBK bytes where UTF-8 belongs
+      {"{\"a\": \"line\nbreak\"}", 1, 12, "control character"},
+      {"{} {}", 1, 4, "after the end"},
+      {"", 1, 1, "ends where a value should be"},
+      {"\r\n\r\n  -", 3, 4, "needs digits"},
+  };
+  for (const Case& c : cases) {
+    JsonError error;
+    EXPECT_FALSE(ReadJson(c.text, error)) << c.text;
+    EXPECT_EQ(error.line, c.line) << c.text;
+    EXPECT_EQ(error.column, c.column) << c.text;
+    EXPECT_NE(error.what.find(c.what), std::string::npos) << c.text << " gave: " << error.what;
+  }
+}
+
+TEST(ConfigJson, ValuesKeepTheirPlacesAndMeaning) {
+  JsonError error;
+  const auto doc = ReadJson("\xEF\xBB\xBF{\r\n  \"rows\": [{\"param\": 7, \"label\": \"\\u6253\\u5370\\ud83d\\ude00\"},\r\n"
+                            "    {\"value\": -2147483648, \"x\": 1.5e3, \"t\": true, \"n\": null}]\r\n}",
+                            error);
+  ASSERT_TRUE(doc) << error.what;
+  const JsonValue* rows = doc->Find("rows");
+  ASSERT_TRUE(rows && rows->IsArray() && rows->items.size() == 2);
+  const JsonValue& first = rows->items[0];
+  EXPECT_EQ(first.line, 2);
+  EXPECT_EQ(first.column, 12);
+  EXPECT_EQ(first.Find("param")->AsInt(), 7);
+  EXPECT_EQ(first.Find("label")->text, "打印\xF0\x9F\x98\x80");
+  const JsonValue& second = rows->items[1];
+  EXPECT_EQ(second.Find("value")->AsInt(), INT32_MIN);
+  EXPECT_EQ(second.Find("value")->line, 3);
+  EXPECT_FALSE(second.Find("x")->AsInt());  // not an integer as written
+  EXPECT_TRUE(second.Find("t")->boolean);
+  EXPECT_EQ(second.Find("n")->kind, JsonValue::Kind::kNull);
+  EXPECT_FALSE(JsonValue::String("5").AsInt());
+  JsonValue huge;
+  huge.kind = JsonValue::Kind::kNumber;
+  huge.text = "99999999999999999999";
+  EXPECT_FALSE(huge.AsInt());
+}
+
+TEST(ConfigJson, NestingIsBounded) {
+  JsonError error;
+  EXPECT_TRUE(ReadJson(std::string(60, '[') + std::string(60, ']'), error));
+  EXPECT_FALSE(ReadJson(std::string(100000, '['), error));
+  EXPECT_NE(error.what.find("nested deeper"), std::string::npos);
+}
+
+TEST(ConfigJson, DocumentsAreLaidOutForReading) {
+  JsonValue doc = JsonValue::Object();
+  doc.Add("comment", JsonValue::String("a \"dump\"\ttab"));
+  doc.Add("words", JsonValue::Array()).Push(JsonValue::Int(-1));
+  JsonValue& groups = doc.Add("groups", JsonValue::Array());
+  JsonValue& group = groups.Push(JsonValue::Object());
+  group.Add("count", JsonValue::Int(2));
+  JsonValue& rows = group.Add("rows", JsonValue::Array());
+  JsonValue& row = rows.Push(JsonValue::Object());
+  row.Add("param", JsonValue::Int(0));
+  row.Add("label", JsonValue::Object()).Add("text", JsonValue::String("打印模式"));
+  rows.Push(JsonValue::Object()).Add("param", JsonValue::Int(1));
+  doc.Add("texts", JsonValue::Object()).Add("11", JsonValue::Object()).Add("hex", JsonValue::String("B8 DF"));
+  doc.Add("empty", JsonValue::Array());
+  doc.Add("none", JsonValue::Null());
+  const std::string text = WriteJson(doc);
+  EXPECT_EQ(text,
+            "{\r\n"
+            "  \"comment\": \"a \\\"dump\\\"\\ttab\",\r\n"
+            "  \"words\": [-1],\r\n"
+            "  \"groups\": [\r\n"
+            "    {\r\n"
+            "      \"count\": 2,\r\n"
+            "      \"rows\": [\r\n"
+            "        {\"param\": 0, \"label\": {\"text\": \"打印模式\"}},\r\n"
+            "        {\"param\": 1}\r\n"
+            "      ]\r\n"
+            "    }\r\n"
+            "  ],\r\n"
+            "  \"texts\": {\r\n"
+            "    \"11\": {\"hex\": \"B8 DF\"}\r\n"
+            "  },\r\n"
+            "  \"empty\": [],\r\n"
+            "  \"none\": null\r\n"
+            "}\r\n");
+  // What is written reads back as it was.
+  JsonError error;
+  const auto back = ReadJson(text, error);
+  ASSERT_TRUE(back) << error.what;
+  EXPECT_EQ(WriteJson(*back), text);
+}

@@ -1,0 +1,296 @@
+// The tool's commands natively, against the simulated printer loaded by path as the tool
+// loads the component: once per transaction. What it prints, what it writes, and what
+// reached the printer. (Its Windows program runs whole under wine in config_wine_tests.)
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "config/cli.h"
+#include "config/json.h"
+#include "config/tool.h"
+#include "config/utf.h"
+#include "sim/profile.h"
+#include "sim/sim_testing.h"
+
+using namespace velmo;
+using namespace velmo::config;
+using velmo::sim::SimFixture;
+
+namespace {
+
+class Recorder : public Console {
+ public:
+  void Out(const std::u16string& text) override { out += ToUtf8(text); }
+  void Err(const std::u16string& text) override { err += ToUtf8(text); }
+  std::string out, err;
+};
+
+class MemoryFiles : public FileStore {
+ public:
+  bool Read(const std::u16string& path, std::string& bytes, std::u16string& why) override {
+    const auto it = files.find(ToUtf8(path));
+    if (it == files.end()) {
+      why = u"文件不存在";
+      return false;
+    }
+    bytes = it->second;
+    return true;
+  }
+  bool Write(const std::u16string& path, const std::string& bytes, std::u16string&) override {
+    files[ToUtf8(path)] = bytes;
+    return true;
+  }
+  std::map<std::string, std::string> files;
+};
+
+struct Tool {
+  Recorder console;
+  MemoryFiles files;
+  std::unique_ptr<PortLoader> loader = MakeSystemPortLoader(SIM_PORT_PATH);
+  bool monitor = false;
+
+  int Run(std::initializer_list<const char*> args) {
+    std::vector<std::u16string> wide;
+    for (const char* arg : args) wide.push_back(FromUtf8(arg));
+    console.out.clear();
+    console.err.clear();
+    ToolSystem system{*loader, console, files, [this] { return monitor; }, 936};
+    return RunTool(wide, system);
+  }
+};
+
+int Writes(const SimFixture& sim) {
+  int writes = 0;
+  // The value block of a write, or the restore command: what changes the printer's values.
+  for (const auto& e : sim.Exchanges()) {
+    writes += e.call == "PrinterWriteUsb" || (e.call == "UsbPrinterSetCmd" && e.bytes[1] == 1 && e.bytes[2] == 1);
+  }
+  return writes;
+}
+
+// A dump with parameter `param`'s value changed, in its row and in its parameters alike.
+std::string WithValue(const std::string& dump, int param, int value) {
+  JsonError error;
+  std::optional<JsonValue> doc = ReadJson(dump, error);
+  EXPECT_TRUE(doc) << error.what;
+  for (auto& member : doc->members) {
+    if (member.first == "parameters") member.second.items[param].members.back().second = JsonValue::Int(value);
+    if (member.first != "groups") continue;
+    for (JsonValue& group : member.second.items) {
+      for (JsonValue& row : group.members[1].second.items) {
+        if (row.Find("param")->AsInt() != param) continue;
+        for (auto& field : row.members) {
+          if (field.first == "value") field.second = JsonValue::Int(value);
+        }
+      }
+    }
+  }
+  return WriteJson(*doc);
+}
+
+}  // namespace
+
+TEST(ConfigCommandLine, CommandsOptionsAndMistakes) {
+  struct Case {
+    std::vector<std::u16string> args;
+    bool ok;
+    Verb verb;
+    const char* error;
+  } cases[] = {
+      {{u"status"}, true, Verb::kStatus, ""},
+      {{u"status", u"--json"}, true, Verb::kStatus, ""},
+      {{u"dump", u"打印机.json"}, true, Verb::kDump, ""},
+      {{u"apply", u"--include-calibration", u"a.json", u"--dry-run"}, true, Verb::kApply, ""},
+      {{u"restore-defaults", u"--yes"}, true, Verb::kRestoreDefaults, ""},
+      {{u"--help"}, true, Verb::kHelp, ""},
+      {{}, false, Verb::kHelp, ""},
+      {{u"stat"}, false, Verb::kHelp, "未知的命令：stat"},
+      {{u"status", u"--json", u"--json"}, false, Verb::kHelp, "未知的选项：--json"},
+      {{u"status", u"x"}, false, Verb::kHelp, "多余的参数：x"},
+      {{u"dump"}, false, Verb::kHelp, "缺少文件名"},
+      {{u"dump", u"a", u"b"}, false, Verb::kHelp, "多余的参数：b"},
+      {{u"dump", u"a", u"--dry-run"}, false, Verb::kHelp, "未知的选项：--dry-run"},
+      {{u"restore-defaults"}, false, Verb::kHelp, "--yes"},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommand parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.ok, c.ok) << ToUtf8(c.args.empty() ? u"" : c.args[0]);
+    if (c.ok) {
+      EXPECT_EQ(parsed.command.verb, c.verb);
+    }
+    EXPECT_NE(ToUtf8(parsed.error).find(c.error), std::string::npos) << ToUtf8(parsed.error);
+  }
+  const ParsedCommand apply = ParseCommandLine({u"apply", u"--include-calibration", u"a.json", u"--dry-run"});
+  EXPECT_EQ(apply.command.file, u"a.json");
+  EXPECT_TRUE(apply.command.dryRun && apply.command.includeCalibration);
+
+  Tool tool;
+  EXPECT_EQ(tool.Run({}), kExitUsage);
+  EXPECT_NE(tool.console.err.find("用法"), std::string::npos);
+  EXPECT_EQ(tool.Run({"help"}), kExitDone);
+  EXPECT_NE(tool.console.out.find("restore-defaults --yes"), std::string::npos);
+}
+
+TEST(ConfigTool, StatusShowsThePagesTexts) {
+  SimFixture sim(R"({"extends": "default", "statusWords": [904, 0, 0, 23, -5]})");
+  Tool tool;
+  ASSERT_EQ(tool.Run({"status"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.console.out,
+            "打印机固件版本:V1.02 2026-03-18\r\n打印模式：高密度\r\n进纸方式：链式进纸\r\n联机状态：脱机\r\n"
+            "缺纸状态：缺纸\r\n多层纸打印：多层\r\n打印头温度：-5℃\r\n打印头电压：23V\r\n");
+  EXPECT_EQ(tool.console.err, "");
+  ASSERT_EQ(tool.Run({"status", "--json"}), kExitDone);
+  EXPECT_EQ(tool.console.out,
+            "{\r\n  \"firmware\": \"V1.02 2026-03-18\",\r\n  \"printMode\": \"高密度\",\r\n  \"paperPath\": \"链式进纸\",\r\n"
+            "  \"online\": \"脱机\",\r\n  \"paperOut\": \"缺纸\",\r\n  \"multiPart\": \"多层\",\r\n"
+            "  \"temperature\": \"-5℃\",\r\n  \"voltage\": \"23V\",\r\n  \"statusWords\": [904, 0, 0, 23, -5]\r\n}\r\n");
+  // What the page reads, in the monitor's order, and nothing more.
+  std::vector<std::vector<uint8_t>> commands;
+  for (const auto& e : sim.Exchanges()) commands.push_back(e.bytes);
+  const std::vector<std::vector<uint8_t>> once = {{0x17, 0x00, 0x02}, {0x17, 0x00, 0x00}, {0x17, 0x00, 0x04}};
+  EXPECT_EQ(commands.size(), 6u);
+  EXPECT_EQ(std::vector<std::vector<uint8_t>>(commands.begin(), commands.begin() + 3), once);
+}
+
+TEST(ConfigTool, ADumpIsAProfileThatGivesTheSameDump) {
+  Tool tool;
+  std::string first;
+  {
+    SimFixture sim;
+    ASSERT_EQ(tool.Run({"dump", "printer.json"}), kExitDone) << tool.console.err;
+    first = tool.files.files.at("printer.json");
+  }
+  // The readable rows: label, parameter, limits, value and the name of the value.
+  EXPECT_NE(first.find(R"({"param": 5, "label": {"text": "打印浓度", "hex": "B4 F2 D3 A1 C5 A8 B6 C8"}, "base": 60, )"
+                       R"("min": 0, "max": 2, "default": 1, "value": 2, "valueName": "浓"})"),
+            std::string::npos)
+      << first;
+  sim::Profile profile;
+  std::string error;
+  ASSERT_TRUE(sim::ParseProfile(first, profile, error)) << error;
+
+  SimFixture fromDump(first);
+  ASSERT_EQ(tool.Run({"dump", "again.json"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.files.files.at("again.json"), first);
+}
+
+TEST(ConfigTool, WarningsOfTheLoadGoToTheErrorOutputAndIntoTheDump) {
+  SimFixture sim(R"({"extends": "default", "faults": {"badEdsCrc": true,
+                     "replies": {"CMD_GET_PARAM_LIMITS": {"reportedLength": 1537}}}})");
+  Tool tool;
+  ASSERT_EQ(tool.Run({"dump", "bad.json"}), kExitDone);
+  EXPECT_NE(tool.console.err.find("eds data bad!\r\ncr:0x"), std::string::npos) << tool.console.err;
+  EXPECT_NE(tool.console.err.find("Error too big! EDS_LMT_SIZE:1537\r\n"), std::string::npos);
+  const std::string& dump = tool.files.files.at("bad.json");
+  EXPECT_NE(dump.find("\"warnings\": [\"eds data bad!\", \"cr:0x"), std::string::npos) << dump;
+  // What was read: no limits (the monitor keeps none), the image with its wrong word.
+  EXPECT_NE(dump.find("\"limitsCount\": 0"), std::string::npos);
+  sim::Profile profile;
+  std::string error;
+  ASSERT_TRUE(sim::ParseProfile(dump, profile, error)) << error;
+  EXPECT_TRUE(profile.edsCrcWord);
+}
+
+TEST(ConfigTool, ADumpNeedsEveryTransaction) {
+  // Ready for the probe and the first three reads, then not: no file.
+  SimFixture sim(R"({"extends": "default", "faults": {"openResults": [1, 1, 1, 1, 2]}})");
+  Tool tool;
+  EXPECT_EQ(tool.Run({"dump", "half.json"}), kExitNoPrinter);
+  EXPECT_TRUE(tool.files.files.empty());
+  EXPECT_NE(tool.console.err.find("与打印机的通信未完成。没有写入文件。"), std::string::npos) << tool.console.err;
+}
+
+TEST(ConfigTool, ApplyTakesTheFileWritesOnceAndReadsBack) {
+  Tool tool;
+  std::string dump;
+  {
+    SimFixture source;
+    ASSERT_EQ(tool.Run({"dump", "source.json"}), kExitDone);
+    dump = tool.files.files.at("source.json");
+  }
+  tool.files.files["changed.json"] = WithValue(WithValue(dump, 5, 0), 21, 3);  // 打印浓度, a calibration
+
+  SimFixture target;
+  const std::vector<int32_t> before = target.ReadState().values;
+  ASSERT_EQ(tool.Run({"apply", "changed.json", "--dry-run"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.console.out, "打印浓度: 2 → 0\r\n");
+  EXPECT_NE(tool.console.err.find("--include-calibration"), std::string::npos);
+  EXPECT_EQ(Writes(target), 0);
+
+  ASSERT_EQ(tool.Run({"apply", "changed.json"}), kExitDone) << tool.console.err;
+  EXPECT_NE(tool.console.err.find("已写入，读回核对无误。"), std::string::npos);
+  std::vector<int32_t> expected = before;
+  expected[5] = 0;
+  EXPECT_EQ(target.ReadState().values, expected);
+  EXPECT_EQ(Writes(target), 1);
+
+  ASSERT_EQ(tool.Run({"apply", "changed.json", "--include-calibration"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.console.out, "纵向校正(高密度): 1 → 3\r\n");
+  expected[21] = 3;
+  EXPECT_EQ(target.ReadState().values, expected);
+
+  ASSERT_EQ(tool.Run({"apply", "changed.json"}), kExitDone);
+  EXPECT_NE(tool.console.err.find("没有写入"), std::string::npos);
+  EXPECT_EQ(Writes(target), 2);
+}
+
+TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
+  Tool tool;
+  std::string dump;
+  {
+    SimFixture source;
+    ASSERT_EQ(tool.Run({"dump", "source.json"}), kExitDone);
+    dump = tool.files.files.at("source.json");
+  }
+  tool.files.files["changed.json"] = WithValue(dump, 6, 9);
+  struct Case {
+    const char* profile;
+    std::vector<const char*> args;
+    int exit;
+    const char* said;
+  } cases[] = {
+      {R"({"extends": "default", "faults": {"openResult": 0}})", {"status"}, kExitNoPrinter, "没有找到打印机"},
+      {R"({"extends": "default", "faults": {"openResult": 2}})", {"dump", "x.json"}, kExitNoPrinter, "端口未就绪"},
+      {R"({"extends": "default", "faults": {"dropWrites": true}})", {"apply", "changed.json"}, kExitReadBackDiffers,
+       "左边距(列)：写入 9，读回 3"},
+      {R"({"extends": "default", "faults": {"openResultAfterWrite": 2}})", {"apply", "changed.json"}, kExitNotVerified,
+       "已写入，未能核对"},
+      {R"({"extends": "default", "valuesCount": 0})", {"restore-defaults", "--yes"}, kExitDone, "没有发送任何命令"},
+      {R"({"extends": "default"})", {"restore-defaults", "--yes"}, kExitDone, "已发送恢复出厂默认值的命令"},
+  };
+  for (const Case& c : cases) {
+    SimFixture sim(c.profile);
+    std::vector<std::u16string> args;
+    for (const char* a : c.args) args.push_back(FromUtf8(a));
+    tool.console.out.clear();
+    tool.console.err.clear();
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return false; }, 936};
+    EXPECT_EQ(RunTool(args, system), c.exit) << c.profile;
+    EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << c.profile << " said: " << tool.console.err;
+  }
+
+  // Beside a running monitor: nothing at all reaches the printer.
+  SimFixture sim;
+  tool.monitor = true;
+  EXPECT_EQ(tool.Run({"status"}), kExitMonitorRuns);
+  EXPECT_EQ(tool.console.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
+  EXPECT_EQ(sim.LogText(), "");
+  tool.monitor = false;
+  // No component: the port's own message, once, on the error output.
+  tool.loader = MakeSystemPortLoader("/nonexistent/libVelmoDotPrinterUSBPort.so");
+  EXPECT_EQ(tool.Run({"status"}), kExitNoPrinter);
+  EXPECT_EQ(tool.console.err, "找不到VelmoDotPrinterUSBPort.dll文件!\r\n");
+}
+
+TEST(ConfigTool, ARefusedFileSendsNothingAtAll) {
+  Tool tool;
+  tool.files.files["broken.json"] = "{\"groups\": [\n  {\"rows\": [}]}";
+  SimFixture sim;
+  EXPECT_EQ(tool.Run({"apply", "broken.json"}), kExitFileRefused);
+  EXPECT_EQ(tool.console.err, "broken.json：第 2 行第 13 列：不是正确的 JSON（not a JSON value）\r\n"
+                              "文件被拒绝，打印机没有被写入。\r\n");
+  EXPECT_EQ(sim.LogText(), "");  // parsed before the printer is touched
+  EXPECT_EQ(tool.Run({"apply", "missing.json"}), kExitFileRefused);
+  EXPECT_EQ(tool.console.err, "无法读取文件 missing.json：文件不存在\r\n");
+}
