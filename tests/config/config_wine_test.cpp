@@ -367,3 +367,39 @@ TEST(ConfigUnderWine, RefusesBesideARunningMonitor) {
   const Result after = RunTool({L"status"});
   EXPECT_EQ(after.exit, 0u) << Describe(after);
 }
+
+TEST(ConfigUnderWine, OnAConsoleTheTextIsWrittenAsUtf16) {
+  // A console of the test's own, which the tool inherits as its output and error output.
+  ::FreeConsole();
+  ASSERT_TRUE(::AllocConsole());
+  HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  SimFixture sim;
+  const std::wstring exe = drv::ExeFolder() + L"\\" + kTool;
+  std::wstring commandLine = L"\"" + exe + L"\" status";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  ASSERT_EQ(::WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  EXPECT_EQ(code, 0u);
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &buffer));
+  std::wstring shown;
+  for (SHORT y = 0; y <= buffer.dwCursorPosition.Y; ++y) {
+    std::wstring line(static_cast<std::size_t>(buffer.dwSize.X), L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(screen, &line[0], static_cast<DWORD>(line.size()), COORD{0, y}, &read);
+    line.resize(read);
+    shown += line.substr(0, line.find_last_not_of(L' ') + 1) + L"\n";
+  }
+  ::CloseHandle(screen);
+  ::FreeConsole();
+  EXPECT_NE(shown.find(L"打印机固件版本:V1.02 2026-03-18\n打印模式：高密度\n"), std::wstring::npos) << Narrow(shown);
+  EXPECT_NE(shown.find(L"打印头温度：35℃\n"), std::wstring::npos) << Narrow(shown);
+}

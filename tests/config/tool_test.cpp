@@ -89,6 +89,17 @@ std::string WithValue(const std::string& dump, int param, int value) {
   return WriteJson(*doc);
 }
 
+// The built-in printer's dump, made once for the tests that need a settings file.
+const std::string& DefaultDump() {
+  static const std::string dump = [] {
+    SimFixture source;
+    Tool tool;
+    EXPECT_EQ(tool.Run({"dump", "source.json"}), kExitDone) << tool.console.err;
+    return tool.files.files["source.json"];
+  }();
+  return dump;
+}
+
 }  // namespace
 
 TEST(ConfigCommandLine, CommandsOptionsAndMistakes) {
@@ -155,12 +166,7 @@ TEST(ConfigTool, StatusShowsThePagesTexts) {
 
 TEST(ConfigTool, ADumpIsAProfileThatGivesTheSameDump) {
   Tool tool;
-  std::string first;
-  {
-    SimFixture sim;
-    ASSERT_EQ(tool.Run({"dump", "printer.json"}), kExitDone) << tool.console.err;
-    first = tool.files.files.at("printer.json");
-  }
+  const std::string& first = DefaultDump();
   // The readable rows: label, parameter, limits, value and the name of the value.
   EXPECT_NE(first.find(R"({"param": 5, "label": {"text": "打印浓度", "hex": "B4 F2 D3 A1 C5 A8 B6 C8"}, "base": 60, )"
                        R"("min": 0, "max": 2, "default": 1, "value": 2, "valueName": "浓"})"),
@@ -203,13 +209,7 @@ TEST(ConfigTool, ADumpNeedsEveryTransaction) {
 
 TEST(ConfigTool, ApplyTakesTheFileWritesOnceAndReadsBack) {
   Tool tool;
-  std::string dump;
-  {
-    SimFixture source;
-    ASSERT_EQ(tool.Run({"dump", "source.json"}), kExitDone);
-    dump = tool.files.files.at("source.json");
-  }
-  tool.files.files["changed.json"] = WithValue(WithValue(dump, 5, 0), 21, 3);  // 打印浓度, a calibration
+  tool.files.files["changed.json"] = WithValue(WithValue(DefaultDump(), 5, 0), 21, 3);  // 打印浓度, a calibration
 
   SimFixture target;
   const std::vector<int32_t> before = target.ReadState().values;
@@ -237,13 +237,7 @@ TEST(ConfigTool, ApplyTakesTheFileWritesOnceAndReadsBack) {
 
 TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
   Tool tool;
-  std::string dump;
-  {
-    SimFixture source;
-    ASSERT_EQ(tool.Run({"dump", "source.json"}), kExitDone);
-    dump = tool.files.files.at("source.json");
-  }
-  tool.files.files["changed.json"] = WithValue(dump, 6, 9);
+  tool.files.files["changed.json"] = WithValue(DefaultDump(), 6, 9);
   struct Case {
     const char* profile;
     std::vector<const char*> args;
