@@ -280,7 +280,7 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
       const FileRow& f = group.rows[i];
       if (f.param == rows[i].param && SameLabel(f, rows[i])) continue;
       plan.refusals.push_back(texts::kAnotherModel + RowName(g, i, rows[i]) + texts::kInFile + FileLabel(f) + u"（" +
-                              texts::kParamWord + Number(f.param) + u"；" + f.place + u"）");
+                              texts::kParamWord + Number(f.param) + u"）" + texts::kSee + f.place);
       same = false;
     }
     if (same && group.rows.size() != rows.size()) {
@@ -311,8 +311,8 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
         order.push_back(row.param);
       } else if (*seen->second.row->value != *row.value) {
         plan.refusals.push_back(RowName(g, i, pages[g][i]) + texts::kTwoValues + Number(*seen->second.row->value) +
-                                u"（" + seen->second.row->valuePlace + u"）" + texts::kAnd + Number(*row.value) + u"（" +
-                                row.valuePlace + u"）");
+                                texts::kSee + seen->second.row->valuePlace + u"；" + Number(*row.value) + texts::kSee +
+                                row.valuePlace);
       }
     }
   }
@@ -321,7 +321,7 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     const Taken& t = byParam.at(param);
     const int32_t value = *t.row->value;
     const std::u16string name = RowName(t.g, t.i, pages[t.g][t.i]) + u"：";
-    const std::u16string where = u"（" + t.row->valuePlace + u"）";
+    const std::u16string where = texts::kSee + t.row->valuePlace;
     // Every parameter may be left to its default, but only one that the printer has.
     if (param >= printer.pnt_params.size()) {
       plan.refusals.push_back(name + texts::kNoSuchParam + where);

@@ -109,14 +109,15 @@ inline constexpr char16_t kInFile[] = u"，文件中为";
 inline constexpr char16_t kRowCountDiffers[] = u"的行数不同，文件中 ";
 inline constexpr char16_t kPrinterHas[] = u" 行，打印机 ";
 inline constexpr char16_t kRowCountEnd[] = u" 行";
-inline constexpr char16_t kTwoValues[] = u"：同一参数在文件中有两个不同的值 ";
-inline constexpr char16_t kAnd[] = u" 和 ";
+inline constexpr char16_t kTwoValues[] = u"：同一参数在文件中有两个不同的值：";
+// Where in the file: "，见第 12 行第 7 列（groups[0].rows[3].value）".
+inline constexpr char16_t kSee[] = u"，见";
 inline constexpr char16_t kNoSuchParam[] = u"打印机没有这个参数";
 inline constexpr char16_t kNoLimits[] = u"打印机没有给出这个参数的范围，无法检查值 ";
 inline constexpr char16_t kValueWord[] = u"值 ";
 inline constexpr char16_t kOutOfLimits[] = u" 超出打印机的范围 ";
 inline constexpr char16_t kCalibrationLeftOut[] =
-    u"文件中的纵向校正参数没有应用（需要时加 --include-calibration）。";
+    u"纵向校正参数没有应用：它们是每台打印机自己的校准值（需要时加 --include-calibration）。";
 inline constexpr char16_t kNothingToChange[] = u"打印机的设置与文件相同，没有写入。";
 inline constexpr char16_t kDryRunEnd[] = u"试运行：以上修改没有写入。";
 inline constexpr char16_t kWriteNotSent[] = u"没有写入。";

@@ -225,10 +225,10 @@ class Run {
       Err(texts::kRefused);
       return kExitFileRefused;
     }
-    if (plan.calibrationLeftOut) Err(texts::kCalibrationLeftOut);
     for (const Change& change : plan.changes) {
       Out(change.label + texts::kChangeSeparator + Number(change.from) + texts::kArrow + Number(change.to));
     }
+    if (plan.calibrationLeftOut) Err(texts::kCalibrationLeftOut);
     if (plan.changes.empty()) {
       Err(texts::kNothingToChange);
       return kExitDone;

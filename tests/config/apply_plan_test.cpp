@@ -142,7 +142,7 @@ TEST(ConfigApply, RefusalsNameWhatAndWhere) {
     bool calibration;
     std::vector<const char*> said;
   } cases[] = {
-      {File("3", "", "", ""), false, {"系统参数第 1 行“打印模式”（参数 0）", "值 3 超出打印机的范围 0..2", "groups[0].rows[0].value"}},
+      {File("3", "", "", ""), false, {"系统参数第 1 行“打印模式”（参数 0）：值 3 超出打印机的范围 0..2，见第 2 行第 ", "（groups[0].rows[0].value）"}},
       {File("", "", "-9", ""), false, {"仿真参数第 1 行", "值 -9 超出"}},
       {File("", "", "", "6"), true, {"纵向校正参数第 1 行", "值 6 超出打印机的范围 -5..5"}},
       // Another model: a label, a parameter, a row count.
@@ -151,7 +151,7 @@ TEST(ConfigApply, RefusalsNameWhatAndWhere) {
        false, {"文件属于另一型号的打印机：系统参数第 1 行“打印模式”（参数 0），文件中为“打印速度”"}},
       {R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}, {"param": 4, "label": "进纸方式"}]},
                       {"rows": [{"param": 2, "label": "仿真"}]}]})",
-       false, {"另一型号", "第 2 行“进纸方式”（参数 1）", "（参数 4；"}},
+       false, {"另一型号", "第 2 行“进纸方式”（参数 1）", "（参数 4），见第 "}},
       {R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}]}, {"rows": [{"param": 2, "label": "仿真"}]}]})",
        false, {"另一型号", "系统参数的行数不同，文件中 1 行，打印机 2 行"}},
       {R"({"groups": [{"rows": [{"param": 0, "label": "打印模式"}, {"param": 1, "label": "进纸方式"}]}]})",
@@ -212,7 +212,8 @@ TEST(ConfigApply, AParameterShownTwiceTakesOneValue) {
   EXPECT_TRUE(same.refusals.empty()) << Joined(same.refusals);
   EXPECT_EQ(same.changes.size(), 1u);
   const std::string refused = Joined(PlanApply(Read(file("0")), t.data, t.pages, false).refusals);
-  EXPECT_NE(refused.find("两个不同的值 2"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("两个不同的值：2，见第 "), std::string::npos) << refused;
+  EXPECT_NE(refused.find("；0，见第 "), std::string::npos) << refused;
 }
 
 TEST(ConfigApply, ReadBackDifferencesByLabel) {
