@@ -271,6 +271,12 @@ TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
   EXPECT_EQ(tool.console.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
   EXPECT_EQ(sim.LogText(), "");
   tool.monitor = false;
+  // A component without PrinterWriteUsb: the write does not go out, and nothing is sent.
+  tool.loader = MakeSystemPortLoader(SIM_PORT_NO_WRITE_PATH);
+  EXPECT_EQ(tool.Run({"apply", "changed.json"}), kExitNoPrinter);
+  EXPECT_NE(tool.console.err.find("与打印机的通信未完成。没有写入。"), std::string::npos) << tool.console.err;
+  EXPECT_EQ(Writes(sim), 0);
+  for (const auto& e : sim.Exchanges()) EXPECT_FALSE(e.bytes[0] == 0x18 && e.bytes[1] == 0x01) << e.line;
   // No component: the port's own message, once, on the error output.
   tool.loader = MakeSystemPortLoader("/nonexistent/libVelmoDotPrinterUSBPort.so");
   EXPECT_EQ(tool.Run({"status"}), kExitNoPrinter);
