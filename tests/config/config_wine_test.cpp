@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/json.h"
+#include "core/monitor_marker.h"
 #include "sim/sim_testing.h"
 #include "tests/support/ui_driver.h"
 
@@ -344,26 +345,17 @@ TEST(ConfigUnderWine, RestoreDefaultsAsTheMonitorSendsIt) {
   EXPECT_EQ(empty.Exchanges().size(), 1u);
 }
 
-TEST(ConfigUnderWine, RefusesBesideARunningMonitor) {
+TEST(ConfigUnderWine, RefusesWhileTheMonitorsMarkerExists) {
+  // What every running monitor holds, from whatever folder: the session-wide marker.
   SimFixture sim;
-  // A monitor from another folder, with its own component beside it.
-  Scratch other;
-  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kMonitor, other.folder()));
-  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, other.folder()));
-  drv::Program monitor;
-  ASSERT_TRUE(monitor.Start(other / kMonitor, other.folder()));
-  HWND main = drv::WaitTopWindow(monitor.pid(), kMainCaption);
-  ASSERT_NE(main, nullptr);
-  sim.ClearLog();
-
+  HANDLE marker = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(velmo::kMonitorMarkerName));
+  ASSERT_NE(marker, nullptr);
   const Result r = RunTool({L"status"});
   EXPECT_EQ(r.exit, 6u) << Describe(r);
   EXPECT_EQ(r.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(sim.LogText(), "");
-
-  drv::PostClose(main);
-  ASSERT_TRUE(monitor.WaitExit());
+  EXPECT_EQ(sim.LogText(), "");  // nothing reached the printer
+  ::CloseHandle(marker);
   const Result after = RunTool({L"status"});
   EXPECT_EQ(after.exit, 0u) << Describe(after);
 }
