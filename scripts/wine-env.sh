@@ -36,6 +36,20 @@ velmo_wine_cleanup() {
 }
 
 wineboot -i >/dev/null 2>&1 || true
+# The degree Celsius sign: the Chinese font maps U+2103 to an empty glyph, so wine would
+# never look for it elsewhere. A copy of that font without the mapping ("Velmo Hei", made
+# by fallback-font.py) stands in for the dialogs' font, and the sign comes from DejaVu Sans:
+# by font linking for plain text output, and by Uniscribe's fallback for Latin-script text
+# in edit boxes. Every glyph the Chinese font has is drawn from it as before.
+velmo_font="$velmo_root/build/fonts/velmo-hei.ttf"
+if [ ! -s "$velmo_font" ] || [ "$velmo_root/scripts/fallback-font.py" -nt "$velmo_font" ]; then
+  mkdir -p "$(dirname "$velmo_font")"
+  /usr/bin/python3 "$velmo_root/scripts/fallback-font.py" "$velmo_font"
+fi
+cp "$velmo_font" "$WINEPREFIX/drive_c/windows/Fonts/"
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v SimSun /t REG_MULTI_SZ \
+  /d 'velmo-hei.ttf,Velmo Hei\0DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1 || true
+wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 6e74616c /d 'DejaVu Sans' /f >/dev/null 2>&1 || true
 # Without a window manager, wine waits for one whenever a managed top-level window opens
 # or closes (about 2 s a message box); unmanaged windows open and close at once.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
