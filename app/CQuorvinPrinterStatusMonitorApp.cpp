@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/CQuorvinPrinterStatusMonitorDlg.h"
+#include "app/instance_claim.h"
 #include "core/link_session.h"
 #include "link/library_search.h"
 #include "link/port.h"
@@ -12,6 +13,11 @@
 
 BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
   velmo::RestrictLibrarySearch();
+
+  // Another start of this program file runs: its window is in front now, and this one
+  // ends before it talks to the printer.
+  velmo::InstanceClaim claim;
+  if (!claim.Acquire()) return FALSE;
 
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
@@ -31,6 +37,8 @@ BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
   {
     CQuorvinPrinterStatusMonitorDlg dlg(link);
     dlg.DoModal();
+    // The main window has closed: a new start may run while this one frees its tables.
+    claim.Release();
   }  // the main window object goes here, and frees the printer tables as it goes
 
   ui::SetMainWindow(nullptr);

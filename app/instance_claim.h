@@ -1,0 +1,47 @@
+#pragma once
+// One running monitor per program file. Two monitors started from the same file would
+// interleave their transactions on a printer that keeps the selected group between
+// transactions, and one would show or save another group's parameters. So the first
+// start claims the program file's full path; a later start of the same file brings the
+// running monitor's window to the front and ends before it makes any transaction.
+// Copies of the program in other folders are other files and run side by side.
+//
+// Every running monitor, whatever its folder, also holds the session-wide marker
+// kMonitorMarkerName (a mutex that nothing waits on), so that a companion tool can see
+// that a monitor runs and refuse to run beside it: OpenMutexW(SYNCHRONIZE, FALSE, name)
+// succeeds exactly while one does.
+
+#include <windows.h>
+
+#include <string>
+
+namespace velmo {
+
+inline constexpr wchar_t kMonitorMarkerName[] = L"Local\\VelmoPrinterStatusMonitor.Running";
+
+// The name of the claim on a program file: the same for every spelling of one full path
+// (letter case), different for different paths. In the session's namespace.
+std::wstring ProgramClaimName(const std::wstring& fullPath);
+
+class InstanceClaim {
+ public:
+  InstanceClaim() = default;
+  ~InstanceClaim() { Release(); }
+  InstanceClaim(const InstanceClaim&) = delete;
+  InstanceClaim& operator=(const InstanceClaim&) = delete;
+
+  // Claims this process's program file and takes the session-wide marker. False when
+  // another process holds the claim: its frontmost window, if it shows one, has been
+  // brought to the front. When the system refuses to make the claim at all, the program
+  // runs as it would without one (true).
+  bool Acquire();
+  // Gives the claim and the marker up; a new start of the same file then runs.
+  void Release();
+
+ private:
+  HANDLE claim_ = nullptr;
+  HANDLE marker_ = nullptr;
+  void* shared_ = nullptr;  // the claim's view: the process ID of its holder
+};
+
+}  // namespace velmo
