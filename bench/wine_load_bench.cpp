@@ -1,8 +1,11 @@
 // The real x64 program under wine against the simulated printer, from its start to the
 // end of its load sequence (its main window shows only once the load has run): the
-// transactions it made beside the number the exchange rules give, its time beside a floor
-// (the same transactions replayed in a bare loop of load, open, call and release, itself a
-// process started the same way), and the program's peak memory.
+// transactions it made beside the number the exchange rules give, its time beside two
+// floors, and the program's peak memory. The transaction floor replays the same
+// transactions in a bare loop of load, open, call and release; the UI floor is a bare
+// Win32 program that makes the same window, pages, texts, row labels and value boxes with
+// their items and talks to no printer. Each floor is a process started the same way as
+// the program, and the ratio is program / (transaction floor + UI floor).
 #include <windows.h>
 #include <psapi.h>
 
@@ -14,6 +17,7 @@
 
 #include "bench/exchange_count.h"
 #include "bench/replay.h"
+#include "bench/ui_layout.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
 #include "tests/support/monitor.h"
@@ -68,6 +72,7 @@ struct Result {
   uint64_t expected = 0;
   double programMs = 0;
   double floorMs = 0;
+  double uiFloorMs = 0;
   SIZE_T peakBytes = 0;
   SIZE_T floorPeakBytes = 0;
   uint64_t floorTransactions = 0;
@@ -93,21 +98,73 @@ double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
   return elapsed;
 }
 
-// One run of the program to its shown main window; the transactions it made, from the log.
-bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transaction>& made) {
-  driver::Program program;
+// Starts a program and waits for its main window; the time to it, or -1.
+double RunToShownWindow(driver::Program& program, const std::wstring& exe, const std::wstring& arguments,
+                        HWND& window) {
   const double start = Now();
-  if (!program.Start(driver::ExeFolder() + L"\\" + velmo::monitor::kProgramFile)) return false;
-  HWND window = nullptr;
+  if (!program.Start(exe, L"", arguments)) return -1;
+  window = nullptr;
   while (!window && program.Running() && Now() - start < 30 * 60 * 1000.0) {
     window = ShownMainWindow(program.pid());
     // Looking costs the system work too (every window is asked for): look seldom enough
     // that the program under measurement does not pay for it.
     if (!window) Sleep(20);
   }
-  const double elapsed = Now() - start;
-  if (!window) return false;
-  r.programMs = r.programMs > 0 ? std::min(r.programMs, elapsed) : elapsed;
+  return window ? Now() - start : -1;
+}
+
+double Best(double best, double time) { return best > 0 ? std::min(best, time) : time; }
+
+// What the program's load put on its pages, read off its windows.
+std::vector<bench::ControlLayout> ReadLayout(HWND main) {
+  std::vector<bench::ControlLayout> layout;
+  const int statusTexts[] = {1015, 1019, 1020, 1021, 1022, 1006, 1023, 1024, 1004};
+  for (int k = 0; k < 4; ++k) {
+    HWND page = driver::TabPage(main, 1000, k);
+    if (!page) continue;
+    if (k == 0) {
+      for (int id : statusTexts) {
+        bench::ControlLayout c;
+        c.page = 0;
+        c.id = id;
+        c.text = driver::Text(GetDlgItem(page, id));
+        layout.push_back(c);
+      }
+      continue;
+    }
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      bench::ControlLayout c;
+      c.page = k;
+      c.id = GetDlgCtrlID(child);
+      GetWindowRect(child, &c.rect);
+      MapWindowPoints(HWND_DESKTOP, page, reinterpret_cast<POINT*>(&c.rect), 2);
+      const std::wstring cls = driver::ClassName(child);
+      if (lstrcmpiW(cls.c_str(), L"Static") == 0 && c.id == 0xFFFF) {
+        c.kind = bench::ControlLayout::kLabel;
+        c.text = driver::Text(child);
+      } else if (lstrcmpiW(cls.c_str(), L"ComboBox") == 0) {
+        c.kind = bench::ControlLayout::kValueBox;
+        c.items = driver::ComboItems(child);
+        c.selection = driver::ComboSelection(child);
+        c.enabled = IsWindowEnabled(child) != FALSE;
+      } else {
+        continue;  // a control of the template
+      }
+      layout.push_back(std::move(c));
+    }
+  }
+  return layout;
+}
+
+// One run of the program to its shown main window; the transactions it made, from the
+// log, and (when asked) what its pages show.
+bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transaction>& made,
+                std::vector<bench::ControlLayout>* layout = nullptr) {
+  driver::Program program;
+  HWND window = nullptr;
+  const double elapsed = RunToShownWindow(program, driver::ExeFolder() + L"\\" + velmo::monitor::kProgramFile, L"", window);
+  if (elapsed < 0) return false;
+  r.programMs = Best(r.programMs, elapsed);
   if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program.pid())) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -118,9 +175,21 @@ bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transact
   }
   made = bench::TransactionsFromLog(fixture.Log());
   r.transactions = made.size();
+  if (layout) *layout = ReadLayout(window);
   driver::PostClose(window);
   program.WaitExit();
   return true;
+}
+
+// One run of the UI floor to its shown window.
+double RunUiFloor(const std::wstring& layoutFile) {
+  driver::Program program;
+  HWND window = nullptr;
+  const double elapsed =
+      RunToShownWindow(program, driver::ExeFolder() + L"\\velmo_bench_ui_floor.exe", L"\"" + layoutFile + L"\"", window);
+  if (window) driver::PostClose(window);
+  program.WaitExit();
+  return elapsed;
 }
 
 // Every run starts from a printer in the same fresh state, with an empty log.
@@ -129,34 +198,86 @@ void Reset(sim::SimFixture& fixture) {
   fixture.ClearLog();
 }
 
-// The program and the floor take turns, `rounds` times each, and each keeps its best time:
-// what the machine does meanwhile then weighs on neither side more than on the other.
+// The program and the floors take turns, `rounds` times each, and each keeps its best time:
+// what the machine does meanwhile then weighs on none of them more than on the others.
 Result Measure(const Case& c, int rounds) {
   Result r;
   sim::SimFixture fixture = c.profileFile.empty() ? sim::SimFixture() : sim::SimFixture::FromProfileFile(c.profileFile);
   r.expected = bench::ExpectedLoadTransactions(c.profileFile);
 
   std::vector<bench::Transaction> made;
-  if (!RunProgram(fixture, r, made)) return r;
+  std::vector<bench::ControlLayout> layout;
+  if (!RunProgram(fixture, r, made, &layout)) return r;
   const std::string file = fixture.dir() + "/transactions.txt";
   std::ofstream(file, std::ios::binary) << bench::ToText(made);
   const std::wstring wideFile(file.begin(), file.end());
+  const std::wstring layoutFile = wideFile + L".layout";
+  const std::wstring layoutText = bench::ToText(layout);
+  std::ofstream(layoutFile.c_str(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(layoutText.data()), static_cast<std::streamsize>(layoutText.size() * 2));
   for (int round = 0; round < rounds; ++round) {
     Reset(fixture);
     SIZE_T peak = 0;
-    const double floorMs = RunFloor(wideFile, peak);
-    r.floorMs = r.floorMs > 0 ? std::min(r.floorMs, floorMs) : floorMs;
+    r.floorMs = Best(r.floorMs, RunFloor(wideFile, peak));
     r.floorPeakBytes = std::max(r.floorPeakBytes, peak);
     // The floor must have made every transaction, or its time means nothing.
     r.floorTransactions = bench::TransactionsFromLog(fixture.Log()).size();
+    r.uiFloorMs = Best(r.uiFloorMs, RunUiFloor(layoutFile));
     if (round + 1 < rounds) {
       Reset(fixture);
       if (!RunProgram(fixture, r, made)) return r;
     }
   }
-  r.ok = r.transactions == r.expected && r.floorTransactions == r.transactions && r.floorMs > 0 &&
-         r.programMs / r.floorMs <= 1.2;
+  r.ok = r.transactions == r.expected && r.floorTransactions == r.transactions && r.floorMs > 0 && r.uiFloorMs > 0 &&
+         r.programMs / (r.floorMs + r.uiFloorMs) <= 1.2;
   return r;
+}
+
+// The cost of one transaction with the component `dll` (a full path): load it, open the
+// port, ask for the status words, release it. The median of `count` in a row, so that what
+// else the machine does meanwhile weighs little.
+double TransactionMs(const std::wstring& dll, int count) {
+  const unsigned char query[3] = {0x17, 0x00, 0x04};
+  unsigned char reply[64];
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    const double start = Now();
+    HMODULE lib = LoadLibraryW(dll.c_str());
+    if (!lib) return -1;
+    auto open = reinterpret_cast<OpenUSBPortFn>(reinterpret_cast<void*>(GetProcAddress(lib, kOpenUSBPort)));
+    auto get = reinterpret_cast<UsbPrinterGetCmdFn>(reinterpret_cast<void*>(GetProcAddress(lib, kUsbPrinterGetCmd)));
+    if (open && get && (open() & 0xFF) == 1) {
+      unsigned int length = 0;
+      get(query, 3, reply, sizeof reply, &length);
+    }
+    FreeLibrary(lib);
+    times.push_back(Now() - start);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// What one transaction costs with the simulated printer (its default profile and the
+// largest) beside a component that answers at once: the simulator's own share of every
+// time above.
+void PrintTransactionCosts() {
+  const int count = 500;
+  const std::wstring sim = driver::ExeFolder() + L"\\VelmoDotPrinterUSBPort.dll";
+  const std::wstring trivial = driver::ExeFolder() + L"\\VelmoTrivialPort.dll";
+  double defaultMs = 0, largestMs = 0;
+  {
+    sim::SimFixture fixture;
+    defaultMs = TransactionMs(sim, count);
+  }
+  {
+    sim::SimFixture fixture = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + "/largest.json");
+    largestMs = TransactionMs(sim, count);
+  }
+  const double trivialMs = TransactionMs(trivial, count);
+  std::printf("one transaction (load, open, status words, release; median of %d): simulator %.3f ms (default), "
+              "%.3f ms (largest); a component that answers at once %.3f ms\n",
+              count, defaultMs, largestMs, trivialMs);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -168,16 +289,20 @@ int main(int argc, char** argv) {
   };
   std::vector<Run> runs = {{{"default", ""}, 5}, {{"largest", sim::ProfilesDir() + "/largest.json"}, 2}};
   if (argc > 1 && std::string(argv[1]) == "--default-only") runs.resize(1);
+  PrintTransactionCosts();
+  if (argc > 1 && std::string(argv[1]) == "--costs-only") return 0;
   std::printf("x64 program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll)\n");
-  std::printf("%-8s %13s %9s %12s %10s %7s %14s %14s\n", "profile", "transactions", "expected", "program ms",
-              "floor ms", "ratio", "peak memory", "floor's peak");
+  std::printf("%-8s %13s %9s %11s %14s %11s %7s %13s %13s\n", "profile", "transactions", "expected", "program ms",
+              "transactions", "UI floor", "ratio", "peak memory", "floor's peak");
+  std::printf("%-8s %13s %9s %11s %14s %11s %7s\n", "", "", "", "", "floor ms", "ms", "");
   bool ok = true;
   for (const Run& run : runs) {
     const Case& c = run.c;
     const Result r = Measure(c, run.rounds);
-    std::printf("%-8s %13llu %9llu %12.1f %10.1f %7.3f %10.1f MiB %10.1f MiB\n", c.name.c_str(),
+    const double floors = r.floorMs + r.uiFloorMs;
+    std::printf("%-8s %13llu %9llu %11.1f %14.1f %11.1f %7.3f %9.1f MiB %9.1f MiB\n", c.name.c_str(),
                 static_cast<unsigned long long>(r.transactions), static_cast<unsigned long long>(r.expected),
-                r.programMs, r.floorMs, r.floorMs > 0 ? r.programMs / r.floorMs : 0.0,
+                r.programMs, r.floorMs, r.uiFloorMs, floors > 0 ? r.programMs / floors : 0.0,
                 static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
                 static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0));
     if (r.floorTransactions != r.transactions) {
@@ -187,6 +312,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ok = ok && r.ok;
   }
-  std::printf("%s\n", ok ? "within targets (transactions equal, ratio <= 1.2)" : "OUTSIDE TARGETS");
+  std::printf("%s\n", ok ? "within targets (transactions equal, program / (transaction floor + UI floor) <= 1.2)"
+                        : "OUTSIDE TARGETS");
   return ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "sim/platform.h"
 #include "sim/printer.h"
 #include "sim/profile.h"
+#include "sim/profile_cache.h"
 #include "sim/state.h"
 
 #if defined(_WIN32)
@@ -82,7 +83,7 @@ Loaded& Current() {
   if (!loaded.profileRead) {
     loaded.profileRead = true;
     std::string error;
-    loaded.profileOk = LoadProfile(loaded.profilePath, loaded.profile, error);
+    loaded.profileOk = LoadProfileCached(loaded.profilePath, JoinPath(dir, "profile.cache"), loaded.profile, error);
     if (!loaded.profileOk) Log(dir, ErrorLine(error + "; the printer is absent"));
   }
   return loaded;

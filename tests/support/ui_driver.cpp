@@ -39,11 +39,12 @@ Program::~Program() {
   if (process_) ::CloseHandle(process_);
 }
 
-bool Program::Start(const std::wstring& exePath, const std::wstring& workDir) {
+bool Program::Start(const std::wstring& exePath, const std::wstring& workDir, const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   std::wstring commandLine = L"\"" + exePath + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   if (!::CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
     return false;

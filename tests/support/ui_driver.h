@@ -28,9 +28,10 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Starts `exePath` with `workDir` as its current folder (empty: the test's own) and the
-  // test's environment. False when the process could not be created.
-  bool Start(const std::wstring& exePath, const std::wstring& workDir = L"");
+  // Starts `exePath` with `workDir` as its current folder (empty: the test's own), the
+  // test's environment and `arguments` after the program's name on its command line.
+  // False when the process could not be created.
+  bool Start(const std::wstring& exePath, const std::wstring& workDir = L"", const std::wstring& arguments = L"");
   DWORD pid() const { return pid_; }
   bool Running() const;
   // Waits until the process has ended; its exit code in *exitCode. False on time-out.

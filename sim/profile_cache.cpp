@@ -1,0 +1,227 @@
+#include "sim/profile_cache.h"
+
+#include <cstring>
+
+#include "sim/platform.h"
+
+namespace velmo::sim {
+
+namespace {
+
+constexpr char kMagic[] = "velmo-sim profile cache 1\n";
+
+class Writer {
+ public:
+  std::string out;
+  void U32(uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void Bytes(const std::string& s) {
+    U32(static_cast<uint32_t>(s.size()));
+    out += s;
+  }
+  void TextOf(const Text& t) {
+    Bytes(t.bytes);
+    U32(t.raw ? 1 : 0);
+  }
+  void OptU32(const std::optional<uint32_t>& v) {
+    U32(v ? 1 : 0);
+    U32(v.value_or(0));
+  }
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& in) : in_(in) {}
+  bool ok = true;
+  bool AtEnd() const { return pos_ == in_.size(); }
+  uint32_t U32() {
+    uint32_t v = 0;
+    if (!ok || in_.size() - pos_ < sizeof v) {
+      ok = false;
+      return 0;
+    }
+    std::memcpy(&v, in_.data() + pos_, sizeof v);
+    pos_ += sizeof v;
+    return v;
+  }
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+  std::string Bytes() {
+    const uint32_t n = U32();
+    if (!ok || in_.size() - pos_ < n) {
+      ok = false;
+      return std::string();
+    }
+    std::string s = in_.substr(pos_, n);
+    pos_ += n;
+    return s;
+  }
+  Text TextOf() {
+    Text t;
+    t.bytes = Bytes();
+    t.raw = U32() != 0;
+    return t;
+  }
+  std::optional<uint32_t> OptU32() {
+    const bool present = U32() != 0;
+    const uint32_t v = U32();
+    if (!present) return std::nullopt;
+    return v;
+  }
+  // A count of items that each take at least `itemBytes`: never more than the bytes left.
+  uint32_t Count(std::size_t itemBytes) {
+    const uint32_t n = U32();
+    if (ok && static_cast<uint64_t>(n) * itemBytes > in_.size() - pos_) ok = false;
+    return ok ? n : 0;
+  }
+
+ private:
+  const std::string& in_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string ProfileCacheBytes(const std::string& key, const std::string& defaultText, const Profile& p) {
+  Writer w;
+  w.out = kMagic;
+  w.Bytes(key);
+  w.Bytes(defaultText);
+  w.Bytes(p.identity);
+  w.Bytes(p.name);
+  w.TextOf(p.firmware);
+  w.I32(p.codePage);
+  w.U32(static_cast<uint32_t>(p.statusWords.size()));
+  for (int32_t v : p.statusWords) w.I32(v);
+  w.U32(static_cast<uint32_t>(p.parameters.size()));
+  for (const ParamDef& d : p.parameters) {
+    w.I32(d.maximum);
+    w.I32(d.minimum);
+    w.I32(d.def);
+    w.I32(d.value);
+  }
+  w.OptU32(p.limitsCount);
+  w.OptU32(p.valuesCount);
+  for (const std::optional<Text>& t : p.valueTexts) {
+    w.U32(t ? 1 : 0);
+    if (t) w.TextOf(*t);
+  }
+  w.U32(static_cast<uint32_t>(p.groups.size()));
+  for (const GroupDef& g : p.groups) {
+    w.OptU32(g.countByte ? std::optional<uint32_t>(*g.countByte) : std::nullopt);
+    w.U32(static_cast<uint32_t>(g.rows.size()));
+    for (const RowDef& r : g.rows) {
+      w.U32(r.param);
+      w.U32(r.base);
+      w.TextOf(r.label);
+    }
+  }
+  w.U32(p.edsData ? 1 : 0);
+  if (p.edsData) w.Bytes(std::string(p.edsData->begin(), p.edsData->end()));
+  w.OptU32(p.edsCrcWord);
+  w.U32(static_cast<uint32_t>(p.memory.size()));
+  for (const auto& [address, word] : p.memory) {
+    w.U32(address);
+    w.U32(word);
+  }
+  w.I32(p.faults.openResult);
+  w.U32(static_cast<uint32_t>(p.faults.openResults.size()));
+  for (int32_t v : p.faults.openResults) w.I32(v);
+  w.U32(p.faults.latencyMs);
+  w.U32(p.faults.badEdsCrc ? 1 : 0);
+  for (const ReplyFault& f : p.faults.replies) {
+    w.OptU32(f.length);
+    w.OptU32(f.reportedLength);
+  }
+  return w.out;
+}
+
+std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::string& key,
+                                        const std::string& defaultText) {
+  const std::size_t magic = sizeof kMagic - 1;
+  if (bytes.size() < magic || bytes.compare(0, magic, kMagic) != 0) return std::nullopt;
+  const std::string body = bytes.substr(magic);
+  Reader r(body);
+  if (r.Bytes() != key || !r.ok || r.Bytes() != defaultText || !r.ok) return std::nullopt;
+  Profile p;
+  p.identity = r.Bytes();
+  p.name = r.Bytes();
+  p.firmware = r.TextOf();
+  p.codePage = r.I32();
+  for (uint32_t n = r.Count(4), i = 0; i < n; ++i) p.statusWords.push_back(r.I32());
+  for (uint32_t n = r.Count(16), i = 0; i < n; ++i) {
+    ParamDef d;
+    d.maximum = r.I32();
+    d.minimum = r.I32();
+    d.def = r.I32();
+    d.value = r.I32();
+    p.parameters.push_back(d);
+  }
+  p.limitsCount = r.OptU32();
+  p.valuesCount = r.OptU32();
+  for (std::optional<Text>& t : p.valueTexts) {
+    if (r.U32() != 0) t = r.TextOf();
+  }
+  for (uint32_t n = r.Count(12), i = 0; i < n; ++i) {
+    GroupDef g;
+    if (const std::optional<uint32_t> count = r.OptU32()) g.countByte = static_cast<uint8_t>(*count);
+    for (uint32_t rows = r.Count(16), k = 0; k < rows; ++k) {
+      RowDef row;
+      row.param = static_cast<uint8_t>(r.U32());
+      row.base = static_cast<uint8_t>(r.U32());
+      row.label = r.TextOf();
+      g.rows.push_back(std::move(row));
+    }
+    p.groups.push_back(std::move(g));
+  }
+  if (r.U32() != 0) {
+    const std::string eds = r.Bytes();
+    p.edsData = std::vector<uint8_t>(eds.begin(), eds.end());
+  }
+  p.edsCrcWord = r.OptU32();
+  for (uint32_t n = r.Count(8), i = 0; i < n; ++i) {
+    const uint32_t address = r.U32();
+    p.memory[address] = r.U32();
+  }
+  p.faults.openResult = r.I32();
+  for (uint32_t n = r.Count(4), i = 0; i < n; ++i) p.faults.openResults.push_back(r.I32());
+  p.faults.latencyMs = r.U32();
+  p.faults.badEdsCrc = r.U32() != 0;
+  for (ReplyFault& f : p.faults.replies) {
+    f.length = r.OptU32();
+    f.reportedLength = r.OptU32();
+  }
+  if (!r.ok || !r.AtEnd()) return std::nullopt;
+  return p;
+}
+
+bool LoadProfileCached(const std::optional<std::string>& path, const std::string& cachePath, Profile& profile,
+                       std::string& error) {
+  const bool builtIn = !path || path->empty();
+  std::string text;
+  if (!builtIn) {
+    std::optional<std::string> file = ReadWholeFile(*path);
+    if (!file) return LoadProfile(path, profile, error);  // reports the unreadable file
+    text = std::move(*file);
+  }
+  // The key tells the built-in profile from a file, whatever the file holds.
+  const std::string key = builtIn ? std::string("built-in") : "file\n" + text;
+  const std::string& defaultText = DefaultProfileJson();
+  if (const std::optional<std::string> cached = ReadWholeFile(cachePath)) {
+    if (std::optional<Profile> hit = ProfileFromCache(*cached, key, defaultText)) {
+      profile = std::move(*hit);
+      return true;
+    }
+  }
+  bool ok = false;
+  if (builtIn) {
+    ok = LoadProfile(std::nullopt, profile, error);
+  } else if (ParseProfile(text, profile, error)) {
+    ok = true;
+  } else {
+    error = "profile " + *path + ": " + error;
+  }
+  if (ok) StoreFile(cachePath, ProfileCacheBytes(key, defaultText, profile));
+  return ok;
+}
+
+}  // namespace velmo::sim
