@@ -1,0 +1,100 @@
+#include "app/load_progress_window.h"
+
+#include <commctrl.h>
+
+#include "core/load_progress.h"
+
+namespace velmo {
+
+namespace {
+
+// Client area, in pixels: a line of text over the bar, with margins.
+constexpr int kWidth = 360, kMargin = 12, kLineHeight = 20, kBarHeight = 18;
+
+LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Closing is the load's business, not the user's.
+  if (message == WM_CLOSE) return 0;
+  return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool RegisterProgressClass(HINSTANCE module) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (::GetClassInfoExW(module, kLoadProgressClass, &existing)) return true;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ProgressProc;
+  wc.hInstance = module;
+  wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32514));  // the busy cursor: IDC_WAIT
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kLoadProgressClass;
+  return ::RegisterClassExW(&wc) != 0;
+}
+
+}  // namespace
+
+bool LoadProgressWindow::Open() {
+  if (hwnd_) return true;
+  HINSTANCE module = ::GetModuleHandleW(nullptr);
+  if (!RegisterProgressClass(module)) return false;
+
+  // The window's size from its client area; centred on the work area of the main screen.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_BORDER;
+  RECT frame = {0, 0, kWidth, kMargin + kLineHeight + 6 + kBarHeight + kMargin};
+  ::AdjustWindowRectEx(&frame, style, FALSE, 0);
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  const int x = work.left + (work.right - work.left - width) / 2;
+  const int y = work.top + (work.bottom - work.top - height) / 2;
+
+  const std::wstring caption(kLoadProgressCaption, kLoadProgressCaption + (sizeof kLoadProgressCaption / 2 - 1));
+  hwnd_ = ::CreateWindowExW(0, kLoadProgressClass, caption.c_str(), style, x, y, width, height, nullptr, nullptr,
+                            module, nullptr);
+  if (!hwnd_) return false;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  line_ = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kMargin,
+                            kMargin, kWidth - 2 * kMargin, kLineHeight, hwnd_, nullptr, module, nullptr);
+  bar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, kMargin, kMargin + kLineHeight + 6,
+                           kWidth - 2 * kMargin, kBarHeight, hwnd_, nullptr, module, nullptr);
+  if (font_ && line_) ::SendMessageW(line_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  if (bar_) ::SendMessageW(bar_, PBM_SETRANGE32, 0, kLoadProgressRange);
+  ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+  ::UpdateWindow(hwnd_);
+  return true;
+}
+
+void LoadProgressWindow::Update(int position, const std::wstring& line) {
+  if (!hwnd_) return;
+  if (position != position_ && bar_) ::SendMessageW(bar_, PBM_SETPOS, position, 0);
+  if (line != text_ && line_) ::SetWindowTextW(line_, line.c_str());
+  position_ = position;
+  text_ = line;
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void LoadProgressWindow::Close() {
+  if (hwnd_) ::DestroyWindow(hwnd_);
+  if (font_) ::DeleteObject(font_);
+  hwnd_ = line_ = bar_ = nullptr;
+  font_ = nullptr;
+  position_ = -1;
+  text_.clear();
+}
+
+void LetTheSystemPaint() {
+  MSG msg;
+  // Looking at the queue delivers what was sent to the thread; nothing posted is taken.
+  ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  // Painting, a bounded number of times: a window that never validates cannot hold the load.
+  for (int i = 0; i < 32 && ::PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE);
+       ++i) {
+    ::DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace velmo

@@ -1,0 +1,47 @@
+#pragma once
+// The progress window of a long load: a small top-level window of its own class (not a
+// dialog box) with the caption "正在读取打印机参数", one line of what is being read and a
+// bar over the whole load. It takes no input: the load runs without a message loop, and
+// between transactions only painting and sent messages go through (LetTheSystemPaint).
+
+#include <windows.h>
+
+#include <string>
+
+namespace velmo {
+
+// The progress window's class, for the tests and the second start that looks for it.
+inline constexpr wchar_t kLoadProgressClass[] = L"VelmoLoadProgress";
+
+class LoadProgressWindow {
+ public:
+  LoadProgressWindow() = default;
+  ~LoadProgressWindow() { Close(); }
+  LoadProgressWindow(const LoadProgressWindow&) = delete;
+  LoadProgressWindow& operator=(const LoadProgressWindow&) = delete;
+
+  // Makes and shows the window, centred on the screen. False when the system refused it;
+  // the load goes on without it.
+  bool Open();
+  bool IsOpen() const { return hwnd_ != nullptr; }
+  // The bar's position (0 to kLoadProgressRange) and the line; repainted at once.
+  void Update(int position, const std::wstring& line);
+  void Close();
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+  HWND line_ = nullptr;
+  HWND bar_ = nullptr;
+  HFONT font_ = nullptr;
+  int position_ = -1;
+  std::wstring text_;
+};
+
+// Between two transactions of the load: delivers the messages other threads and programs
+// send (device notifications among them) and paints what needs painting. Input and posted
+// messages stay queued until the load has ended, so no handler of the program runs in the
+// middle of the load unless the system sends it.
+void LetTheSystemPaint();
+
+}  // namespace velmo

@@ -1,0 +1,51 @@
+#include "core/load_progress.h"
+
+#include <algorithm>
+
+#include "core/texts.h"
+
+namespace velmo {
+
+namespace {
+
+std::u16string Number(int n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+void LoadProgress::StepStarted(int step) {
+  step_ = std::clamp(step, 0, kSteps - 1);
+  rows_ = -1;
+  rowsDone_ = 0;
+}
+
+void LoadProgress::PageRows(int step, int rows) {
+  if (step != step_) return;
+  rows_ = std::max(rows, 0);
+  rowsDone_ = 0;
+}
+
+void LoadProgress::RowDone(int step, int /*row*/) {
+  if (step != step_ || rows_ < 0) return;
+  rowsDone_ = std::min(rowsDone_ + 1, rows_);
+}
+
+void LoadProgress::Ended() { ended_ = true; }
+
+int LoadProgress::Position() const {
+  if (ended_) return kLoadProgressRange;
+  const int stepStart = step_ * kLoadProgressRange / kSteps;
+  if (step_ < kFirstPageStep || rows_ <= 0) return stepStart;
+  return stepStart + rowsDone_ * kLoadProgressRange / (kSteps * rows_);
+}
+
+std::u16string LoadProgress::Line() const {
+  if (step_ < kFirstPageStep) return kTabs[0];
+  std::u16string line = kTabs[step_ - kFirstPageStep + 1];
+  if (rows_ >= 0) line += u" " + Number(rowsDone_) + u"/" + Number(rows_);
+  return line;
+}
+
+}  // namespace velmo

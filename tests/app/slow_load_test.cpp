@@ -1,0 +1,136 @@
+// A load that takes seconds (every transaction of the simulated printer waits): the
+// progress window shows while it runs, the exchanges are those of a quick load, a removal
+// is handled at once and an arrival once the load has ended, and a second start ends
+// without touching the printer.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <dbt.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/sim_testing.h"
+#include "tests/support/ui_driver.h"
+
+namespace drv = velmo::driver;
+using velmo::sim::SimFixture;
+
+namespace {
+
+const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
+const wchar_t kProgressCaption[] = L"正在读取打印机参数";
+const wchar_t kProgressClass[] = L"VelmoLoadProgress";
+const int kSave = 1011, kRestore = 1012;
+// About 90 transactions of 25 ms: a load of a few seconds.
+const char kSlowPrinter[] = R"({"extends": "default", "faults": {"latencyMs": 25}})";
+const char kProbe[] = "Load\nOpenUSBPort result=1\nUnload\n";
+
+std::wstring ProgramPath() { return drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe"; }
+
+// The exchange log of a whole start-up against the default printer without latency.
+const std::string& QuickLoadLog() {
+  static const std::string log = [] {
+    SimFixture sim;
+    drv::Program program;
+    if (!program.Start(ProgramPath(), drv::ExeFolder())) return std::string("(not started)");
+    HWND main = drv::WaitTopWindow(program.pid(), kMainCaption);
+    const std::string text = sim.LogText();
+    if (main) drv::PostClose(main);
+    program.WaitExit();
+    return main ? text : std::string("(no main window)");
+  }();
+  return log;
+}
+
+bool ButtonsEnabled(HWND main) {
+  return drv::IsEnabled(drv::FindControl(main, kSave)) && drv::IsEnabled(drv::FindControl(main, kRestore));
+}
+
+bool ButtonsDisabled(HWND main) {
+  return !drv::IsEnabled(drv::FindControl(main, kSave)) && !drv::IsEnabled(drv::FindControl(main, kRestore));
+}
+
+class SlowLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(QuickLoadLog().find("UsbPrinterGetCmd"), std::string::npos) << QuickLoadLog();
+    sim_ = std::make_unique<SimFixture>(kSlowPrinter);
+    ASSERT_TRUE(program_.Start(ProgramPath(), drv::ExeFolder()));
+    progress_ = drv::WaitTopWindow(program_.pid(), kProgressCaption, 15000);
+    ASSERT_NE(progress_, nullptr) << "no progress window";
+  }
+  HWND WaitMain() {
+    HWND main = drv::WaitTopWindow(program_.pid(), kMainCaption);
+    EXPECT_NE(main, nullptr) << "the main window did not appear";
+    return main;
+  }
+  void CloseAndExpectEnd(HWND main) {
+    drv::PostClose(main);
+    DWORD code = 1;
+    EXPECT_TRUE(program_.WaitExit(drv::kWaitMs, &code));
+    EXPECT_EQ(code, 0u);
+  }
+
+  std::unique_ptr<SimFixture> sim_;
+  drv::Program program_;
+  HWND progress_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SlowLoad, ProgressWindowWhileItRunsThenTheMainWindowWithTheSameExchanges) {
+  EXPECT_EQ(drv::ClassName(progress_), kProgressClass) << "a window class of its own";
+  HWND bar = nullptr;
+  for (HWND child = ::GetWindow(progress_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (drv::ClassName(child) == PROGRESS_CLASSW) bar = child;
+  }
+  ASSERT_NE(bar, nullptr) << "no progress bar";
+  EXPECT_EQ(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 1000);
+  // The main window is not shown while the load runs.
+  HWND hidden = drv::FindTopWindow(program_.pid(), kMainCaption);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(hidden));
+
+  HWND main = WaitMain();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(::IsWindow(progress_)) << "the progress window outlived the load";
+  EXPECT_TRUE(ButtonsEnabled(main));
+  EXPECT_TRUE(sim_->LogText() == QuickLoadLog()) << "the exchanges differ from a quick load's:\n" << sim_->LogText();
+  CloseAndExpectEnd(main);
+}
+
+// The system sends device notifications: between two transactions of the load they are
+// delivered. A removal disables the buttons at once; an arrival waits for the load's end,
+// then probes and enables them, and nothing is loaded again.
+TEST_F(SlowLoad, ARemovalIsHandledAtOnceAndAnArrivalAfterTheLoad) {
+  HWND hidden = drv::FindTopWindow(program_.pid(), kMainCaption);
+  ASSERT_NE(hidden, nullptr);
+  LRESULT answer = 0;
+  ASSERT_TRUE(drv::SendDeviceChange(hidden, DBT_DEVICEREMOVECOMPLETE, &answer, 5000)) << "not delivered in the load";
+  EXPECT_EQ(answer, TRUE);
+  EXPECT_TRUE(ButtonsDisabled(hidden)) << "the removal waited";
+  ASSERT_TRUE(drv::SendDeviceChange(hidden, DBT_DEVICEARRIVAL, &answer, 5000)) << "not delivered in the load";
+  EXPECT_EQ(answer, TRUE);
+  EXPECT_TRUE(::IsWindow(progress_)) << "the load should still run";
+
+  HWND main = WaitMain();
+  ASSERT_NE(main, nullptr);
+  for (int i = 0; i < 100 && !ButtonsEnabled(main); ++i) ::Sleep(50);
+  EXPECT_TRUE(ButtonsEnabled(main)) << "the arrival was not handled after the load";
+  EXPECT_TRUE(sim_->LogText() == QuickLoadLog() + kProbe) << "expected the load, then one probe:\n" << sim_->LogText();
+  CloseAndExpectEnd(main);
+}
+
+TEST_F(SlowLoad, ASecondStartDuringTheLoadEndsAtOnceWithoutTouchingThePrinter) {
+  drv::Program second;
+  ASSERT_TRUE(second.Start(ProgramPath(), drv::ExeFolder()));
+  DWORD code = 1;
+  EXPECT_TRUE(second.WaitExit(10000, &code)) << "the second start waits";
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(::IsWindow(progress_)) << "the load should still run";
+  HWND main = WaitMain();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(sim_->LogText() == QuickLoadLog()) << "the second start reached the printer:\n" << sim_->LogText();
+  CloseAndExpectEnd(main);
+}
