@@ -76,6 +76,7 @@ struct Result {
   SIZE_T peakBytes = 0;
   SIZE_T floorPeakBytes = 0;
   uint64_t floorTransactions = 0;
+  int labels = 0, boxes = 0, items = 0;  // what the UI floor makes
   bool ok = false;
 };
 
@@ -212,6 +213,11 @@ Result Measure(const Case& c, int rounds) {
   std::ofstream(file, std::ios::binary) << bench::ToText(made);
   const std::wstring wideFile(file.begin(), file.end());
   const std::wstring layoutFile = wideFile + L".layout";
+  for (const bench::ControlLayout& control : layout) {
+    r.labels += control.kind == bench::ControlLayout::kLabel ? 1 : 0;
+    r.boxes += control.kind == bench::ControlLayout::kValueBox ? 1 : 0;
+    r.items += static_cast<int>(control.items.size());
+  }
   const std::wstring layoutText = bench::ToText(layout);
   std::ofstream(layoutFile.c_str(), std::ios::binary)
       .write(reinterpret_cast<const char*>(layoutText.data()), static_cast<std::streamsize>(layoutText.size() * 2));
@@ -305,6 +311,8 @@ int main(int argc, char** argv) {
                 r.programMs, r.floorMs, r.uiFloorMs, floors > 0 ? r.programMs / floors : 0.0,
                 static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
                 static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0));
+    std::printf("  the UI floor made %d row labels and %d value boxes with %d items in all\n", r.labels, r.boxes,
+                r.items);
     if (r.floorTransactions != r.transactions) {
       std::printf("  the floor made %llu transactions, not %llu\n", static_cast<unsigned long long>(r.floorTransactions),
                   static_cast<unsigned long long>(r.transactions));
