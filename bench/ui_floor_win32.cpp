@@ -72,9 +72,11 @@ void Build(HWND main) {
       SendMessageW(box, WM_SETFONT, SendMessageW(page, WM_GETFONT, 0, 0), TRUE);
       MoveWindow(box, c.rect.left, c.rect.top, c.rect.right - c.rect.left, 50, TRUE);
       SendMessageW(box, CB_SETITEMHEIGHT, 1, 20);
+      SendMessageW(box, WM_SETREDRAW, FALSE, 0);
       for (auto item = c.items.rbegin(); item != c.items.rend(); ++item) {
         SendMessageW(box, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(item->c_str()));
       }
+      SendMessageW(box, WM_SETREDRAW, TRUE, 0);
       SendMessageW(box, CB_SETCURSEL, c.selection, 0);
       if (!c.enabled) EnableWindow(box, FALSE);
     }

@@ -36,6 +36,7 @@ struct Loaded {
   bool profileOk = false;
   Profile profile;
   LoadMemory memory;
+  AppendingFile log;  // exchanges.log, open for the whole load
 };
 
 Loaded* g_loaded = nullptr;
@@ -47,7 +48,12 @@ std::string SimFolder() {
 }
 
 void Log(const std::string& dir, const std::string& line) {
-  AppendToFile(JoinPath(dir, "exchanges.log"), line + "\n");
+  const std::string path = JoinPath(dir, "exchanges.log");
+  if (g_loaded) {
+    g_loaded->log.Append(path, line + "\n");
+  } else {
+    AppendToFile(path, line + "\n");
+  }
 }
 
 void OnLoad() {

@@ -27,6 +27,24 @@ bool MakeFolder(const std::string& path);
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // Appends the text as it stands (the caller adds the line end); false on failure.
 bool AppendToFile(const std::string& path, const std::string& text);
+
+// A file kept open for appending: the log lines of one load of the component go through
+// one open file instead of one open and close each. Every line is still appended, whole,
+// as it is written.
+class AppendingFile {
+ public:
+  AppendingFile() = default;
+  ~AppendingFile() { Close(); }
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+  // Opens `path` on first use (and again when the path changes); false on failure.
+  bool Append(const std::string& path, const std::string& text);
+  void Close();
+
+ private:
+  std::string path_;
+  void* file_ = nullptr;  // the platform's open file
+};
 // Writes the text to a temporary file beside the target, then moves it over the target,
 // so a reader never sees half a file.
 bool StoreFile(const std::string& path, const std::string& text);

@@ -59,6 +59,25 @@ bool AppendToFile(const std::string& path, const std::string& text) {
   return std::fclose(file) == 0 && written;
 }
 
+bool AppendingFile::Append(const std::string& path, const std::string& text) {
+  if (file_ && path != path_) Close();
+  if (!file_) {
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) return false;
+    file_ = file;
+    path_ = path;
+  }
+  FILE* file = static_cast<FILE*>(file_);
+  // Out at once: a reader sees every line as soon as its call has ended.
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+}
+
+void AppendingFile::Close() {
+  if (file_) std::fclose(static_cast<FILE*>(file_));
+  file_ = nullptr;
+  path_.clear();
+}
+
 bool StoreFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp" + std::to_string(getpid());
   FILE* file = std::fopen(temporary.c_str(), "wb");

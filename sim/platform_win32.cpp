@@ -86,6 +86,26 @@ bool AppendToFile(const std::string& path, const std::string& text) {
   return ok;
 }
 
+bool AppendingFile::Append(const std::string& path, const std::string& text) {
+  if (file_ && path != path_) Close();
+  if (!file_) {
+    HANDLE file = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    file_ = file;
+    path_ = path;
+  }
+  DWORD written = 0;
+  return WriteFile(static_cast<HANDLE>(file_), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
+}
+
+void AppendingFile::Close() {
+  if (file_) CloseHandle(static_cast<HANDLE>(file_));
+  file_ = nullptr;
+  path_.clear();
+}
+
 bool StoreFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp" + std::to_string(GetCurrentProcessId());
   const std::wstring wideTemporary = Widen(temporary);
