@@ -33,7 +33,10 @@ CQuorvinPrinterStatusMonitorDlg::CQuorvinPrinterStatusMonitorDlg(velmo::LinkSess
       m_simulationPage(link),
       m_colAdjPage(link) {}
 
-CQuorvinPrinterStatusMonitorDlg::~CQuorvinPrinterStatusMonitorDlg() { m_link.tables().FreeAll(); }
+CQuorvinPrinterStatusMonitorDlg::~CQuorvinPrinterStatusMonitorDlg() {
+  m_link.SetObserver(nullptr);
+  m_link.tables().FreeAll();
+}
 
 UI_BEGIN_MESSAGE_MAP(CQuorvinPrinterStatusMonitorDlg, ui::Dialog)
   UI_ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
@@ -94,7 +97,9 @@ BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
   for (int id : kHiddenStatusControls) ::ShowWindow(m_statusPage.GetDlgItem(id), SW_HIDE);
 
   // The probe, then the load sequence; without a printer the window ends before the user
-  // sees it (EndForNoPrinter), and the program with it.
+  // sees it (EndForNoPrinter), and the program with it. The window shows once the load has
+  // run; a long load shows its progress meanwhile.
+  m_link.SetObserver(&m_loadProgress);
   m_link.StartUp(*this);
   return TRUE;
 }

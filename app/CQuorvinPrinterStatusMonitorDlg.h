@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "app/load_progress_window.h"
 #include "core/link_session.h"
 #include "core/save_plan.h"
 #include "pages/CQuorvinePrinterStatus.h"
@@ -68,6 +69,8 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   void OnTcnSelchangeTab(NMHDR* header, LRESULT* result);
 
   velmo::LinkSession& m_link;  // LinkState, the port and the printer tables
+  // Told how every load goes: paints between its transactions, shows its progress when long.
+  velmo::LoadProgressDisplay m_loadProgress;
   HICON m_hIcon;
   ui::TabCtrl m_tab;
   CQuorvinePrinterStatus m_statusPage;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/load_progress.h"
+#include "core/texts.h"
 
 namespace velmo {
 
@@ -48,7 +49,8 @@ bool LoadProgressWindow::Open() {
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
 
-  const std::wstring caption(kLoadProgressCaption, kLoadProgressCaption + (sizeof kLoadProgressCaption / 2 - 1));
+  const std::u16string text = texts::kLoadProgressCaption;
+  const std::wstring caption(text.begin(), text.end());
   hwnd_ = ::CreateWindowExW(0, kLoadProgressClass, caption.c_str(), style, x, y, width, height, nullptr, nullptr,
                             module, nullptr);
   if (!hwnd_) return false;
@@ -84,6 +86,32 @@ void LoadProgressWindow::Close() {
   font_ = nullptr;
   position_ = -1;
   text_.clear();
+}
+
+void LoadProgressDisplay::StepStarted(LoadStep step) {
+  if (step == LoadStep::kEdsImage) {
+    model_ = LoadProgress();
+    start_ = ::GetTickCount64();
+  }
+  model_.StepStarted(static_cast<int>(step));
+}
+
+void LoadProgressDisplay::PageRows(LoadStep step, int rows) { model_.PageRows(static_cast<int>(step), rows); }
+
+void LoadProgressDisplay::RowDone(LoadStep step, int row) { model_.RowDone(static_cast<int>(step), row); }
+
+void LoadProgressDisplay::TransactionDone(const LoadPoint&) {
+  if (!window_.IsOpen() && ::GetTickCount64() - start_ > kLoadProgressDelayMs) window_.Open();
+  if (window_.IsOpen()) {
+    const std::u16string line = model_.Line();
+    window_.Update(model_.Position(), std::wstring(line.begin(), line.end()));
+  }
+  LetTheSystemPaint();
+}
+
+void LoadProgressDisplay::LoadEnded() {
+  model_.Ended();
+  window_.Close();
 }
 
 void LetTheSystemPaint() {

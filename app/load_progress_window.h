@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "core/link_session.h"
+#include "core/load_progress.h"
+
 namespace velmo {
 
 // The progress window's class, for the tests and the second start that looks for it.
@@ -36,6 +39,23 @@ class LoadProgressWindow {
   HFONT font_ = nullptr;
   int position_ = -1;
   std::wstring text_;
+};
+
+// The load's observer in the program: between two transactions it lets the system paint
+// and deliver sent messages; once the load has run for longer than a second it shows the
+// progress window, which goes as soon as the load ends.
+class LoadProgressDisplay : public LoadObserver {
+ public:
+  void StepStarted(LoadStep step) override;
+  void PageRows(LoadStep step, int rows) override;
+  void RowDone(LoadStep step, int row) override;
+  void TransactionDone(const LoadPoint& at) override;
+  void LoadEnded() override;
+
+ private:
+  LoadProgress model_;
+  LoadProgressWindow window_;
+  ULONGLONG start_ = 0;
 };
 
 // Between two transactions of the load: delivers the messages other threads and programs

@@ -68,8 +68,13 @@ void LinkSession::StartUp(LinkWindows& windows) {
 }
 
 void LinkSession::OnArrival(LinkWindows& windows) {
-  // The device data is not looked at: any arrival counts.
-  if (loading_) return;
+  // The device data is not looked at: any arrival counts. One that comes while the load
+  // runs (between its transactions, or in one of its message boxes) would start the load a
+  // second time, nested in the first: it waits for the load's end.
+  if (loading_) {
+    arrivalPending_ = true;
+    return;
+  }
   const bool present = port_.Probe() != 0;
   Apply(Transition(state_, present ? LinkEvent::kArrivalProbeOk : LinkEvent::kArrivalProbeFailed), windows);
 }
@@ -117,6 +122,11 @@ void LinkSession::RunLoadSteps(LinkWindows& windows) {
   port_.SetListener(previous);
   loading_ = false;
   if (observer_) observer_->LoadEnded();
+  // An arrival during the load: its probe now, and the buttons as the table has it.
+  if (arrivalPending_) {
+    arrivalPending_ = false;
+    OnArrival(windows);
+  }
 }
 
 void LinkSession::SetStateForTesting(uint32_t state) { state_ = state; }

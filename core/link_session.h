@@ -16,7 +16,8 @@
 //   0      arrival, probe succeeds        0     the buttons enabled, nothing read
 //   2      arrival, probe succeeds        3     the buttons enabled, the load steps run
 //   any    removal complete               same  the buttons disabled
-//   any    arrival while a load runs      same  ignored: no probe (the pages are built once)
+//   any    arrival while a load runs      same  kept, and taken as above once the load has
+//                                               ended (the pages are built once)
 
 #include <cstdint>
 
@@ -135,7 +136,8 @@ class LinkSession {
   // the limits, the values, the firmware version, the status, the three pages, and
   // DATA_LOADED. No step looks at another's outcome. Always 0.
   int LoadPrinterData(LinkWindows& windows);
-  // A USB printer arrival (any device arrival counts) and a removal.
+  // A USB printer arrival (any device arrival counts) and a removal. An arrival while the
+  // load runs is kept and taken once the load has ended.
   void OnArrival(LinkWindows& windows);
   void OnRemoval(LinkWindows& windows);
 
@@ -157,6 +159,8 @@ class LinkSession {
   // The load can wait in a message box, whose message loop would otherwise let a device
   // arrival start it a second time, nested in the first.
   bool loading_ = false;
+  // An arrival came while the load ran: it is taken at the load's end.
+  bool arrivalPending_ = false;
   LoadObserver* observer_ = nullptr;
 };
 

@@ -42,8 +42,8 @@ int LoadProgress::Position() const {
 }
 
 std::u16string LoadProgress::Line() const {
-  if (step_ < kFirstPageStep) return kTabs[0];
-  std::u16string line = kTabs[step_ - kFirstPageStep + 1];
+  if (step_ < kFirstPageStep) return texts::kTabs[0];
+  std::u16string line = texts::kTabs[step_ - kFirstPageStep + 1];
   if (rows_ >= 0) line += u" " + Number(rowsDone_) + u"/" + Number(rows_);
   return line;
 }

@@ -12,7 +12,6 @@ namespace velmo {
 
 // The window shows once the load has run for longer than this.
 inline constexpr uint32_t kLoadProgressDelayMs = 1000;
-inline constexpr char16_t kLoadProgressCaption[] = u"正在读取打印机参数";
 // The bar's range: thousandths of the whole load.
 inline constexpr int kLoadProgressRange = 1000;
 

@@ -15,6 +15,10 @@ namespace velmo::texts {
 inline constexpr const char16_t* kTabs[4] = {u"打印机状态", u"针式打印机系统参数", u"针式打印机仿真参数",
                                              u"针式打印机纵向校正参数"};
 
+// The caption of the window that shows the progress of a long load; its line is the first
+// tab's text, then a parameter page's tab text with its rows done and its rows.
+inline constexpr char16_t kLoadProgressCaption[] = u"正在读取打印机参数";
+
 // --- the port and the readers (message boxes captioned with the program's name) -----------
 
 // Once per transaction whose port component cannot be loaded.

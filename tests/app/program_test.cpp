@@ -241,9 +241,9 @@ TEST_F(RunningProgram, RemovalAndArrivalOnlyToggleTheButtons) {
   drv::RemoveTree(folder);
 }
 
-// A printer arrival while the load sequence waits in one of its message boxes is ignored:
-// nothing is loaded twice.
-TEST_F(RunningProgram, ArrivalDuringTheLoadSequenceIsIgnored) {
+// A printer arrival while the load sequence waits in one of its message boxes waits for the
+// load's end: then its probe, and nothing is loaded twice.
+TEST_F(RunningProgram, ArrivalDuringTheLoadSequenceWaitsForItsEnd) {
   StartWith(R"({"extends": "default", "faults": {"badEdsCrc": true}})");
   auto box = drv::WaitMessageBox(program_.pid(), {});
   ASSERT_TRUE(box.has_value());
@@ -277,6 +277,11 @@ TEST_F(RunningProgram, ArrivalDuringTheLoadSequenceIsIgnored) {
                            SelectGroup(0), SelectGroup(2)}) {
     EXPECT_EQ(Occurrences(exchanges, call), 1) << sim_->LogText();
   }
+  const std::string log = sim_->LogText();
+  const std::string probe = "Unload\nLoad\nOpenUSBPort result=1\nUnload\n";
+  EXPECT_TRUE(log.size() > probe.size() && log.compare(log.size() - probe.size(), probe.size(), probe) == 0)
+      << "no probe after the load:\n" << log;
+  ExpectButtonsEnabled(true);
   CloseAndExpectEnd();
 }
 

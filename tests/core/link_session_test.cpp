@@ -1,5 +1,5 @@
 // The link session natively: every row of the LinkState table, the load in its order with
-// what its observer hears, the mend that ignores an arrival while a load runs, and the test
+// what its observer hears, the arrival that waits for the end of a running load, and the test
 // print, against the scripted stub component with windows that only record.
 #include "core/link_session.h"
 
@@ -181,17 +181,23 @@ TEST_F(SessionTest, DeviceChangesFollowTheTable) {
   }
 }
 
-// An arrival while the load waits (in a message box, say) is ignored: no probe, no
-// button, and the load runs once.
-TEST_F(SessionTest, AnArrivalDuringTheLoadIsIgnored) {
+// An arrival while the load runs (between its transactions, or waiting in a message box)
+// is taken once the load has ended: its probe then, the buttons enabled, and the load runs
+// once. Several arrivals in one load make one probe.
+TEST_F(SessionTest, AnArrivalDuringTheLoadIsTakenAfterIt) {
   windows.duringLoad = [&] {
     EXPECT_TRUE(session.Loading());
     EXPECT_EQ(session.State(), LINK_PRESENT);
+    const std::string before = stub.Log();
     session.OnArrival(windows);
+    session.OnArrival(windows);
+    EXPECT_EQ(stub.Log(), before) << "nothing is probed while the load runs";
   };
   session.StartUp(windows);
-  EXPECT_EQ(stub.Log(), "open;" + LoadExchanges());
-  EXPECT_EQ(windows.calls, kLoadCalls);
+  EXPECT_EQ(stub.Log(), "open;" + LoadExchanges() + "open;");
+  std::vector<std::string> calls = kLoadCalls;
+  calls.push_back("enable");
+  EXPECT_EQ(windows.calls, calls);
   EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
 }
 
