@@ -20,23 +20,25 @@ std::wstring ProgramFile() {
   return std::wstring(longPath.data(), longLength);
 }
 
+struct FrontSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK TakeFirstShownOf(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<FrontSearch*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(hwnd, &owner);
+  if (owner != search->pid || !::IsWindowVisible(hwnd)) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
 // The running monitor's frontmost shown window: a message box over its main window, the
 // main window, or the progress window of its load (windows come in Z order, top first).
 HWND FrontWindowOf(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{pid, nullptr};
-  ::EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(hwnd, &owner);
-        if (owner != s->pid || !::IsWindowVisible(hwnd)) return TRUE;
-        s->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  FrontSearch search{pid, nullptr};
+  ::EnumWindows(TakeFirstShownOf, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
