@@ -87,7 +87,7 @@ bool InstanceClaim::Acquire() {
   if (shared) *static_cast<volatile DWORD*>(shared) = ::GetCurrentProcessId();
   claim_ = claim;
   shared_ = shared;
-  marker_ = ::CreateMutexW(nullptr, FALSE, kMonitorMarkerName);
+  marker_ = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(kMonitorMarkerName));
   return true;
 }
 

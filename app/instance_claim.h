@@ -7,17 +7,16 @@
 // Copies of the program in other folders are other files and run side by side.
 //
 // Every running monitor, whatever its folder, also holds the session-wide marker
-// kMonitorMarkerName (a mutex that nothing waits on), so that a companion tool can see
-// that a monitor runs and refuse to run beside it: OpenMutexW(SYNCHRONIZE, FALSE, name)
-// succeeds exactly while one does.
+// kMonitorMarkerName (core/monitor_marker.h: a mutex that nothing waits on), so that the
+// companion tool sees that a monitor runs and refuses to run beside it.
 
 #include <windows.h>
 
 #include <string>
 
-namespace velmo {
+#include "core/monitor_marker.h"
 
-inline constexpr wchar_t kMonitorMarkerName[] = L"Local\\VelmoPrinterStatusMonitor.Running";
+namespace velmo {
 
 // The name of the claim on a program file: the same for every spelling of one full path
 // (letter case), different for different paths. In the session's namespace.
