@@ -70,6 +70,8 @@ struct Faults {
   std::optional<int32_t> openResultAfterWrite;
 };
 
+// Every field of a profile, its faults included, is also written to and read from the
+// parsed-profile cache (sim/profile_cache.cpp): a field added here goes there too.
 struct Profile {
   std::string identity;  // changes whenever the profile's content changes
   std::string name;

@@ -8,7 +8,7 @@ namespace velmo::sim {
 
 namespace {
 
-constexpr char kMagic[] = "velmo-sim profile cache 1\n";
+constexpr char kMagic[] = "velmo-sim profile cache 2\n";
 
 class Writer {
  public:
@@ -132,6 +132,9 @@ std::string ProfileCacheBytes(const std::string& key, const std::string& default
     w.OptU32(f.length);
     w.OptU32(f.reportedLength);
   }
+  w.U32(p.faults.dropWrites ? 1 : 0);
+  w.OptU32(p.faults.openResultAfterWrite ? std::optional<uint32_t>(static_cast<uint32_t>(*p.faults.openResultAfterWrite))
+                                         : std::nullopt);
   return w.out;
 }
 
@@ -190,6 +193,8 @@ std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::str
     f.length = r.OptU32();
     f.reportedLength = r.OptU32();
   }
+  p.faults.dropWrites = r.U32() != 0;
+  if (const std::optional<uint32_t> result = r.OptU32()) p.faults.openResultAfterWrite = static_cast<int32_t>(*result);
   if (!r.ok || !r.AtEnd()) return std::nullopt;
   return p;
 }

@@ -53,6 +53,29 @@ TEST(SimProfileCache, EveryProfileComesBackAsParsed) {
   }
 }
 
+// Every fault survives the cache, whatever the shipped profiles happen to use.
+TEST(SimProfileCache, EveryFaultComesBack) {
+  const std::string text = R"({"extends": "default", "faults": {"openResult": 2, "openResults": [0, 1],
+      "latencyMs": 7, "badEdsCrc": true, "dropWrites": true, "openResultAfterWrite": 3,
+      "replies": {"CMD_GET_PARAM_LIMITS": {"length": 5, "reportedLength": 1537}}}})";
+  Profile profile;
+  std::string error;
+  ASSERT_TRUE(ParseProfile(text, profile, error)) << error;
+  const std::optional<Profile> back =
+      ProfileFromCache(ProfileCacheBytes("k", DefaultProfileJson(), profile), "k", DefaultProfileJson());
+  ASSERT_TRUE(back.has_value());
+  const Faults& f = back->faults;
+  EXPECT_EQ(f.openResult, 2);
+  EXPECT_EQ(f.openResults, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(f.latencyMs, 7u);
+  EXPECT_TRUE(f.badEdsCrc);
+  EXPECT_TRUE(f.dropWrites);
+  EXPECT_EQ(f.openResultAfterWrite, std::optional<int32_t>(3));
+  const ReplyFault& limits = f.replies[static_cast<int>(QueryKind::kParamLimits)];
+  EXPECT_EQ(limits.length, std::optional<uint32_t>(5));
+  EXPECT_EQ(limits.reportedLength, std::optional<uint32_t>(1537));
+}
+
 TEST(SimProfileCache, AnythingButTheSameTextsIsAMiss) {
   Profile profile;
   std::string error;
