@@ -8,20 +8,16 @@
 #include <string>
 
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
+using namespace velmo::monitor;
 
 namespace {
 
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const wchar_t kAppName[] = L"VelmoPrinterStatusMonitor";
-const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
-// What a companion tool looks for; it must never change.
-const wchar_t kMarker[] = L"Local\\VelmoPrinterStatusMonitor.Running";
-
-std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kAppName + L".exe"; }
+std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kProgramFile; }
 
 bool MarkerHeld() {
   HANDLE marker = ::OpenMutexW(SYNCHRONIZE, FALSE, kMarker);
@@ -91,7 +87,7 @@ TEST(SingleInstance, CopiesInOtherFoldersRunSideBySide) {
   ASSERT_TRUE(here.Start(ProgramPath(), drv::ExeFolder()));
   HWND mainHere = drv::WaitTopWindow(here.pid(), kMainCaption);
   ASSERT_NE(mainHere, nullptr);
-  ASSERT_TRUE(there.Start(folder + L"\\" + kAppName + L".exe", folder));
+  ASSERT_TRUE(there.Start(folder + L"\\" + kProgramFile, folder));
   HWND mainThere = drv::WaitTopWindow(there.pid(), kMainCaption);
   ASSERT_NE(mainThere, nullptr) << "the copy in another folder did not run";
   EXPECT_TRUE(here.Running());

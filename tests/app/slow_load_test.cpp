@@ -11,22 +11,20 @@
 #include <string>
 
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
+using namespace velmo::monitor;
 
 namespace {
 
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
-const wchar_t kProgressCaption[] = L"正在读取打印机参数";
-const wchar_t kProgressClass[] = L"VelmoLoadProgress";
-const int kSave = 1011, kRestore = 1012;
 // About 90 transactions of 25 ms: a load of a few seconds.
 const char kSlowPrinter[] = R"({"extends": "default", "faults": {"latencyMs": 25}})";
 const char kProbe[] = "Load\nOpenUSBPort result=1\nUnload\n";
 
-std::wstring ProgramPath() { return drv::ExeFolder() + L"\\VelmoPrinterStatusMonitor.exe"; }
+std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kProgramFile; }
 
 // The exchange log of a whole start-up against the default printer without latency.
 const std::string& QuickLoadLog() {

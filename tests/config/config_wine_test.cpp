@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/json.h"
-#include "core/monitor_marker.h"
 #include "sim/sim_testing.h"
+#include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
@@ -23,9 +23,9 @@ using velmo::sim::SimFixture;
 namespace {
 
 const wchar_t kTool[] = L"VelmoPrinterConfig.exe";
-const wchar_t kMonitor[] = L"VelmoPrinterStatusMonitor.exe";
-const wchar_t kPortDll[] = L"VelmoDotPrinterUSBPort.dll";
-const wchar_t kMainCaption[] = L"Velmo打印机助手V1.1";
+using velmo::monitor::kMainCaption;
+using velmo::monitor::kPortDll;
+const wchar_t* const kMonitor = velmo::monitor::kProgramFile;
 
 std::string Narrow(const std::wstring& text) {
   std::string out(text.size() * 3, '\0');
@@ -348,7 +348,7 @@ TEST(ConfigUnderWine, RestoreDefaultsAsTheMonitorSendsIt) {
 TEST(ConfigUnderWine, RefusesWhileTheMonitorsMarkerExists) {
   // What every running monitor holds, from whatever folder: the session-wide marker.
   SimFixture sim;
-  HANDLE marker = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(velmo::kMonitorMarkerName));
+  HANDLE marker = ::CreateMutexW(nullptr, FALSE, velmo::monitor::kMarker);
   ASSERT_NE(marker, nullptr);
   const Result r = RunTool({L"status"});
   EXPECT_EQ(r.exit, 6u) << Describe(r);

@@ -28,6 +28,12 @@ inline constexpr wchar_t kRestoreConfirmCaption[] = L"恢复出厂默认值提�
 inline constexpr wchar_t kTestPrintConfirmText[] =
     L"请先点击下面的<保存>按钮,保存设置,打印机前侧装进A4打印纸.\r\n点击<是(Y)>按钮开始打印";
 inline constexpr wchar_t kTestPrintConfirmCaption[] = L"打印提示!";
+// The window of a long load, and its class.
+inline constexpr wchar_t kProgressCaption[] = L"正在读取打印机参数";
+inline constexpr wchar_t kProgressClass[] = L"VelmoLoadProgress";
+// The session-wide marker of a running monitor, what the companion tool looks for: it must
+// never change.
+inline constexpr wchar_t kMarker[] = L"Local\\VelmoPrinterStatusMonitor.Running";
 
 // Templates, the About string and the icon.
 inline constexpr int kAboutBox = 100;
