@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/utf.h"
+
 namespace velmo::config {
 
 // --- values -------------------------------------------------------------------------------
@@ -280,24 +282,6 @@ class Reader {
     return true;
   }
 
-  static void PutUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // The length of the well-formed UTF-8 sequence at pos_, or 0.
   std::size_t Utf8Length() const {
     const auto at = [this](std::size_t i) -> unsigned { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0u; };
@@ -354,7 +338,7 @@ class Reader {
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
               return Fail("a low surrogate without its high half");
             }
-            PutUtf8(cp, out);
+            AppendUtf8(cp, out);
             break;
           }
           default:
