@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -124,6 +125,14 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The simulator builds its whole printer afresh at every load of the component and frees
+  // it at the end of the transaction. With glibc's default policy the heap's top is then
+  // given back to the kernel and taken again at the next transaction whenever the program's
+  // own texts lie below it (3.7 brk calls a transaction against 0.6 in the floor's bare
+  // loop), and the largest printer's ratio swings between 1.4 and 1.8 by heap layout alone.
+  // Both sides run with the heap grown and shrunk in 16 MiB steps, so that neither pays for
+  // that.
+  mallopt(M_TOP_PAD, 16 << 20);
   const Case cases[] = {
       {"default", ""},
       {"largest", sim::ProfilesDir() + "/largest.json"},
