@@ -120,8 +120,6 @@ void CQuorvinPrinterStatusMonitorDlg::ShowOnlyPage(int k) {
   }
 }
 
-int CQuorvinPrinterStatusMonitorDlg::LoadPrinterData() { return m_link.LoadPrinterData(*this); }
-
 // The load's steps that need the pages, in the order the session takes them.
 void CQuorvinPrinterStatusMonitorDlg::ShowFirmwareVersion() { m_statusPage.ShowFirmwareVersion(); }
 

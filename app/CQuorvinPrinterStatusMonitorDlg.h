@@ -28,10 +28,6 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   BOOL OnInitDialog() override;
   void DoDataExchange() override;
 
-  // The load sequence: reads the printer's tables, fills the status page and builds the
-  // three parameter pages, only while LinkState is exactly LINK_PRESENT. Always 0.
-  int LoadPrinterData();
-
   // Button 1011: logs every row of the three parameter pages into the status page's
   // list 1004 and, when a row changed, writes the whole value table to the printer. A
   // write that went out is announced and ends the program; one that did not is reported

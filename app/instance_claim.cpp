@@ -69,34 +69,39 @@ std::wstring ProgramClaimName(const std::wstring& fullPath) {
 
 bool InstanceClaim::Acquire() {
   const std::wstring file = ProgramFile();
-  if (file.empty()) return true;
-  HANDLE claim = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
-                                      ProgramClaimName(file).c_str());
-  if (!claim) return true;
-  const bool taken = ::GetLastError() == ERROR_ALREADY_EXISTS;
-  void* shared = ::MapViewOfFile(claim, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(DWORD));
-  if (taken) {
-    // The holder writes its process ID right after making the claim; a holder that has
-    // not yet done so shows no window either.
-    const DWORD holder = shared ? *static_cast<volatile DWORD*>(shared) : 0;
-    if (shared) ::UnmapViewOfFile(shared);
-    ::CloseHandle(claim);
-    if (holder != 0) BringToFront(holder);
-    return false;
+  HANDLE claim = file.empty() ? nullptr
+                              : ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
+                                                     ProgramClaimName(file).c_str());
+  const bool taken = claim && ::GetLastError() == ERROR_ALREADY_EXISTS;
+  if (claim) {
+    void* shared = ::MapViewOfFile(claim, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(DWORD));
+    DWORD holder = 0;
+    if (shared) {
+      // The holder writes its process ID right after making the claim; a holder that has
+      // not yet done so shows no window either. The ID stays in the mapping as long as
+      // the holder keeps the claim open.
+      volatile DWORD* id = static_cast<volatile DWORD*>(shared);
+      if (taken) holder = *id;
+      else *id = ::GetCurrentProcessId();
+      ::UnmapViewOfFile(shared);
+    }
+    if (taken) {
+      ::CloseHandle(claim);
+      if (holder != 0) BringToFront(holder);
+      return false;
+    }
+    claim_ = claim;
   }
-  if (shared) *static_cast<volatile DWORD*>(shared) = ::GetCurrentProcessId();
-  claim_ = claim;
-  shared_ = shared;
+  // Taken even when the system refused the claim: the program runs then, and the companion
+  // tool must still see it.
   marker_ = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(kMonitorMarkerName));
   return true;
 }
 
 void InstanceClaim::Release() {
   if (marker_) ::CloseHandle(marker_);
-  if (shared_) ::UnmapViewOfFile(shared_);
   if (claim_) ::CloseHandle(claim_);
   marker_ = nullptr;
-  shared_ = nullptr;
   claim_ = nullptr;
 }
 

@@ -29,10 +29,11 @@ class InstanceClaim {
   InstanceClaim(const InstanceClaim&) = delete;
   InstanceClaim& operator=(const InstanceClaim&) = delete;
 
-  // Claims this process's program file and takes the session-wide marker. False when
-  // another process holds the claim: its frontmost window, if it shows one, has been
-  // brought to the front. When the system refuses to make the claim at all, the program
-  // runs as it would without one (true).
+  // Claims this process's program file (a named mapping that holds the holder's process
+  // ID) and takes the session-wide marker. False when another process holds the claim: its
+  // frontmost window, if it shows one, has been brought to the front. When the system
+  // refuses to make the claim at all, the program runs as it would without one (true),
+  // with the marker.
   bool Acquire();
   // Gives the claim and the marker up; a new start of the same file then runs.
   void Release();
@@ -40,7 +41,6 @@ class InstanceClaim {
  private:
   HANDLE claim_ = nullptr;
   HANDLE marker_ = nullptr;
-  void* shared_ = nullptr;  // the claim's view: the process ID of its holder
 };
 
 }  // namespace velmo

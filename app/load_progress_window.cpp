@@ -4,10 +4,13 @@
 
 #include "core/load_progress.h"
 #include "core/texts.h"
+#include "ui/wide.h"
 
 namespace velmo {
 
 namespace {
+
+constexpr wchar_t kLoadProgressClass[] = L"VelmoLoadProgress";
 
 // Client area, in pixels: a line of text over the bar, with margins.
 constexpr int kWidth = 360, kMargin = 12, kLineHeight = 20, kBarHeight = 18;
@@ -32,6 +35,18 @@ bool RegisterProgressClass(HINSTANCE module) {
   return ::RegisterClassExW(&wc) != 0;
 }
 
+// Between two transactions of the load: delivers sent messages and paints.
+void LetTheSystemPaint() {
+  MSG msg;
+  // Every look at the queue delivers what was sent to the thread, and only painting is
+  // taken from it; a bounded number of times, so that a window that never validates
+  // cannot hold the load. Nothing posted is taken.
+  for (int i = 0; i < 32 && ::PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE);
+       ++i) {
+    ::DispatchMessageW(&msg);
+  }
+}
+
 }  // namespace
 
 bool LoadProgressWindow::Open() {
@@ -49,9 +64,7 @@ bool LoadProgressWindow::Open() {
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
 
-  const std::u16string text = texts::kLoadProgressCaption;
-  const std::wstring caption(text.begin(), text.end());
-  hwnd_ = ::CreateWindowExW(0, kLoadProgressClass, caption.c_str(), style, x, y, width, height, nullptr, nullptr,
+  hwnd_ = ::CreateWindowExW(0, kLoadProgressClass, ui::Wide(texts::kLoadProgressCaption).c_str(), style, x, y, width, height, nullptr, nullptr,
                             module, nullptr);
   if (!hwnd_) return false;
   NONCLIENTMETRICSW metrics{};
@@ -71,9 +84,10 @@ bool LoadProgressWindow::Open() {
 }
 
 void LoadProgressWindow::Update(int position, const std::wstring& line) {
-  if (!hwnd_) return;
-  if (position != position_ && bar_) ::SendMessageW(bar_, PBM_SETPOS, position, 0);
-  if (line != text_ && line_) ::SetWindowTextW(line_, line.c_str());
+  // Most transactions change neither: only a step, a page's row count or a finished row do.
+  if (!hwnd_ || (position == position_ && line == text_)) return;
+  if (bar_) ::SendMessageW(bar_, PBM_SETPOS, position, 0);
+  if (line_) ::SetWindowTextW(line_, line.c_str());
   position_ = position;
   text_ = line;
   ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -103,8 +117,7 @@ void LoadProgressDisplay::RowDone(LoadStep step, int row) { model_.RowDone(stati
 void LoadProgressDisplay::TransactionDone(const LoadPoint&) {
   if (!window_.IsOpen() && ::GetTickCount64() - start_ > kLoadProgressDelayMs) window_.Open();
   if (window_.IsOpen()) {
-    const std::u16string line = model_.Line();
-    window_.Update(model_.Position(), std::wstring(line.begin(), line.end()));
+    window_.Update(model_.Position(), ui::Wide(model_.Line()));
   }
   LetTheSystemPaint();
 }
@@ -112,17 +125,6 @@ void LoadProgressDisplay::TransactionDone(const LoadPoint&) {
 void LoadProgressDisplay::LoadEnded() {
   model_.Ended();
   window_.Close();
-}
-
-void LetTheSystemPaint() {
-  MSG msg;
-  // Looking at the queue delivers what was sent to the thread; nothing posted is taken.
-  ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  // Painting, a bounded number of times: a window that never validates cannot hold the load.
-  for (int i = 0; i < 32 && ::PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE);
-       ++i) {
-    ::DispatchMessageW(&msg);
-  }
 }
 
 }  // namespace velmo

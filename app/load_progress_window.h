@@ -2,7 +2,7 @@
 // The progress window of a long load: a small top-level window of its own class (not a
 // dialog box) with the caption "正在读取打印机参数", one line of what is being read and a
 // bar over the whole load. It takes no input: the load runs without a message loop, and
-// between transactions only painting and sent messages go through (LetTheSystemPaint).
+// between transactions only painting and sent messages go through.
 
 #include <windows.h>
 
@@ -12,9 +12,6 @@
 #include "core/load_progress.h"
 
 namespace velmo {
-
-// The progress window's class, for the tests and the second start that looks for it.
-inline constexpr wchar_t kLoadProgressClass[] = L"VelmoLoadProgress";
 
 class LoadProgressWindow {
  public:
@@ -30,7 +27,6 @@ class LoadProgressWindow {
   // The bar's position (0 to kLoadProgressRange) and the line; repainted at once.
   void Update(int position, const std::wstring& line);
   void Close();
-  HWND hwnd() const { return hwnd_; }
 
  private:
   HWND hwnd_ = nullptr;
@@ -41,8 +37,10 @@ class LoadProgressWindow {
   std::wstring text_;
 };
 
-// The load's observer in the program: between two transactions it lets the system paint
-// and deliver sent messages; once the load has run for longer than a second it shows the
+// The load's observer in the program: between two transactions it delivers the messages
+// other threads and programs send (device notifications among them) and paints what needs
+// painting, while input and posted messages stay queued until the load has ended, so no
+// handler of the program runs in the middle of the load unless the system sends it. Once the load has run for longer than a second it shows the
 // progress window, which goes as soon as the load ends.
 class LoadProgressDisplay : public LoadObserver {
  public:
@@ -57,11 +55,5 @@ class LoadProgressDisplay : public LoadObserver {
   LoadProgressWindow window_;
   ULONGLONG start_ = 0;
 };
-
-// Between two transactions of the load: delivers the messages other threads and programs
-// send (device notifications among them) and paints what needs painting. Input and posted
-// messages stay queued until the load has ended, so no handler of the program runs in the
-// middle of the load unless the system sends it.
-void LetTheSystemPaint();
 
 }  // namespace velmo

@@ -231,7 +231,7 @@ bool ParamPage::OnMouseWheel(WPARAM wParam, LPARAM, LRESULT& result) {
   UINT lines = 3;
   ::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   const int rowsPerNotch =
-      lines == WHEEL_PAGESCROLL ? m_scroll.RowsInView(m_scrollRow) : static_cast<int>(std::min<UINT>(lines, 30));
+      lines == WHEEL_PAGESCROLL ? m_scroll.RowsInView(m_scrollRow) : static_cast<int>(std::min<UINT>(lines, MAX_PARAM_ROWS));
   ScrollToRow(m_scrollRow + velmo::WheelPositionChange(GET_WHEEL_DELTA_WPARAM(wParam), rowsPerNotch, m_wheelCarry));
   return true;
 }
