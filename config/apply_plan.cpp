@@ -7,19 +7,20 @@
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/row_plan.h"
+#include "link/bytes.h"
+#include "printerdata/format.h"
 
 namespace velmo::config {
 
 namespace {
 
-std::u16string Number(int64_t n) { return FromUtf8(std::to_string(n)); }
 
 std::u16string Place(const JsonValue& v, const std::string& path) {
   // Appended piece by piece (GCC 12 misjudges a literal put before a temporary string).
   std::u16string place(texts::kLine);
-  place += Number(v.line);
+  place += Decimal(v.line);
   place += texts::kLineColumn;
-  place += Number(v.column);
+  place += Decimal(v.column);
   place += texts::kColumn;
   if (!path.empty()) {
     place += u"（";
@@ -56,7 +57,7 @@ class FileReader {
   bool Int(const JsonValue& v, const std::string& path, int64_t lo, int64_t hi, int64_t& out) {
     const std::optional<int64_t> n = v.AsInt();
     if (!n) return Fail(v, path, texts::kExpectedInteger);
-    if (*n < lo || *n > hi) return Fail(v, path, Number(*n) + texts::kNotBetween + Number(lo) + u".." + Number(hi));
+    if (*n < lo || *n > hi) return Fail(v, path, Decimal(*n) + texts::kNotBetween + Decimal(lo) + u".." + Decimal(hi));
     out = *n;
     return true;
   }
@@ -191,8 +192,8 @@ class FileReader {
         if (given != paramValues.end()) {
           if (row.value && *row.value != given->second.first) {
             return Fail(*valueAt, rowPath + ".value",
-                        Number(*row.value) + texts::kDisagrees + u"parameters[" + Number(row.param) + u"].value" +
-                            texts::kDisagreesWith + Number(given->second.first) + texts::kDisagreesEnd);
+                        Decimal(*row.value) + texts::kDisagrees + u"parameters[" + Decimal(row.param) + u"].value" +
+                            texts::kDisagreesWith + Decimal(given->second.first) + texts::kDisagreesEnd);
           }
           if (!row.value) {
             row.value = given->second.first;
@@ -214,24 +215,18 @@ std::u16string Quoted(const std::u16string& text) { return u"“" + text + u"”
 // The file's label as a person reads it: its text, or its bytes when it gives no text.
 std::u16string FileLabel(const FileRow& row) {
   if (row.labelText) return Quoted(FromUtf8(*row.labelText));
-  std::u16string hex;
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
-  for (const char c : row.labelBytes.value_or("")) {
-    if (!hex.empty()) hex += u' ';
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return u"hex " + Quoted(hex);
+  const std::string bytes = row.labelBytes.value_or("");
+  return u"hex " + Quoted(FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
 }
 
 std::u16string PrinterLabel(const PrinterRow& row) {
-  return row.label ? *row.label : texts::kParamWord + Number(row.param);
+  return row.label ? *row.label : texts::kParamWord + Decimal(row.param);
 }
 
 // "系统参数第 3 行“打印模式”（参数 0）"
 std::u16string RowName(std::size_t g, std::size_t i, const PrinterRow& row) {
-  return PageName(g) + std::u16string(texts::kRowWord) + Number(static_cast<int64_t>(i + 1)) + texts::kRowWordEnd +
-         Quoted(PrinterLabel(row)) + u"（" + texts::kParamWord + Number(row.param) + u"）";
+  return PageName(g) + std::u16string(texts::kRowWord) + Decimal(static_cast<int64_t>(i + 1)) + texts::kRowWordEnd +
+         Quoted(PrinterLabel(row)) + u"（" + texts::kParamWord + Decimal(row.param) + u"）";
 }
 
 bool SameLabel(const FileRow& file, const PrinterRow& printer) {
@@ -245,7 +240,7 @@ bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16stri
   JsonError syntax;
   const std::optional<JsonValue> doc = ReadJson(bytes, syntax);
   if (!doc) {
-    error = texts::kLine + Number(syntax.line) + texts::kLineColumn + Number(syntax.column) + texts::kColumn + u"：" +
+    error = texts::kLine + Decimal(syntax.line) + texts::kLineColumn + Decimal(syntax.column) + texts::kColumn + u"：" +
             texts::kNotJson + u"（" + FromUtf8(syntax.what) + u"）";
     return false;
   }
@@ -270,7 +265,7 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     const FileGroup& group = file.groups[g];
     const std::vector<PrinterRow>& rows = pages[g];
     if (!group.present) {
-      plan.refusals.push_back(PageName(g) + std::u16string(u"：") + texts::kGroupMissing + Number(static_cast<int64_t>(g)) +
+      plan.refusals.push_back(PageName(g) + std::u16string(u"：") + texts::kGroupMissing + Decimal(static_cast<int64_t>(g)) +
                               texts::kGroupMissingEnd);
       continue;
     }
@@ -280,13 +275,13 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
       const FileRow& f = group.rows[i];
       if (f.param == rows[i].param && SameLabel(f, rows[i])) continue;
       plan.refusals.push_back(texts::kAnotherModel + RowName(g, i, rows[i]) + texts::kInFile + FileLabel(f) + u"（" +
-                              texts::kParamWord + Number(f.param) + u"）" + texts::kSee + f.place);
+                              texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place);
       same = false;
     }
     if (same && group.rows.size() != rows.size()) {
       plan.refusals.push_back(std::u16string(texts::kAnotherModel) + PageName(g) + texts::kRowCountDiffers +
-                              Number(static_cast<int64_t>(group.rows.size())) + texts::kPrinterHas +
-                              Number(static_cast<int64_t>(rows.size())) + texts::kRowCountEnd);
+                              Decimal(static_cast<int64_t>(group.rows.size())) + texts::kPrinterHas +
+                              Decimal(static_cast<int64_t>(rows.size())) + texts::kRowCountEnd);
     }
   }
   if (!plan.refusals.empty()) return plan;
@@ -310,8 +305,8 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
         byParam.emplace(row.param, Taken{g, i, &row});
         order.push_back(row.param);
       } else if (*seen->second.row->value != *row.value) {
-        plan.refusals.push_back(RowName(g, i, pages[g][i]) + texts::kTwoValues + Number(*seen->second.row->value) +
-                                texts::kSee + seen->second.row->valuePlace + u"；" + Number(*row.value) + texts::kSee +
+        plan.refusals.push_back(RowName(g, i, pages[g][i]) + texts::kTwoValues + Decimal(*seen->second.row->value) +
+                                texts::kSee + seen->second.row->valuePlace + u"；" + Decimal(*row.value) + texts::kSee +
                                 row.valuePlace);
       }
     }
@@ -330,10 +325,10 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     if (value == -1) continue;
     const ParamLimit* limit = printer.Limit(param);
     if (!limit) {
-      plan.refusals.push_back(name + texts::kNoLimits + Number(value) + where);
+      plan.refusals.push_back(name + texts::kNoLimits + Decimal(value) + where);
     } else if (value < limit->minimum || value > limit->maximum) {
-      plan.refusals.push_back(name + texts::kValueWord + Number(value) + texts::kOutOfLimits + Number(limit->minimum) +
-                              u".." + Number(limit->maximum) + where);
+      plan.refusals.push_back(name + texts::kValueWord + Decimal(value) + texts::kOutOfLimits + Decimal(limit->minimum) +
+                              u".." + Decimal(limit->maximum) + where);
     }
   }
   if (!plan.refusals.empty()) return plan;
@@ -356,14 +351,14 @@ std::vector<std::u16string> ReadBackDifferences(const std::vector<int32_t>& writ
         if (row.param == param) return PrinterLabel(row);
       }
     }
-    return texts::kParamWord + Number(static_cast<int64_t>(param));
+    return texts::kParamWord + Decimal(static_cast<int64_t>(param));
   };
   std::vector<std::u16string> lines;
   for (std::size_t p = 0; p < std::max(written.size(), read.size()); ++p) {
     if (p < written.size() && p < read.size() && written[p] == read[p]) continue;
     std::u16string line = label(p);
-    line += p < written.size() ? texts::kWroteReads + Number(written[p]) : std::u16string(texts::kWroteNothing);
-    line += p < read.size() ? texts::kReads + Number(read[p]) : std::u16string(texts::kReadsNothing);
+    line += p < written.size() ? texts::kWroteReads + Decimal(written[p]) : std::u16string(texts::kWroteNothing);
+    line += p < read.size() ? texts::kReads + Decimal(read[p]) : std::u16string(texts::kReadsNothing);
     lines.push_back(std::move(line));
   }
   return lines;

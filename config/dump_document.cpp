@@ -6,27 +6,16 @@
 
 #include "config/texts.h"
 #include "config/utf.h"
+#include "link/bytes.h"
 
 namespace velmo::config {
-
-std::string HexText(const std::vector<uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out += ' ';
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0xF];
-  }
-  return out;
-}
 
 JsonValue TextJson(const TextReply& reply) {
   JsonValue text = JsonValue::Object();
   if (const std::optional<std::u16string> reading = Reading(reply)) {
     text.Add("text", JsonValue::String(ToUtf8(*reading)));
   }
-  text.Add("hex", JsonValue::String(HexText(reply.bytes)));
+  text.Add("hex", JsonValue::String(HexBytes(reply.bytes.data(), reply.bytes.size())));
   return text;
 }
 
@@ -115,10 +104,8 @@ JsonValue DumpDocument(const DumpSource& source) {
   if (data.EdsImage.size() >= 4) {
     const std::vector<uint8_t>& image = data.EdsImage;
     JsonValue& eds = doc.Add("eds", JsonValue::Object());
-    eds.Add("hex", JsonValue::String(HexText(std::vector<uint8_t>(image.begin(), image.end() - 4))));
-    const std::size_t at = image.size() - 4;
-    const uint32_t word = static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
-                          (static_cast<uint32_t>(image[at + 2]) << 16) | (static_cast<uint32_t>(image[at + 3]) << 24);
+    eds.Add("hex", JsonValue::String(HexBytes(image.data(), image.size() - 4)));
+    const uint32_t word = ReadLe32(&image[image.size() - 4]);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(word));
     eds.Add("crcWord", JsonValue::String(hex));

@@ -44,7 +44,4 @@ JsonValue DumpDocument(const DumpSource& source);
 // the bytes cannot be read in the ANSI code page.
 JsonValue TextJson(const TextReply& reply);
 
-// Bytes as two upper-case hex digits each, separated by single spaces.
-std::string HexText(const std::vector<uint8_t>& bytes);
-
 }  // namespace velmo::config

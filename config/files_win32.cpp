@@ -1,6 +1,7 @@
 #include "config/texts.h"
 #include "config/utf.h"
 #include "config/win32_edges.h"
+#include "printerdata/format.h"
 
 namespace velmo::config {
 
@@ -21,7 +22,7 @@ std::u16string Reason(DWORD error) {
     case ERROR_SHARING_VIOLATION:
       return texts::kAccessDenied;
     default:
-      return texts::kSystemError + FromUtf8(std::to_string(error));
+      return texts::kSystemError + Decimal(error);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "core/status_view.h"
 #include "core/texts.h"
 #include "link/port.h"
+#include "printerdata/format.h"
 #include "printerdata/readers.h"
 
 namespace velmo::config {
@@ -25,7 +26,6 @@ namespace {
 
 constexpr char16_t kEndOfLine[] = u"\r\n";
 
-std::u16string Number(int64_t n) { return FromUtf8(std::to_string(n)); }
 
 // The port's messages (the component not found, the warnings of the EDS check and of the
 // limits) go to the error output as they come, never into a box; the dump keeps the
@@ -226,7 +226,7 @@ class Run {
       return kExitFileRefused;
     }
     for (const Change& change : plan.changes) {
-      Out(change.label + texts::kChangeSeparator + Number(change.from) + texts::kArrow + Number(change.to));
+      Out(change.label + texts::kChangeSeparator + Decimal(change.from) + texts::kArrow + Decimal(change.to));
     }
     if (plan.calibrationLeftOut) Err(texts::kCalibrationLeftOut);
     if (plan.changes.empty()) {

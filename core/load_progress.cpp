@@ -3,17 +3,9 @@
 #include <algorithm>
 
 #include "core/texts.h"
+#include "printerdata/format.h"
 
 namespace velmo {
-
-namespace {
-
-std::u16string Number(int n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-}  // namespace
 
 void LoadProgress::StepStarted(int step) {
   step_ = std::clamp(step, 0, kSteps - 1);
@@ -44,7 +36,7 @@ int LoadProgress::Position() const {
 std::u16string LoadProgress::Line() const {
   if (step_ < kFirstPageStep) return texts::kTabs[0];
   std::u16string line = texts::kTabs[step_ - kFirstPageStep + 1];
-  if (rows_ >= 0) line += u" " + Number(rowsDone_) + u"/" + Number(rows_);
+  if (rows_ >= 0) line += u" " + Decimal(rowsDone_) + u"/" + Decimal(rows_);
   return line;
 }
 

@@ -2,7 +2,9 @@
 // Numbers on the wire: the printer exchanges 32-bit words, little-endian, in its replies,
 // in the memory address command and in the value block written after the write command.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velmo {
@@ -22,6 +24,19 @@ inline void AppendLe32(std::vector<uint8_t>& out, uint32_t word) {
   uint8_t bytes[4];
   WriteLe32(bytes, word);
   out.insert(out.end(), bytes, bytes + 4);
+}
+
+// Bytes as two-digit upper-case hex separated by single spaces: "17 00 04". The exchange
+// log and the companion tool's dumps write bytes so.
+inline std::string HexBytes(const uint8_t* bytes, std::size_t count) {
+  std::string out;
+  out.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ' ';
+    out += "0123456789ABCDEF"[bytes[i] >> 4];
+    out += "0123456789ABCDEF"[bytes[i] & 0xF];
+  }
+  return out;
 }
 
 }  // namespace velmo

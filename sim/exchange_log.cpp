@@ -49,25 +49,9 @@ bool Number(const std::string& text, long long& out) {
 
 }  // namespace
 
-std::string HexBytes(const uint8_t* bytes, std::size_t count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i) out += ' ';
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0xF];
-  }
-  return out;
-}
-
-namespace {
-
 std::string BytesField(const uint8_t* bytes, int length) {
   return bytes && length > 0 ? HexBytes(bytes, static_cast<std::size_t>(length)) : std::string();
 }
-
-}  // namespace
 
 std::string OpenLine(int32_t result) { return "OpenUSBPort result=" + std::to_string(result); }
 

@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "link/bytes.h"
+
 namespace velmo::sim {
 
-// Two-digit uppercase hex bytes separated by single spaces: "17 00 04".
-std::string HexBytes(const uint8_t* bytes, std::size_t count);
+using velmo::HexBytes;
+// A command's bytes in its log line: none when there are none.
+std::string BytesField(const uint8_t* bytes, int length);
 
 // The lines, one per export call (no line end).
 std::string OpenLine(int32_t result);

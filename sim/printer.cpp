@@ -28,10 +28,6 @@ const uint8_t kWriteParams[8] = {0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C}
 const uint8_t kRestoreDefaults[8] = {0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
 const uint8_t kPrintTestPage[8] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
 
-std::string BytesField(const uint8_t* bytes, int length) {
-  return bytes && length > 0 ? HexBytes(bytes, static_cast<std::size_t>(length)) : std::string();
-}
-
 }  // namespace
 
 std::string Printer::Encode(const Text& text) const {
