@@ -73,8 +73,6 @@ struct LoadPoint {
   // The page row it reads for (the row's label, or its value texts); -1 for none: the
   // page's group selection and lists, and the steps that are not pages.
   int row = -1;
-
-  bool operator==(const LoadPoint& o) const { return step == o.step && row == o.row; }
 };
 
 // Told how a load goes while it runs: for a progress display, or for a tool that records a

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/link_session.h"
+
 namespace velmo {
 
 // The window shows once the load has run for longer than this.
@@ -17,8 +19,8 @@ inline constexpr int kLoadProgressRange = 1000;
 
 class LoadProgress {
  public:
-  static constexpr int kSteps = 8;
-  static constexpr int kFirstPageStep = 5;
+  static constexpr int kSteps = kLoadStepCount;
+  static constexpr int kFirstPageStep = static_cast<int>(LoadStep::kSystemPage);
 
   // Step `step` (0 to 7, in the load's order) begins.
   void StepStarted(int step);

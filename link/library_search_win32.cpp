@@ -2,10 +2,6 @@
 
 #include "link/library_search.h"
 
-#ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
-#endif
-
 namespace velmo {
 
 void RestrictLibrarySearch() {

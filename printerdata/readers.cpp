@@ -4,6 +4,17 @@
 
 namespace velmo {
 
+namespace {
+
+// A table of 32-bit words: the parameters' values, or the status words.
+void ReadWords(PrinterPort& port, CommandId id, std::vector<int32_t>& table) {
+  Reply reply;
+  if (port.Query(EncodeQuery(id), reply) != PortStatus::kSent) return;
+  DecodeWords(reply.bytes, table);
+}
+
+}  // namespace
+
 void ReadEdsImage(PrinterPort& port, PrinterData& data) {
   Reply reply;
   if (port.Query(EncodeQuery(CommandId::CMD_GET_EDS_IMAGE), reply) != PortStatus::kSent) return;
@@ -24,15 +35,11 @@ void ReadParamLimits(PrinterPort& port, PrinterData& data) {
 }
 
 void ReadParamValues(PrinterPort& port, PrinterData& data) {
-  Reply reply;
-  if (port.Query(EncodeQuery(CommandId::CMD_GET_PARAM_VALUES), reply) != PortStatus::kSent) return;
-  DecodeWords(reply.bytes, data.pnt_params);
+  ReadWords(port, CommandId::CMD_GET_PARAM_VALUES, data.pnt_params);
 }
 
 void ReadStatusWords(PrinterPort& port, PrinterData& data) {
-  Reply reply;
-  if (port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply) != PortStatus::kSent) return;
-  DecodeWords(reply.bytes, data.StatusWords);
+  ReadWords(port, CommandId::CMD_GET_STATUS_WORDS, data.StatusWords);
 }
 
 PortStatus SelectParamGroup(PrinterPort& port, uint8_t group) {
