@@ -49,11 +49,7 @@ std::string SimFolder() {
 
 void Log(const std::string& dir, const std::string& line) {
   const std::string path = JoinPath(dir, "exchanges.log");
-  if (g_loaded) {
-    g_loaded->log.Append(path, line + "\n");
-  } else {
-    AppendToFile(path, line + "\n");
-  }
+  g_loaded->log.Append(path, line + "\n");
 }
 
 void OnLoad() {

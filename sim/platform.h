@@ -25,8 +25,6 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 bool MakeFolder(const std::string& path);
 
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// Appends the text as it stands (the caller adds the line end); false on failure.
-bool AppendToFile(const std::string& path, const std::string& text);
 
 // A file kept open for appending: the log lines of one load of the component go through
 // one open file instead of one open and close each. Every line is still appended, whole,

@@ -52,13 +52,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text;
 }
 
-bool AppendToFile(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "ab");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
-}
-
 bool AppendingFile::Append(const std::string& path, const std::string& text) {
   if (file_ && path != path_) Close();
   if (!file_) {

@@ -75,17 +75,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text;
 }
 
-bool AppendToFile(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                  written == text.size();
-  CloseHandle(file);
-  return ok;
-}
-
 bool AppendingFile::Append(const std::string& path, const std::string& text) {
   if (file_ && path != path_) Close();
   if (!file_) {

@@ -2,10 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "sim/platform.h"
-#include "sim/printer.h"
 #include "sim/profile.h"
 #include "sim/state.h"
 
