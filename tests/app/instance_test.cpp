@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sim/sim_testing.h"
-#include "tests/support/monitor.h"
+#include "tests/support/monitor_run.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
@@ -17,20 +17,11 @@ using namespace velmo::monitor;
 
 namespace {
 
-std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kProgramFile; }
-
 bool MarkerHeld() {
   HANDLE marker = ::OpenMutexW(SYNCHRONIZE, FALSE, kMarker);
   if (!marker) return false;
   ::CloseHandle(marker);
   return true;
-}
-
-void CloseAndExpectEnd(drv::Program& program, HWND main) {
-  drv::PostClose(main);
-  DWORD code = 1;
-  EXPECT_TRUE(program.WaitExit(drv::kWaitMs, &code));
-  EXPECT_EQ(code, 0u);
 }
 
 // A window of the test's own, to take the front away from the program.

@@ -11,7 +11,7 @@
 
 #include "link/commands.h"
 #include "sim/sim_testing.h"
-#include "tests/support/monitor.h"
+#include "tests/support/monitor_run.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
@@ -21,8 +21,6 @@ using velmo::sim::SimFixture;
 using namespace velmo::monitor;
 
 namespace {
-
-std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kProgramFile; }
 
 // One logged call, as the printer saw it.
 struct Call {
@@ -97,12 +95,7 @@ class RunningProgram : public ::testing::Test {
     EXPECT_EQ(drv::IsEnabled(drv::FindControl(main_, kSave)), enabled);
     EXPECT_EQ(drv::IsEnabled(drv::FindControl(main_, kRestore)), enabled);
   }
-  void CloseAndExpectEnd() {
-    drv::PostClose(main_);
-    DWORD code = 1;
-    EXPECT_TRUE(program_.WaitExit(drv::kWaitMs, &code));
-    EXPECT_EQ(code, 0u);
-  }
+  void CloseAndExpectEnd() { velmo::monitor::CloseAndExpectEnd(program_, main_); }
 
   std::unique_ptr<SimFixture> sim_;
   drv::Program program_;

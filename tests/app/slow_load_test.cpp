@@ -11,7 +11,7 @@
 #include <string>
 
 #include "sim/sim_testing.h"
-#include "tests/support/monitor.h"
+#include "tests/support/monitor_run.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
@@ -23,8 +23,6 @@ namespace {
 // About 90 transactions of 25 ms: a load of a few seconds.
 const char kSlowPrinter[] = R"({"extends": "default", "faults": {"latencyMs": 25}})";
 const char kProbe[] = "Load\nOpenUSBPort result=1\nUnload\n";
-
-std::wstring ProgramPath() { return drv::ExeFolder() + L"\\" + kProgramFile; }
 
 // The exchange log of a whole start-up against the default printer without latency.
 const std::string& QuickLoadLog() {
@@ -63,12 +61,7 @@ class SlowLoad : public ::testing::Test {
     EXPECT_NE(main, nullptr) << "the main window did not appear";
     return main;
   }
-  void CloseAndExpectEnd(HWND main) {
-    drv::PostClose(main);
-    DWORD code = 1;
-    EXPECT_TRUE(program_.WaitExit(drv::kWaitMs, &code));
-    EXPECT_EQ(code, 0u);
-  }
+  void CloseAndExpectEnd(HWND main) { velmo::monitor::CloseAndExpectEnd(program_, main); }
 
   std::unique_ptr<SimFixture> sim_;
   drv::Program program_;

@@ -7,24 +7,16 @@
 
 #include <dirent.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/platform.h"
 #include "sim/sim_testing.h"
 #include "tests/support/recording_sink.h"
 
 using namespace velmo;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The section of a golden dump between its "== title" line and the next one.
 std::string Section(const std::string& dump, const std::string& title) {
@@ -58,7 +50,7 @@ TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
   int loaded = 0;
   for (const std::string& dump : dumps) {
     SCOPED_TRACE(dump);
-    const std::string golden = ReadFile(std::string(VELMO_GOLDEN_DIR) + "/" + dump);
+    const std::string golden = sim::ReadWholeFile(std::string(VELMO_GOLDEN_DIR) + "/" + dump).value_or("");
     const std::string profile = dump.substr(0, dump.size() - 4) + ".json";
     auto sim = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + profile);
     RecordingSink sink;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/platform.h"
 #include "sim/sim_testing.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
@@ -63,13 +64,6 @@ std::string Escaped(const std::wstring& text) {
     else out += c;
   }
   return "\"" + out + "\"";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(Wide(path).c_str(), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -165,7 +159,7 @@ class Recorder {
     if (!::SendMessageTimeoutW(window, dumpMessage_, 0, 0, SMTO_NORMAL, drv::kWaitMs, &ignored)) {
       return "(the window did not answer)\n";
     }
-    const std::string dump = ReadFile(dumpFile_);
+    const std::string dump = velmo::sim::ReadWholeFile(dumpFile_).value_or("");
     return dump.empty() ? "(no dump)\n" : dump;
   }
 
@@ -332,7 +326,7 @@ TEST(GoldenDump, EveryPrinterShowsAndExchangesWhatItsDumpHolds) {
       std::ofstream(Wide(path).c_str(), std::ios::binary | std::ios::trunc) << dump;
       continue;
     }
-    const std::string golden = ReadFile(path);
+    const std::string golden = velmo::sim::ReadWholeFile(path).value_or("");
     ASSERT_FALSE(golden.empty()) << "no golden dump " << path << "; make it with VELMO_GOLDEN_UPDATE=1";
     if (golden != dump) {
       std::ofstream((drv::ExeFolder() + L"\\golden-" + Wide(profile) + L".txt").c_str(),

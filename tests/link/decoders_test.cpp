@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "printerdata/format.h"
+#include "words.h"
 
 using namespace velmo;
 
 namespace {
-
-std::vector<uint8_t> Le(std::initializer_list<int32_t> words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * i)));
-  return out;
-}
 
 std::vector<uint8_t> Plus(std::vector<uint8_t> bytes, std::initializer_list<uint8_t> more) {
   bytes.insert(bytes.end(), more);

@@ -3,17 +3,11 @@
 #include "printerdata/readers.h"
 #include "printerdata/text.h"
 #include "stub.h"
+#include "words.h"
 
 using namespace velmo;
 
 namespace {
-
-std::vector<uint8_t> Le(std::initializer_list<int32_t> words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * i)));
-  return out;
-}
 
 struct Readers : ::testing::Test {
   Readers() : loader(MakeSystemPortLoader(STUB_PORT_PATH)), port(*loader, sink) {}

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -13,17 +12,6 @@
 #include "sim/sim_testing.h"
 
 using namespace velmo::sim;
-
-namespace {
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 // Every shipped profile, and the built-in one, comes back from its cache bytes as parsed:
 // writing it again gives the same bytes, field for field.
@@ -39,7 +27,7 @@ TEST(SimProfileCache, EveryProfileComesBackAsParsed) {
     if (name.size() < 5 || name.substr(name.size() - 5) != ".json" || name == "broken.json") continue;
     Profile profile;
     ASSERT_TRUE(LoadProfile(ProfilesDir() + "/" + name, profile, error)) << error;
-    keys.push_back("file\n" + FileText(ProfilesDir() + "/" + name));
+    keys.push_back("file\n" + ReadWholeFile(ProfilesDir() + "/" + name).value_or(""));
     profiles.push_back(profile);
   }
   closedir(dir);
@@ -80,7 +68,7 @@ TEST(SimProfileCache, AnythingButTheSameTextsIsAMiss) {
   Profile profile;
   std::string error;
   ASSERT_TRUE(LoadProfile(ProfilesDir() + "/wide-text-ranges.json", profile, error)) << error;
-  const std::string key = "file\n" + FileText(ProfilesDir() + "/wide-text-ranges.json");
+  const std::string key = "file\n" + ReadWholeFile(ProfilesDir() + "/wide-text-ranges.json").value_or("");
   const std::string bytes = ProfileCacheBytes(key, DefaultProfileJson(), profile);
   EXPECT_TRUE(ProfileFromCache(bytes, key, DefaultProfileJson()).has_value());
   EXPECT_FALSE(ProfileFromCache(bytes, key + " ", DefaultProfileJson()).has_value()) << "the profile was edited";
