@@ -14,16 +14,18 @@
 #include <vector>
 
 #include "bench/ui_layout.h"
+#include "tests/support/monitor.h"
 
 namespace {
 
 using velmo::bench::ControlLayout;
 
-// The resource IDs of the monitor's templates (app/resource.h, restated: no code shared).
-const int kMainTemplate = 102, kFirstPageTemplate = 129, kTabId = 1000;
-const int kHiddenStatusControls[] = {1016, 1018, 1017, 1004};
-const wchar_t* const kTabTexts[4] = {L"打印机状态", L"针式打印机系统参数", L"针式打印机仿真参数",
-                                     L"针式打印机纵向校正参数"};
+// The monitor's templates, IDs and tab texts as the tests know them from outside: no code
+// of the program is shared.
+using velmo::monitor::kHiddenStatusControls;
+using velmo::monitor::kTabTexts;
+const int kMainTemplate = velmo::monitor::kMainDialog, kFirstPageTemplate = velmo::monitor::kStatusPage,
+          kTabId = velmo::monitor::kTab;
 
 std::vector<ControlLayout> g_layout;
 HWND g_pages[4] = {};

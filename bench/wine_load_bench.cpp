@@ -119,9 +119,12 @@ double Best(double best, double time) { return best > 0 ? std::min(best, time) :
 // What the program's load put on its pages, read off its windows.
 std::vector<bench::ControlLayout> ReadLayout(HWND main) {
   std::vector<bench::ControlLayout> layout;
-  const int statusTexts[] = {1015, 1019, 1020, 1021, 1022, 1006, 1023, 1024, 1004};
+  namespace m = velmo::monitor;
+  const int statusTexts[] = {m::kFirmwareFrame, m::kHeadTemperature, m::kPrintMode,
+                             m::kHeadVoltage,   m::kPaperPath,        m::kOnlineState,
+                             m::kPaperState,    m::kMultiPartPaper,   m::kStatusWords};
   for (int k = 0; k < 4; ++k) {
-    HWND page = driver::TabPage(main, 1000, k);
+    HWND page = driver::TabPage(main, m::kTab, k);
     if (!page) continue;
     if (k == 0) {
       for (int id : statusTexts) {
@@ -140,7 +143,7 @@ std::vector<bench::ControlLayout> ReadLayout(HWND main) {
       GetWindowRect(child, &c.rect);
       MapWindowPoints(HWND_DESKTOP, page, reinterpret_cast<POINT*>(&c.rect), 2);
       const std::wstring cls = driver::ClassName(child);
-      if (lstrcmpiW(cls.c_str(), L"Static") == 0 && c.id == 0xFFFF) {
+      if (lstrcmpiW(cls.c_str(), L"Static") == 0 && c.id == m::kRowLabelId) {
         c.kind = bench::ControlLayout::kLabel;
         c.text = driver::Text(child);
       } else if (lstrcmpiW(cls.c_str(), L"ComboBox") == 0) {
@@ -268,7 +271,7 @@ double TransactionMs(const std::wstring& dll, int count) {
 // time above.
 void PrintTransactionCosts() {
   const int count = 500;
-  const std::wstring sim = driver::ExeFolder() + L"\\VelmoDotPrinterUSBPort.dll";
+  const std::wstring sim = driver::ExeFolder() + L"\\" + velmo::monitor::kPortDll;
   const std::wstring trivial = driver::ExeFolder() + L"\\VelmoTrivialPort.dll";
   double defaultMs = 0, largestMs = 0;
   {

@@ -189,7 +189,7 @@ std::unique_ptr<PortLibrary> FakeComponent::Load() {
   const Fault& fault = FaultOf(transactions++);
   if (fault.libraryMissing) return nullptr;
   loaded_ = true;
-  opened_ = ready_ = writeArmed_ = false;
+  ready_ = writeArmed_ = false;
   return std::make_unique<Library>(fault);
 }
 
@@ -197,7 +197,6 @@ int FakeComponent::OpenUSBPort() {
   FakeComponent& self = *current_;
   Check(self.loaded_, "OpenUSBPort on a loaded library");
   const int32_t result = self.FaultOf(self.transactions - 1).openResult;
-  self.opened_ = true;
   self.ready_ = (result & 0xFF) == 1;
   self.writeArmed_ = false;
   return result;
@@ -206,7 +205,7 @@ int FakeComponent::OpenUSBPort() {
 int FakeComponent::UsbPrinterGetCmd(const unsigned char* command, int length, unsigned char* reply, int capacity,
                                     unsigned int* replyLength) {
   FakeComponent& self = *current_;
-  Check(self.loaded_ && self.opened_ && self.ready_, "UsbPrinterGetCmd only after OpenUSBPort reported ready");
+  Check(self.loaded_ && self.ready_, "UsbPrinterGetCmd only after OpenUSBPort reported ready");
   Check(command != nullptr && length == static_cast<int>(kQueryLength), "a query has 3 command bytes");
   Check(reply != nullptr && capacity > 0 && replyLength != nullptr, "a query has a reply buffer");
   Check(*replyLength == 0, "the reply length is preset to 0");
@@ -251,7 +250,7 @@ void FakeComponent::Reply(const unsigned char* command, unsigned char* reply, in
 
 int FakeComponent::UsbPrinterSetCmd(const unsigned char* command, int length) {
   FakeComponent& self = *current_;
-  Check(self.loaded_ && self.opened_ && self.ready_, "UsbPrinterSetCmd only after OpenUSBPort reported ready");
+  Check(self.loaded_ && self.ready_, "UsbPrinterSetCmd only after OpenUSBPort reported ready");
   Check(command != nullptr && length >= static_cast<int>(kControlLength), "a control command has 8 bytes or more");
   self.Control(command, length);
   return 1;
@@ -260,18 +259,14 @@ int FakeComponent::UsbPrinterSetCmd(const unsigned char* command, int length) {
 void FakeComponent::Control(const unsigned char* command, int length) {
   // The printer's own view of the commands, not the program's table.
   static const uint8_t write[8] = {0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
-  static const uint8_t restore[8] = {0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
   writeArmed_ = length == static_cast<int>(kControlLength) && std::equal(write, write + 8, command);
-  if (length == static_cast<int>(kControlLength) && std::equal(restore, restore + 8, command)) {
-    ++restoreCommands;
-  }
   // The printer keeps the selected group between transactions.
   if (command[0] == 0x18 && command[1] == 0x00) selectedGroup_ = command[2];
 }
 
 int FakeComponent::PrinterWriteUsb(const unsigned char* data, int length) {
   FakeComponent& self = *current_;
-  Check(self.loaded_ && self.opened_ && self.ready_, "PrinterWriteUsb only after OpenUSBPort reported ready");
+  Check(self.loaded_ && self.ready_, "PrinterWriteUsb only after OpenUSBPort reported ready");
   Check(self.writeArmed_, "PrinterWriteUsb only right after the write command in the same transaction");
   Check(length >= 0 && (length == 0 || data != nullptr), "the value block is readable");
   self.writeArmed_ = false;

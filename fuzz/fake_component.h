@@ -89,10 +89,9 @@ class FakeComponent : public PortLoader {
 
   std::unique_ptr<PortLibrary> Load() override;
 
-  // Transactions so far, failed loads included; reset to count one part of the dialogue.
+  // Transactions so far, failed loads included.
   uint64_t transactions = 0;
   std::vector<Written> written;
-  uint64_t restoreCommands = 0;
 
   // Aborts with `what` when `ok` is false.
   static void Check(bool ok, const char* what);
@@ -113,8 +112,7 @@ class FakeComponent : public PortLoader {
   static FakeComponent* current_;
   // The load in progress.
   bool loaded_ = false;
-  bool opened_ = false;
-  bool ready_ = false;
+  bool ready_ = false;  // OpenUSBPort reported the printer ready
   bool writeArmed_ = false;  // the last call was the write command
   uint8_t selectedGroup_ = 0;
 };

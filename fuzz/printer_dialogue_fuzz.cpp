@@ -32,9 +32,9 @@ namespace {
 constexpr uint64_t kMostLoadTransactions = 23145;
 constexpr uint64_t kMemoryPeekTransactions = 2;
 
-struct CountingSink : MessageSink {
-  void ShowMessage(const std::u16string&) override { ++shown; }
-  uint64_t shown = 0;
+// The program's message boxes: nothing to check in them here.
+struct NullSink : MessageSink {
+  void ShowMessage(const std::u16string&) override {}
 };
 
 // The most transactions one input's load made, reported when the run ends.
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::u16string address = script.address;
   const std::vector<fuzz::SelectionOverride> selections = script.selections;
   FakeComponent component(std::move(script));
-  CountingSink sink;
+  NullSink sink;
   PrinterPort port(component, sink);
   PrinterData tables;
 
