@@ -1,12 +1,13 @@
 // The load without windows against the simulated printer: the core's load order makes the
 // very exchanges the program made under wine (as its golden dumps hold them), printer by
-// printer, and keeps what the pages would show.
+// printer, with the same messages at the same points, and keeps what the pages would show.
 #include "core/loaded_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,37 @@ std::string Section(const std::string& dump, const std::string& title) {
   const std::size_t end = dump.find("\n== ", from);
   return dump.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
+
+// The messages of a load, each placed in the exchange log where it was shown, as the golden
+// dumps place the program's message boxes (captioned with the program's name).
+class PlacingSink : public MessageSink {
+ public:
+  explicit PlacingSink(const sim::SimFixture& sim) : sim_(sim) {}
+  void ShowMessage(const std::u16string& text) override {
+    std::string line = "[message box \"VelmoPrinterStatusMonitor\" \"";
+    for (char16_t c : text) {  // UTF-8, escaped as the dumps escape texts
+      if (c == u'\r') line += "\\r";
+      else if (c == u'\n') line += "\\n";
+      else if (c == u'"' || c == u'\\') line += std::string("\\") + static_cast<char>(c);
+      else if (c < 0x80) line += static_cast<char>(c);
+      else if (c < 0x800) line += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      else line += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    marks_.emplace_back(sim_.LogText().size(), line + "\"]\n");
+  }
+  // The log with the messages in their places.
+  std::string Placed(std::string log) const {
+    for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
+      log.insert(std::min(mark->first, log.size()), mark->second);
+    }
+    return log;
+  }
+
+ private:
+  const sim::SimFixture& sim_;
+  std::vector<std::pair<std::size_t, std::string>> marks_;
+};
 
 std::vector<std::string> GoldenDumps() {
   std::vector<std::string> names;
@@ -53,7 +85,7 @@ TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
     const std::string golden = sim::ReadWholeFile(std::string(VELMO_GOLDEN_DIR) + "/" + dump).value_or("");
     const std::string profile = dump.substr(0, dump.size() - 4) + ".json";
     auto sim = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + profile);
-    RecordingSink sink;
+    PlacingSink sink(sim);
     auto loader = MakeSystemPortLoader(SIM_PORT_PATH);
     PrinterPort port(*loader, sink);
     PrinterData tables;
@@ -61,7 +93,7 @@ TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
     LoadedPages pages(session);
     session.StartUp(pages);
 
-    std::string log = sim.LogText();
+    std::string log = sink.Placed(sim.LogText());
     // The simulator names a profile it cannot read by its path.
     for (std::size_t at; (at = log.find(sim::ProfilesDir())) != std::string::npos;) {
       log.replace(at, sim::ProfilesDir().size(), "sim/profiles");

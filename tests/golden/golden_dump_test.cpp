@@ -6,18 +6,26 @@
 //    style, rectangle, text, font, tabs, and the items and selection of every value box;
 //  - a Save with one change: the change, the boxes it shows, the status-word list it
 //    writes, and its exchange log;
-//  - how the program ended.
+//  - how the program ended;
+//  - in a second run, the test print and then Restore defaults, each with its boxes and its
+//    exchange log, and how that run ended;
+//  - in a third run, a Save with the same change whose write fails (the port is no longer
+//    ready once the load has run), its boxes, its exchange log and how that run ended.
+// Every exchange log also shows each message box at the point where it appeared: after the
+// transaction that led to it and before the next one.
 // A change of structure leaves every dump as it is. A change of what the program shows or
 // sends updates the dump in the same commit: run this test with VELMO_GOLDEN_UPDATE=1 and
 // look at the difference.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -117,6 +125,7 @@ class Recorder {
 
   bool ready() const { return hookProc_ != nullptr; }
 
+  // The load, the windows, a Save with one change and the end.
   std::string Run() {
     out_ = "profile " + profile_ + "\n";
     if (!program_.Start(drv::ExeFolder() + L"\\" + kProgramFile, drv::ExeFolder())) {
@@ -134,11 +143,87 @@ class Recorder {
     return out_;
   }
 
+  // A second run: the load (already recorded by the first), then the test print and
+  // Restore defaults.
+  std::string RunTestPrintAndRestore() {
+    out_.clear();
+    HWND main = nullptr;
+    if (!StartQuietly("second run: test print and Restore defaults", main)) return out_;
+    if (main) {
+      Section("test print");
+      HWND colAdj = drv::TabPage(main, kTab, 3);
+      HWND button = ::GetDlgItem(colAdj, kTestPrint);
+      if (!button || !drv::IsEnabled(button)) {
+        out_ += "the test print's button is not there or disabled: not clicked\n";
+      } else {
+        out_ += "clicked\n";
+        sim_.ClearLog();
+        marks_.clear();
+        const std::string boxes =
+            Click(colAdj, WM_COMMAND, MAKEWPARAM(kTestPrint, BN_CLICKED), reinterpret_cast<LPARAM>(button), nullptr);
+        Section("test print: message boxes");
+        out_ += boxes.empty() ? "(none)\n" : boxes;
+        Section("test print: exchanges");
+        Exchanges();
+      }
+      Section("restore defaults");
+      HWND restore = drv::FindControl(main, kRestore);
+      if (!restore || !drv::IsEnabled(restore)) {
+        out_ += "Restore defaults is disabled: not clicked\n";
+      } else {
+        out_ += "clicked\n";
+        sim_.ClearLog();
+        marks_.clear();
+        const std::string boxes = Click(restore, BM_CLICK, 0, 0, nullptr);
+        Section("restore defaults: message boxes");
+        out_ += boxes.empty() ? "(none)\n" : boxes;
+        Section("restore defaults: exchanges");
+        Exchanges();
+      }
+    }
+    End(main);
+    return out_;
+  }
+
+  // A third run: the load, then the port stops being ready (`breakPort`), then a Save
+  // with the first run's change, whose write fails.
+  std::string RunFailingSave(const std::function<void()>& breakPort) {
+    out_.clear();
+    HWND main = nullptr;
+    if (!StartQuietly("third run: a Save whose write fails", main)) return out_;
+    if (main) {
+      breakPort();
+      out_ += "the printer's port is not ready from now on\n";
+      Save(main, "save whose write fails");
+    }
+    End(main);
+    return out_;
+  }
+
  private:
   void Section(const std::string& title) { out_ += "\n== " + title + "\n"; }
 
+  // Starts the program and runs its load, recording only whether the main window came.
+  bool StartQuietly(const std::string& title, HWND& main) {
+    Section(title);
+    if (!program_.Start(drv::ExeFolder() + L"\\" + kProgramFile, drv::ExeFolder())) {
+      out_ += "the program did not start\n";
+      return false;
+    }
+    const std::size_t at = out_.size();
+    main = Load();
+    out_.resize(at);
+    if (!main) out_ += "no main window after the load\n";
+    return true;
+  }
+
+  // The exchange log since it was last cleared, with a line for each message box where it
+  // appeared.
   void Exchanges() {
     std::string log = sim_.LogText();
+    for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
+      log.insert(std::min(mark->first, log.size()), mark->second);
+    }
     // Paths of this machine and of this run, as the simulator names them in its errors.
     ReplaceAll(log, velmo::sim::ProfilesDir(), "sim/profiles");
     ReplaceAll(log, sim_.dir(), "<simulator folder>");
@@ -163,9 +248,12 @@ class Recorder {
     return dump.empty() ? "(no dump)\n" : dump;
   }
 
-  // Writes the box down and presses its first button.
+  // Writes the box down and presses its first button; the exchange log gets a line for it
+  // after the exchanges made so far.
   void AnswerBox(HWND box) {
     known_.push_back(box);
+    marks_.emplace_back(sim_.LogText().size(), "[message box " + Escaped(drv::Text(box)) + " " +
+                                                   Escaped(drv::Text(::GetDlgItem(box, 0xFFFF))) + "]\n");
     out_ += "message box\n" + DumpWindow(box);
     for (int button : {IDOK, IDYES, IDCANCEL}) {
       if (drv::AnswerMessageBox(box, button)) break;
@@ -198,10 +286,39 @@ class Recorder {
     return main && ::IsWindowVisible(main) ? main : nullptr;
   }
 
+  // Sends `message` to `target` as a click (the call waits for its handler, which may
+  // wait in message boxes) and answers every box the handler shows; returns what the boxes
+  // showed. `beforeBox` runs once, when the first box is open.
+  std::string Click(HWND target, UINT message, WPARAM wParam, LPARAM lParam, const std::function<void()>& beforeBox) {
+    std::atomic<bool> done{false};
+    std::thread click([&] {
+      DWORD_PTR ignored = 0;
+      ::SendMessageTimeoutW(target, message, wParam, lParam, SMTO_NORMAL, 5 * 60 * 1000, &ignored);
+      done = true;
+    });
+    bool first = true;
+    std::string boxes;
+    const ULONGLONG end = ::GetTickCount64() + 5 * 60 * 1000;
+    while (!done && ::GetTickCount64() < end) {
+      if (HWND open = OpenBox(program_.pid(), known_)) {
+        if (first && beforeBox) beforeBox();
+        first = false;
+        const std::size_t before = out_.size();
+        AnswerBox(open);
+        boxes += out_.substr(before);
+        out_.resize(before);
+        continue;
+      }
+      ::Sleep(20);
+    }
+    click.join();
+    return boxes;
+  }
+
   // The first row, page by page, whose value box offers another item: its selection moves
   // one item on (back from the last one), and Save is clicked.
-  void Save(HWND main) {
-    Section("save with one change");
+  void Save(HWND main, const std::string& title = "save") {
+    Section(title == "save" ? "save with one change" : title);
     HWND box = nullptr;
     int page = 0, row = 0, from = -1, to = -1;
     for (page = 1; page < 4 && !box; ++page) {
@@ -225,14 +342,8 @@ class Recorder {
             " -> " + std::to_string(to) + "\n";
     ::SendMessageW(box, CB_SETCURSEL, to, 0);
     sim_.ClearLog();
+    marks_.clear();
 
-    // The click waits for its handler, which may wait in message boxes.
-    std::atomic<bool> done{false};
-    std::thread click([&] {
-      DWORD_PTR ignored = 0;
-      ::SendMessageTimeoutW(drv::FindControl(main, kSave), BM_CLICK, 0, 0, SMTO_NORMAL, 5 * 60 * 1000, &ignored);
-      done = true;
-    });
     std::string statusWords;
     bool statusWordsRead = false;
     auto readStatusWords = [&] {
@@ -240,26 +351,13 @@ class Recorder {
       statusWords = Escaped(drv::Text(drv::FindControl(drv::TabPage(main, kTab, 0), kStatusWords)));
       statusWordsRead = true;
     };
-    std::string boxes;
-    const ULONGLONG end = ::GetTickCount64() + 5 * 60 * 1000;
-    while (!done && ::GetTickCount64() < end) {
-      if (HWND open = OpenBox(program_.pid(), known_)) {
-        readStatusWords();
-        const std::size_t before = out_.size();
-        AnswerBox(open);
-        boxes += out_.substr(before);
-        out_.resize(before);
-        continue;
-      }
-      ::Sleep(20);
-    }
-    click.join();
+    const std::string boxes = Click(drv::FindControl(main, kSave), BM_CLICK, 0, 0, readStatusWords);
     // A main window that ended (after a write) is hidden by the time the click returns.
     if (::IsWindowVisible(main)) readStatusWords();
     out_ += "status-word list " + statusWords + "\n";
-    Section("save: message boxes");
+    Section(title + ": message boxes");
     out_ += boxes.empty() ? "(none)\n" : boxes;
-    Section("save: exchanges");
+    Section(title + ": exchanges");
     Exchanges();
   }
 
@@ -284,6 +382,9 @@ class Recorder {
   std::string out_;
   std::string dumpFile_;
   std::vector<HWND> known_;  // the main window and the boxes answered
+  // Each box answered since the log was last cleared: the log's length when it appeared,
+  // and its line.
+  std::vector<std::pair<std::size_t, std::string>> marks_;
   HMODULE hookLibrary_ = nullptr;
   HOOKPROC hookProc_ = nullptr;
   HHOOK hook_ = nullptr;
@@ -320,7 +421,24 @@ TEST(GoldenDump, EveryPrinterShowsAndExchangesWhatItsDumpHolds) {
     auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/" + profile);
     Recorder recorder(profile, sim);
     ASSERT_TRUE(recorder.ready()) << "velmo_golden_dump_hook.dll is missing";
-    const std::string dump = recorder.Run();
+    std::string dump = recorder.Run();
+    {
+      auto again = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/" + profile);
+      Recorder second(profile, again);
+      dump += second.RunTestPrintAndRestore();
+    }
+    {
+      // The same printer from a copy of its profile, which loses its port once loaded.
+      const std::string text = velmo::sim::ReadWholeFile(velmo::sim::ProfilesDir() + "/" + profile).value_or("");
+      SimFixture copy(text);
+      Recorder third(profile, copy);
+      dump += third.RunFailingSave([&] {
+        nlohmann::json json = nlohmann::json::parse(text);
+        json["faults"]["openResult"] = 2;
+        json["faults"].erase("openResults");
+        std::ofstream(Wide(copy.profilePath()).c_str(), std::ios::binary | std::ios::trunc) << json.dump(2);
+      });
+    }
     const std::string path = GoldenPath(profile);
     if (update) {
       std::ofstream(Wide(path).c_str(), std::ios::binary | std::ios::trunc) << dump;
