@@ -37,10 +37,6 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   // values; announced and ending the program like Save.
   void OnBnClickedRestoreDefaults();
 
-  CQuorvinePrinterStatus& StatusPage() { return m_statusPage; }
-  CQuorvinePrinterSystem& SystemPage() { return m_systemPage; }
-  QuorvinePrinterSimultion& SimulationPage() { return m_simulationPage; }
-  QuorvinePrinterColAdj& ColAdjPage() { return m_colAdjPage; }
   // Page k in tab order: status, system, emulation, vertical correction.
   ui::Dialog& Page(int k);
 

@@ -79,23 +79,9 @@ class FileReader {
       return true;
     }
     if (!hex->IsString()) return Fail(*hex, path + ".hex", texts::kExpectedHex);
-    std::string bytes;
-    int pending = -1;
-    for (char c : hex->text) {
-      int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else if ((c == ' ' || c == ',' || c == '\n' || c == '\t') && pending < 0) continue;
-      else return Fail(*hex, path + ".hex", texts::kExpectedHex);
-      if (pending < 0) {
-        pending = digit;
-      } else {
-        bytes += static_cast<char>(pending * 16 + digit);
-        pending = -1;
-      }
-    }
-    if (pending >= 0) return Fail(*hex, path + ".hex", texts::kExpectedHex);
+    std::vector<uint8_t> read;
+    if (!ParseHexBytes(hex->text, read)) return Fail(*hex, path + ".hex", texts::kExpectedHex);
+    std::string bytes(read.begin(), read.end());
     // The text is what the bytes say up to their first zero byte, as for the printer's own.
     const std::size_t zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);

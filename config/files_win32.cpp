@@ -1,6 +1,7 @@
 #include "config/texts.h"
 #include "config/utf.h"
 #include "config/win32_edges.h"
+#include "link/wide.h"
 #include "printerdata/format.h"
 
 namespace velmo::config {
@@ -9,8 +10,6 @@ namespace {
 
 // No settings file or dump comes near this; a larger file is not one.
 constexpr LONGLONG kMaxFileBytes = 16 * 1024 * 1024;
-
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::u16string Reason(DWORD error) {
   switch (error) {

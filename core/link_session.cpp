@@ -88,12 +88,6 @@ void LinkSession::Apply(const LinkTransition& t, LinkWindows& windows) {
   if (t.load) RunLoadSteps(windows);
 }
 
-int LinkSession::LoadPrinterData(LinkWindows& windows) {
-  if (state_ != LINK_PRESENT) return 0;
-  RunLoadSteps(windows);
-  return 0;
-}
-
 void LinkSession::RunLoadSteps(LinkWindows& windows) {
   // Every step runs and reports its own failures; none looks at an earlier one's outcome.
   loading_ = true;

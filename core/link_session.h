@@ -130,10 +130,6 @@ class LinkSession {
   // The main window's initialisation: probes the printer. Present: LINK_PRESENT and the
   // load sequence. Absent: the window ends, and LinkState becomes 0.
   void StartUp(LinkWindows& windows);
-  // The load sequence: nothing unless LinkState is exactly LINK_PRESENT; then the EDS image,
-  // the limits, the values, the firmware version, the status, the three pages, and
-  // DATA_LOADED. No step looks at another's outcome. Always 0.
-  int LoadPrinterData(LinkWindows& windows);
   // A USB printer arrival (any device arrival counts) and a removal. An arrival while the
   // load runs is kept and taken once the load has ended.
   void OnArrival(LinkWindows& windows);
@@ -149,6 +145,9 @@ class LinkSession {
  private:
   class Progress;
   void Apply(const LinkTransition& t, LinkWindows& windows);
+  // The load sequence, run by the transitions from LINK_PRESENT exactly: the EDS image, the
+  // limits, the values, the firmware version, the status, the three pages, and DATA_LOADED.
+  // No step looks at another's outcome.
   void RunLoadSteps(LinkWindows& windows);
 
   PrinterPort& port_;

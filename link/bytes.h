@@ -39,4 +39,47 @@ inline std::string HexBytes(const uint8_t* bytes, std::size_t count) {
   return out;
 }
 
+// Reading bytes written as hex: two digits each (either case), with spaces, commas, tabs or
+// line ends between bytes, never inside one.
+struct HexParse {
+  enum class Fault { kNone, kNotHexDigit, kSplitByte };
+  Fault fault = Fault::kNone;
+  char at = 0;  // the character that is not a hex digit (kNotHexDigit)
+  explicit operator bool() const { return fault == Fault::kNone; }
+};
+
+inline HexParse ParseHexBytes(const std::string& text, std::vector<uint8_t>& out) {
+  out.clear();
+  HexParse result;
+  int pending = -1;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c == ' ' || c == ',' || c == '\n' || c == '\t') {
+      if (pending >= 0) {
+        result.fault = HexParse::Fault::kSplitByte;
+        return result;
+      }
+      continue;
+    } else {
+      result.fault = HexParse::Fault::kNotHexDigit;
+      result.at = c;
+      return result;
+    }
+    if (pending < 0) {
+      pending = digit;
+    } else {
+      out.push_back(static_cast<uint8_t>(pending * 16 + digit));
+      pending = -1;
+    }
+  }
+  if (pending >= 0) result.fault = HexParse::Fault::kSplitByte;
+  return result;
+}
+
 }  // namespace velmo

@@ -4,7 +4,6 @@
 
 #include "pages/resource.h"
 #include "core/status_view.h"
-#include "printerdata/readers.h"
 #include "ui/controls.h"
 #include "ui/wide.h"
 

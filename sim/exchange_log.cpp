@@ -7,22 +7,9 @@ namespace velmo::sim {
 
 namespace {
 
+// The log writes bytes in one form only ("17 00 04"): anything else is not a line of it.
 bool ParseHex(const std::string& text, std::vector<uint8_t>& out) {
-  out.clear();
-  if (text.empty()) return true;
-  if ((text.size() + 1) % 3 != 0) return false;
-  for (std::size_t i = 0; i < text.size(); i += 3) {
-    unsigned value = 0;
-    for (std::size_t j = i; j < i + 2; ++j) {
-      const char c = text[j];
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else return false;
-    }
-    out.push_back(static_cast<uint8_t>(value));
-  }
-  return true;
+  return ParseHexBytes(text, out) && HexBytes(out.data(), out.size()) == text;
 }
 
 // The text between `key` and the next " " + next key (or the end of the line).

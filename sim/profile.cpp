@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "link/bytes.h"
 #include "sim/platform.h"
 
 namespace velmo::sim {
@@ -110,27 +111,9 @@ class Parser {
   }
 
   bool Hex(const std::string& text, const std::string& where, std::vector<uint8_t>& out) {
-    out.clear();
-    int pending = -1;
-    for (char c : text) {
-      int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else if (c == ' ' || c == ',' || c == '\n' || c == '\t') {
-        if (pending >= 0) return Fail(where, "hex bytes take two digits each");
-        continue;
-      } else {
-        return Fail(where, std::string("'") + c + "' is not a hex digit");
-      }
-      if (pending < 0) {
-        pending = digit;
-      } else {
-        out.push_back(static_cast<uint8_t>(pending * 16 + digit));
-        pending = -1;
-      }
-    }
-    if (pending >= 0) return Fail(where, "hex bytes take two digits each");
+    const HexParse read = ParseHexBytes(text, out);
+    if (read.fault == HexParse::Fault::kNotHexDigit) return Fail(where, std::string("'") + read.at + "' is not a hex digit");
+    if (!read) return Fail(where, "hex bytes take two digits each");
     return true;
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,21 +202,40 @@ TEST_F(SessionTest, AnArrivalDuringTheLoadIsTakenAfterIt) {
   EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
 }
 
+// The load runs only from LinkState LINK_PRESENT exactly, whichever way the program reaches
+// it: the start-up probe and an arrival with the printer present.
 TEST_F(SessionTest, TheLoadRunsOnlyFromLinkPresentExactly) {
-  for (uint32_t state : {0u, 1u, 3u}) {
-    SCOPED_TRACE(state);
+  struct Case {
+    uint32_t from;
+    bool startUp;
+    uint32_t to;
+    bool loads;
+  } cases[] = {
+      {0, true, LINK_PRESENT | DATA_LOADED, true},
+      {1, true, 3, false},
+      {3, true, 3, false},
+      {0, false, 0, false},
+      {1, false, 1, false},
+      {3, false, 3, false},
+      {LINK_PRESENT, false, LINK_PRESENT | DATA_LOADED, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.startUp ? " start-up" : " arrival"));
     stub.Reset();
-    session.SetStateForTesting(state);
+    Script();
+    session.SetStateForTesting(c.from);
     windows.calls.clear();
-    EXPECT_EQ(session.LoadPrinterData(windows), 0);
-    EXPECT_EQ(stub.Log(), "");
-    EXPECT_TRUE(windows.calls.empty());
-    EXPECT_EQ(session.State(), state);
+    if (c.startUp) {
+      session.StartUp(windows);
+    } else {
+      session.OnArrival(windows);
+    }
+    EXPECT_EQ(stub.Log(), "open;" + (c.loads ? LoadExchanges() : ""));
+    const bool loadCalls = std::search(windows.calls.begin(), windows.calls.end(), kLoadCalls.begin(),
+                                       kLoadCalls.end()) != windows.calls.end();
+    EXPECT_EQ(loadCalls, c.loads);
+    EXPECT_EQ(session.State(), c.to);
   }
-  session.SetStateForTesting(LINK_PRESENT);
-  EXPECT_EQ(session.LoadPrinterData(windows), 0);
-  EXPECT_EQ(windows.calls, kLoadCalls);
-  EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
 }
 
 // The observer hears every step in order, and every transaction with the page and row it

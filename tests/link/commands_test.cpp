@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "link/bytes.h"
 #include "link/commands.h"
 
 using namespace velmo;
@@ -57,4 +58,43 @@ TEST(Commands, TableIsIndexedById) {
     EXPECT_EQ(&Command(def.id), &def);
     EXPECT_EQ(def.length, def.bytes[0] == 0x17 ? 3 : 8) << def.name;
   }
+}
+
+// Bytes written as hex, as profiles, dumps and the exchange log give them: two digits a
+// byte in either case, separators only between bytes; the hex writer's form reads back.
+TEST(HexBytes, ParseTakesWholeBytesAndNamesTheFault) {
+  using Fault = HexParse::Fault;
+  struct Case {
+    const char* text;
+    Fault fault;
+    char at;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"", Fault::kNone, 0, {}},
+      {"17 00 04", Fault::kNone, 0, {0x17, 0x00, 0x04}},
+      {"b4f2,D3a1\n\t0f", Fault::kNone, 0, {0xB4, 0xF2, 0xD3, 0xA1, 0x0F}},
+      {"  B4  ", Fault::kNone, 0, {0xB4}},
+      {"B4F", Fault::kSplitByte, 0, {}},
+      {"B 4", Fault::kSplitByte, 0, {}},
+      {"B4 G1", Fault::kNotHexDigit, 'G', {}},
+      {"B4;F2", Fault::kNotHexDigit, ';', {}},
+      {"0x17", Fault::kNotHexDigit, 'x', {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<uint8_t> out{0xEE};
+    const HexParse read = ParseHexBytes(c.text, out);
+    EXPECT_EQ(read.fault, c.fault);
+    EXPECT_EQ(static_cast<bool>(read), c.fault == Fault::kNone);
+    if (c.fault == Fault::kNotHexDigit) {
+      EXPECT_EQ(read.at, c.at);
+    }
+    if (read) {
+      EXPECT_EQ(out, c.bytes);
+    }
+  }
+  const std::vector<uint8_t> all = {0x00, 0x0F, 0x10, 0x7F, 0x80, 0xAB, 0xFF};
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(ParseHexBytes(HexBytes(all.data(), all.size()), back));
+  EXPECT_EQ(back, all);
 }

@@ -123,6 +123,8 @@ TEST(SimProfile, MistakesAreReportedWithWhereTheyAre) {
       {R"({"parameters": [{}], "limitsCount": 2})", "limitsCount: 2 is outside 0..1"},
       {R"({"valueTexts": {"256": "x"}})", "valueTexts.256"},
       {R"({"valueTexts": {"1": {"hex": "B4F"}}})", "valueTexts.1.hex: hex bytes take two digits each"},
+      {R"({"valueTexts": {"1": {"hex": "B 4"}}})", "valueTexts.1.hex: hex bytes take two digits each"},
+      {R"({"valueTexts": {"1": {"hex": "B4 G1"}}})", "valueTexts.1.hex: 'G' is not a hex digit"},
       {R"({"faults": {"replies": {"CMD_GET_NOTHING": {"length": 0}}}})", "not a query command name"},
       {R"({"faults": {"badEdsCrc": 1}})", "faults.badEdsCrc"},
       {R"({"extends": "largest"})", "only \"default\""},
