@@ -47,7 +47,7 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
   // Asked from the maximum down, as each text is put in front of the list.
   row.items.resize(static_cast<std::size_t>(count));
   for (int64_t k = count - 1; k >= 0; --k) {
-    const int32_t v = static_cast<int32_t>(limit->minimum + k);
+    const int32_t v = static_cast<int32_t>(ValueOfItem(limit, k));
     std::u16string& item = row.items[static_cast<std::size_t>(k)];
     if (base == PLAIN_NUMBERS) {
       item = Decimal(v);
@@ -59,8 +59,7 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
     // An unnamed value still takes its place, so item k keeps standing for minimum + k.
     item = text.text ? std::move(*text.text) : Decimal(v);
   }
-  const int32_t current = *value == -1 ? limit->def : *value;
-  const int64_t selection = int64_t{current} - limit->minimum;
+  const int64_t selection = ItemOfValue(limit, *value);
   row.selection = selection >= 0 && selection < count ? static_cast<int32_t>(selection) : -1;
 }
 

@@ -61,6 +61,17 @@ struct LoadBudget {
   int64_t valueTexts = MAX_LOAD_VALUE_TEXTS;
 };
 
+// A parameter's value box lists the values of its limits from the minimum up: item k stands
+// for the value minimum + k. A value of -1 means "not set": the default applies, and stands
+// at the default's item. Without a limits record the minimum counts as 0 and -1 stands for
+// nothing but itself. The page build selects by the first; Save reads a selection back by
+// the second.
+inline int64_t ItemOfValue(const ParamLimit* limit, int64_t value) {
+  if (!limit) return value;
+  return (value == -1 ? int64_t{limit->def} : value) - limit->minimum;
+}
+inline int64_t ValueOfItem(const ParamLimit* limit, int64_t item) { return item + (limit ? limit->minimum : 0); }
+
 struct ParamRow {
   uint8_t param = 0;                  // the parameter index shown (into pnt_params, ParamLimits)
   std::u16string label;               // "%s:" of the label text

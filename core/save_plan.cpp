@@ -1,5 +1,6 @@
 #include "core/save_plan.h"
 
+#include "core/row_plan.h"
 #include "link/bytes.h"
 #include "printerdata/format.h"
 
@@ -50,11 +51,10 @@ SavePlan PlanSave(const PrinterData& data, const SavePages& pages) {
       // twice is judged against its first row's change.
       const bool hasValue = j < plan.values.size();
       const int64_t v = hasValue ? plan.values[j] : -1;
-      const int64_t minimum = limit ? limit->minimum : 0;
-      const int64_t shown = s + minimum;
+      const int64_t shown = ValueOfItem(limit, s);
       // Only a selection that stands for a value within the limits can be written.
       const bool usable = limit && hasValue && s >= 0 && shown <= limit->maximum;
-      const int64_t reference = (v == -1 && limit ? limit->def : v) - minimum;
+      const int64_t reference = ItemOfValue(limit, v);
       if (!usable || s == reference) {
         plan.log += UnchangedLine(page, static_cast<int64_t>(i), j, shown, v);
         continue;

@@ -40,6 +40,31 @@ std::vector<std::u16string> Names(std::initializer_list<int> numbers) {
 
 }  // namespace
 
+// The one rule between a value and its box's item, both ways: item = value - minimum, -1
+// at the default's item; without limits the minimum is 0 and -1 is itself.
+TEST(ValueItems, ItemIsValueLessTheMinimumAndNotSetIsTheDefault) {
+  const ParamLimit limit{/*maximum=*/10, /*minimum=*/-3, /*def=*/4};
+  struct Case {
+    const ParamLimit* limit;
+    int64_t value;
+    int64_t item;
+  } cases[] = {
+      {&limit, -3, 0}, {&limit, 0, 3}, {&limit, 10, 13}, {&limit, -1, 7},  // -1: the default 4
+      {&limit, 11, 14}, {&limit, -4, -1}, {nullptr, 5, 5}, {nullptr, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + (c.limit ? "" : " without limits"));
+    EXPECT_EQ(ItemOfValue(c.limit, c.value), c.item);
+    if (c.value != -1 || !c.limit) {
+      EXPECT_EQ(ValueOfItem(c.limit, c.item), c.value);
+    }
+  }
+  EXPECT_EQ(ValueOfItem(&limit, ItemOfValue(&limit, -1)), 4);
+  const ParamLimit wide{INT32_MAX, INT32_MIN, 0};
+  EXPECT_EQ(ItemOfValue(&wide, INT32_MAX), int64_t{UINT32_MAX});
+  EXPECT_EQ(ValueOfItem(&wide, int64_t{UINT32_MAX}), INT32_MAX);
+}
+
 TEST_F(RowPlanTest, ItemsAndSelectionOfOneRow) {
   struct Case {
     const char* name;
