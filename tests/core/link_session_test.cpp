@@ -105,10 +105,10 @@ struct SessionTest : StubPrinter, ::testing::Test {
     stub.ReplyTo({0x17, 0x02, 0x01}, {1, 10});
   }
   // The transactions of a whole load, as the stub logs them.
-  static std::string LoadExchanges() {
-    std::string page;
+  static Exchanges LoadExchanges() {
+    Exchanges page;
     for (uint8_t g = 0; g < 3; ++g) {
-      page += SelectGroup(g) + GroupList(0) + GroupList(1) + Label(0) + ValueText(12) + ValueText(11) +
+      page = page + SelectGroup(g) + GroupList(0) + GroupList(1) + Label(0) + ValueText(12) + ValueText(11) +
               ValueText(10);
     }
     return Get({0x17, 0x00, 0x03}, 960) + Get({0x17, 0x00, 0x01}, 1536) + Get({0x17, 0x00, 0x02}, 960) +
@@ -123,7 +123,7 @@ struct SessionTest : StubPrinter, ::testing::Test {
 
 TEST_F(SessionTest, StartUpWithAPrinterLoadsEverythingInOrder) {
   session.StartUp(windows);
-  EXPECT_EQ(stub.Log(), "open;" + LoadExchanges());
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + LoadExchanges()));
   EXPECT_EQ(windows.calls, kLoadCalls);
   EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
   EXPECT_FALSE(session.Loading());
@@ -135,7 +135,7 @@ TEST_F(SessionTest, StartUpWithAPrinterLoadsEverythingInOrder) {
 TEST_F(SessionTest, StartUpWithoutAPrinterEndsTheWindowThenClearsTheState) {
   stub.Open(0);
   session.StartUp(windows);
-  EXPECT_EQ(stub.Log(), "open;");
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), {Open()}));
   EXPECT_EQ(windows.calls, std::vector<std::string>{"end"});
   EXPECT_EQ(windows.stateWhenEnded, 0u);
   EXPECT_EQ(session.State(), 0u);
@@ -178,7 +178,7 @@ TEST_F(SessionTest, DeviceChangesFollowTheTable) {
     EXPECT_EQ(session.State(), c.to);
     EXPECT_EQ(windows.calls, c.calls);
     // An arrival probes; a removal reaches nothing.
-    EXPECT_EQ(stub.Log(), (c.arrival ? "open;" : "") + (c.loads ? LoadExchanges() : ""));
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), (c.arrival ? Exchanges{Open()} : Exchanges{}) + (c.loads ? LoadExchanges() : Exchanges{})));
   }
 }
 
@@ -189,13 +189,13 @@ TEST_F(SessionTest, AnArrivalDuringTheLoadIsTakenAfterIt) {
   windows.duringLoad = [&] {
     EXPECT_TRUE(session.Loading());
     EXPECT_EQ(session.State(), LINK_PRESENT);
-    const std::string before = stub.Log();
+    const Exchanges before = Exactly(stub.Exchanges());
     session.OnArrival(windows);
     session.OnArrival(windows);
-    EXPECT_EQ(stub.Log(), before) << "nothing is probed while the load runs";
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), before)) << "nothing is probed while the load runs";
   };
   session.StartUp(windows);
-  EXPECT_EQ(stub.Log(), "open;" + LoadExchanges() + "open;");
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + LoadExchanges() + Open()));
   std::vector<std::string> calls = kLoadCalls;
   calls.push_back("enable");
   EXPECT_EQ(windows.calls, calls);
@@ -230,7 +230,7 @@ TEST_F(SessionTest, TheLoadRunsOnlyFromLinkPresentExactly) {
     } else {
       session.OnArrival(windows);
     }
-    EXPECT_EQ(stub.Log(), "open;" + (c.loads ? LoadExchanges() : ""));
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + (c.loads ? LoadExchanges() : Exchanges{})));
     const bool loadCalls = std::search(windows.calls.begin(), windows.calls.end(), kLoadCalls.begin(),
                                        kLoadCalls.end()) != windows.calls.end();
     EXPECT_EQ(loadCalls, c.loads);
@@ -291,6 +291,6 @@ TEST_F(SessionTest, TheTestPrintSendsItsBlockOnlyWhileLinked) {
     std::vector<uint8_t> block(320, 0);
     const uint8_t command[] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
     std::copy(std::begin(command), std::end(command), block.begin());
-    EXPECT_EQ(stub.Log(), (state & LINK_PRESENT) ? Set(block) : "");
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), (state & LINK_PRESENT) ? Set(block) : Exchanges{}));
   }
 }

@@ -26,7 +26,7 @@ struct RowPlanTest : StubPrinter, ::testing::Test {
     stub.ReplyTo({0x17, 0x02, 0x00}, params);
     stub.ReplyTo({0x17, 0x02, 0x01}, bases);
   }
-  static std::string Start(uint8_t group) { return SelectGroup(group) + GroupList(0) + GroupList(1); }
+  static Exchanges Start(uint8_t group) { return SelectGroup(group) + GroupList(0) + GroupList(1); }
   LoadBudget budget;
 };
 
@@ -103,9 +103,9 @@ TEST_F(RowPlanTest, ItemsAndSelectionOfOneRow) {
 
     const ParamRowPlan plan = PlanParamRows(port, data, 1, budget);
 
-    std::string exchanges = Start(1) + Label(0);
+    Exchanges exchanges = Start(1) + Label(0);
     for (uint8_t n : c.asked) exchanges += ValueText(n);
-    EXPECT_EQ(stub.Log(), exchanges);
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), exchanges));
     ASSERT_EQ(plan.rows.size(), 1u);
     const ParamRow& row = plan.rows[0];
     EXPECT_EQ(row.param, 3);
@@ -127,8 +127,8 @@ TEST_F(RowPlanTest, AWholeBuildAsksLabelsFirstThenEveryRowsTexts) {
   const ParamRowPlan plan = PlanParamRows(port, data, 2, budget);
 
   // Nothing is cached: the third row asks the first row's texts again.
-  EXPECT_EQ(stub.Log(), Start(2) + Label(0) + Label(1) + Label(2) + ValueText(11) + ValueText(10) +
-                            ValueText(11) + ValueText(10));
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), Start(2) + Label(0) + Label(1) + Label(2) + ValueText(11) + ValueText(10) +
+                            ValueText(11) + ValueText(10)));
   ASSERT_EQ(plan.rows.size(), 3u);
   EXPECT_EQ(plan.rows[0].label, u"L0:");
   EXPECT_EQ(plan.rows[1].label, u"打印:");
@@ -175,9 +175,9 @@ TEST_F(RowPlanTest, RowCountFromTheCountAndTheLists) {
 
     const ParamRowPlan plan = PlanParamRows(port, data, 0, budget);
 
-    std::string exchanges = Start(0);
+    Exchanges exchanges = Start(0);
     for (std::size_t i = 0; i < c.rows; ++i) exchanges += Label(static_cast<uint8_t>(i));
-    EXPECT_EQ(stub.Log(), exchanges);
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), exchanges));
     ASSERT_EQ(plan.rows.size(), c.rows);
     for (std::size_t i = 0; i < c.rows; ++i) {
       EXPECT_EQ(plan.rows[i].param, i % 2);
@@ -200,8 +200,8 @@ TEST_F(RowPlanTest, UnreadableTextsAndMissingEntries) {
 
   const ParamRowPlan plan = PlanParamRows(port, data, 0, budget);
 
-  EXPECT_EQ(stub.Log(), Start(0) + "open;" + Label(1) + Label(2) + Label(3) + ValueText(12) + ValueText(11) +
-                            ValueText(10) + ValueText(12) + ValueText(11) + ValueText(10));
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), Start(0) + Open() + Label(1) + Label(2) + Label(3) + ValueText(12) + ValueText(11) +
+                            ValueText(10) + ValueText(12) + ValueText(11) + ValueText(10)));
   ASSERT_EQ(plan.rows.size(), 4u);
   EXPECT_EQ(plan.rows[0].label, u"参数7:");
   EXPECT_EQ(plan.rows[0].items, Names({10, 11, 12}));
@@ -232,9 +232,9 @@ TEST_F(RowPlanTest, RangesTooWideForABoxOrTheLoadAreDamaged) {
   const ParamRowPlan plan = PlanParamRows(port, data, 0, budget);
 
   // Only the thousand texts of row 4, from the maximum down: base 10 + 999 wraps to text 241.
-  std::string exchanges = Start(0) + Label(0) + Label(1) + Label(2) + Label(3) + Label(4);
+  Exchanges exchanges = Start(0) + Label(0) + Label(1) + Label(2) + Label(3) + Label(4);
   for (int v = 999; v >= 0; --v) exchanges += ValueText(static_cast<uint8_t>(10 + v));
-  EXPECT_EQ(stub.Log(), exchanges);
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), exchanges));
   EXPECT_EQ(budget.valueTexts, MAX_LOAD_VALUE_TEXTS - 1000);
   ASSERT_EQ(plan.rows.size(), 5u);
   for (int i : {0, 2, 3}) {
@@ -267,10 +267,10 @@ TEST_F(RowPlanTest, ThePagesOfOneLoadShareTheBudget) {
 
   Lists(4, {0, 1, 2, 3}, {0, 0, PLAIN_NUMBERS, 0});
   const ParamRowPlan first = PlanParamRows(port, data, 0, budget);
-  std::string exchanges = Start(0) + Label(0) + Label(1) + Label(2) + Label(3);
+  Exchanges exchanges = Start(0) + Label(0) + Label(1) + Label(2) + Label(3);
   for (int v = 59; v >= 0; --v) exchanges += ValueText(static_cast<uint8_t>(v));  // 40 left
   for (int v = 39; v >= 0; --v) exchanges += ValueText(static_cast<uint8_t>(v));  // row 1's 41 did not fit
-  EXPECT_EQ(stub.Log(), exchanges);
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), exchanges));
   EXPECT_EQ(budget.valueTexts, 0);
   ASSERT_EQ(first.rows.size(), 4u);
   EXPECT_EQ(first.rows[0].items.size(), 60u);
@@ -286,7 +286,7 @@ TEST_F(RowPlanTest, ThePagesOfOneLoadShareTheBudget) {
   NameEverything();
   Lists(2, {4, 2}, {0, PLAIN_NUMBERS});
   const ParamRowPlan second = PlanParamRows(port, data, 1, budget);
-  EXPECT_EQ(stub.Log(), Start(1) + Label(0) + Label(1));
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), Start(1) + Label(0) + Label(1)));
   ASSERT_EQ(second.rows.size(), 2u);
   EXPECT_FALSE(second.rows[0].enabled);  // even one named value is past the budget now
   EXPECT_TRUE(second.rows[0].items.empty());

@@ -105,8 +105,8 @@ TEST(SavePlan, WritesTheWholeTableAndAppliesOnlyWhenSent) {
 
   printer.stub.Reset();
   ASSERT_EQ(SendSave(printer.port, plan), PortStatus::kSent);
-  EXPECT_EQ(printer.stub.Log(),
-            "open;set 18 01 00 08 09 0A 0B 0C len=8;write" + Hex(plan.block) + " len=800;");
+  EXPECT_TRUE(SameExchanges(printer.stub.Exchanges(),
+                            {Open(), Control({0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C}), Data(plan.block)}));
   ApplySave(plan, data);
   EXPECT_EQ(data.pnt_params, plan.values);
   EXPECT_EQ(data.pnt_params[7], 9);
@@ -152,7 +152,7 @@ TEST(RestorePlan, SendsTheCommandAloneAndEmptiesTheValues) {
   EXPECT_EQ(printer.data.pnt_params[0], 4);  // not until the command went out
 
   ASSERT_EQ(SendRestore(printer.port, plan), PortStatus::kSent);
-  EXPECT_EQ(printer.stub.Log(), "open;set 18 01 01 08 09 0A 0B 0C len=8;");
+  EXPECT_TRUE(SameExchanges(printer.stub.Exchanges(), {Open(), Control({0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C})}));
   ApplyRestore(plan, printer.data);
   EXPECT_EQ(printer.data.pnt_params, plan.values);
 }

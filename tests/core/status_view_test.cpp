@@ -102,16 +102,16 @@ TEST(StatusTexts, FormattedTexts) {
 struct MemoryPeek : StubPrinter, ::testing::Test {};
 
 TEST_F(MemoryPeek, SetsTheAddressThenReadsTheWord) {
-  const std::string read = Get({0x17, 0x04, 0x00}, 4);
+  const Exchanges read = Get({0x17, 0x04, 0x00}, 4);
   struct Case {
     int32_t address;
     uint32_t link;
     std::vector<uint8_t> reply;
-    std::string exchanges;
+    Exchanges exchanges;
     std::optional<uint32_t> word;
   };
   const Case cases[] = {
-      {0, LINK_PRESENT, {1, 2, 3, 4}, "", std::nullopt},
+      {0, LINK_PRESENT, {1, 2, 3, 4}, {}, std::nullopt},
       {0x1A2B, LINK_PRESENT | DATA_LOADED, {0x78, 0x56, 0x34, 0x12},
        Set({0x18, 0x03, 0x2B, 0x1A, 0x00, 0x00, 0x0B, 0x0C}) + read, 0x12345678u},
       {-2, LINK_PRESENT, {0x80, 0xFF, 0x00, 0x00}, Set({0x18, 0x03, 0xFE, 0xFF, 0xFF, 0xFF, 0x0B, 0x0C}) + read, 0xFF80u},
@@ -124,7 +124,7 @@ TEST_F(MemoryPeek, SetsTheAddressThenReadsTheWord) {
     stub.ReplyTo({0x17, 0x04, 0x00}, c.reply);
     const std::optional<uint32_t> word = PeekMemoryWord(port, c.address, c.link);
     EXPECT_EQ(word, c.word) << c.address;
-    EXPECT_EQ(stub.Log(), c.exchanges) << c.address;
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), c.exchanges)) << c.address;
     stub.Reset();
   }
 }
@@ -147,7 +147,7 @@ TEST_F(Firmware, CaptionAndResultCodes) {
   FirmwareResult read = ReadFirmwareCaption(port);
   EXPECT_EQ(read.code, 0);
   EXPECT_EQ(read.caption, u"打印机固件版本:V1.02");
-  EXPECT_EQ(stub.Log(), Get({0x17, 0x00, 0x00}, 512));
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), Get({0x17, 0x00, 0x00}, 512)));
 
   stub.Reply({0x81, 0x20});  // not in the code page
   read = ReadFirmwareCaption(port);
@@ -173,26 +173,28 @@ TEST_F(MemoryPeek, TheStatusUpdateShowsInItsOrder) {
   struct Display : StatusDisplay {
     explicit Display(Stub& s) : stub(s) {}
     void ShowPrintMode(const std::u16string& text) override {
-      shown.push_back(std::string("mode ") + (text == u"超高速" ? "3" : "?") + " after [" + stub.Log() + "]");
+      shown.push_back(std::string("mode ") + (text == u"超高速" ? "3" : "?") + After());
     }
     void ShowMemoryWord(const std::u16string& text) override { shown.push_back("word " + Narrow(text)); }
-    void ShowStatus(const StatusTexts& texts) override {
-      shown.push_back("status " + Narrow(texts.voltage) + " after [" + stub.Log() + "]");
-    }
+    void ShowStatus(const StatusTexts& texts) override { shown.push_back("status " + Narrow(texts.voltage) + After()); }
+    // How many exchanges the log held when the text was shown: the log only grows, so
+    // with the whole log compared afterwards this says which of them came before.
+    std::string After() { return " after " + std::to_string(stub.Exchanges().size()); }
     static std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
     Stub& stub;
     std::vector<std::string> shown;
   };
   data.pnt_params = {3};
-  const std::string status = Get({0x17, 0x00, 0x04}, 64);
-  const std::string peek = Set({0x18, 0x03, 0x0F, 0x02, 0x00, 0x00, 0x0B, 0x0C}) + Get({0x17, 0x04, 0x00}, 4);
+  const Exchanges status = Get({0x17, 0x00, 0x04}, 64);
+  const Exchanges peek = Set({0x18, 0x03, 0x0F, 0x02, 0x00, 0x00, 0x0B, 0x0C}) + Get({0x17, 0x04, 0x00}, 4);
   struct Case {
     const char* address;
     std::vector<std::string> shown;
+    Exchanges exchanges;
   };
   const Case cases[] = {
-      {"", {"mode 3 after []", "status 24V after [" + status + "]"}},
-      {"20f", {"mode 3 after []", "word 0xff80", "status 24V after [" + peek + status + "]"}},
+      {"", {"mode 3 after 0", "status 24V after 2"}, status},
+      {"20f", {"mode 3 after 0", "word 0xff80", "status 24V after 6"}, peek + status},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -202,6 +204,7 @@ TEST_F(MemoryPeek, TheStatusUpdateShowsInItsOrder) {
     Display display(stub);
     UpdateStatus(port, data, std::u16string(c.address, c.address + std::strlen(c.address)), LINK_PRESENT, display);
     EXPECT_EQ(display.shown, c.shown);
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), c.exchanges));
     EXPECT_EQ(data.StatusWords, (std::vector<int32_t>{0, 0, 0, 24}));
   }
 }

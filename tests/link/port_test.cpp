@@ -4,6 +4,7 @@
 #include "stub.h"
 
 using namespace velmo;
+using namespace velmo::expect;
 
 namespace {
 struct Fixture {
@@ -36,7 +37,7 @@ TEST(PortTransaction, PortNotReadyIsSilentAndSendsNothing) {
     EXPECT_EQ(f.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply), PortStatus::kPortNotReady);
     const uint8_t data[4] = {1, 2, 3, 4};
     EXPECT_EQ(f.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), data, 4), PortStatus::kPortNotReady);
-    EXPECT_EQ(f.stub.Log(), "open;open;") << open;
+    EXPECT_TRUE(SameExchanges(f.stub.Exchanges(), {Open(), Open()})) << open;
     EXPECT_TRUE(f.sink.messages.empty());
   }
 }
@@ -47,7 +48,7 @@ TEST(PortTransaction, ProbeReturnsTheLowByte) {
     f.stub.Open(open);
     EXPECT_EQ(f.port.Probe(), expected) << open;
   }
-  EXPECT_EQ(f.stub.Log(), "open;open;open;open;open;");
+  EXPECT_TRUE(SameExchanges(f.stub.Exchanges(), Exchanges(5, Open())));
 }
 
 TEST(PortTransaction, ReadyPortCallsTheOperationWithItsArguments) {
@@ -64,12 +65,9 @@ TEST(PortTransaction, ReadyPortCallsTheOperationWithItsArguments) {
   EXPECT_EQ(f.port.Control(block.data(), 320), PortStatus::kSent);
   const uint8_t values[8] = {0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0};
   EXPECT_EQ(f.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), values, 8), PortStatus::kSent);
-  const std::string log = f.stub.Log();
-  EXPECT_NE(log.find("open;get 17 00 04 len=3 cap=64;"), std::string::npos) << log;
-  EXPECT_NE(log.find("open;set 18 00"), std::string::npos) << log;
-  EXPECT_NE(log.find("len=320;"), std::string::npos) << log;
-  EXPECT_NE(log.find("open;set 18 01 00 08 09 0A 0B 0C len=8;write FF FF FF FF 03 00 00 00 len=8;"), std::string::npos)
-      << log;
+  EXPECT_TRUE(SameExchanges(f.stub.Exchanges(), {Open(), Query({0x17, 0x00, 0x04}, 64), Open(), Control(block), Open(),
+                                                  Control({0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C}),
+                                                  Data({0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0})}));
 }
 
 TEST(PortTransaction, OverLongReportedLengthIsNeverReadPastTheBuffer) {
@@ -87,7 +85,7 @@ TEST(PortTransaction, MissingExportSendsNothing) {
   const uint8_t values[4] = {1, 0, 0, 0};
   // Without PrinterWriteUsb the printer must not get the write command without its data.
   EXPECT_EQ(f.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), values, 4), PortStatus::kExportMissing);
-  EXPECT_EQ(f.stub.Log(), "open;");
+  EXPECT_TRUE(SameExchanges(f.stub.Exchanges(), {Open()}));
   EXPECT_EQ(f.port.Control(EncodeSelectGroup(1)), PortStatus::kSent);
 }
 

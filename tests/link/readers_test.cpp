@@ -6,6 +6,7 @@
 #include "words.h"
 
 using namespace velmo;
+using namespace velmo::expect;
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(Readers, ValuesAndStatusWords) {
   stub.Reply(Le({5, -1, 300}));
   ReadParamValues(port, data);
   EXPECT_EQ(data.pnt_params, (std::vector<int32_t>{5, -1, 300}));
-  EXPECT_NE(stub.Log().find("get 17 00 02 len=3 cap=960;"), std::string::npos);
+  EXPECT_TRUE(IncludesInOrder(stub.Exchanges(), {Query({0x17, 0x00, 0x02}, 960)}));
 
   // Odd-sized reply: the trailing bytes are ignored.
   stub.Reply({7, 0, 0, 0, 1, 2});
@@ -76,7 +77,7 @@ TEST_F(Readers, GroupLists) {
   ReadGroupList(port, 0, group);
   EXPECT_EQ(group.count, 3);
   EXPECT_EQ(group.paramIndex, (std::vector<uint8_t>{5, 7, 9}));
-  EXPECT_NE(stub.Log().find("get 17 02 00 len=3 cap=1960;"), std::string::npos);
+  EXPECT_TRUE(IncludesInOrder(stub.Exchanges(), {Query({0x17, 0x02, 0x00}, 1960)}));
 
   stub.Reply({0x80, 0xFF});
   ReadGroupList(port, 1, group);
@@ -93,7 +94,7 @@ TEST_F(Readers, GroupLists) {
 
 TEST_F(Readers, SelectGroupSendsTheControlCommand) {
   EXPECT_EQ(SelectParamGroup(port, 2), PortStatus::kSent);
-  EXPECT_EQ(stub.Log(), "open;set 18 00 02 03 04 05 06 07 len=8;");
+  EXPECT_TRUE(SameExchanges(stub.Exchanges(), {Open(), Control({0x18, 0x00, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07})}));
 }
 
 TEST_F(Readers, Texts) {
@@ -102,13 +103,13 @@ TEST_F(Readers, Texts) {
   EXPECT_EQ(label.status, kTextOk);
   ASSERT_TRUE(label.text);
   EXPECT_EQ(*label.text, u"打印");
-  EXPECT_NE(stub.Log().find("get 17 03 03 len=3 cap=1960;"), std::string::npos);
+  EXPECT_TRUE(IncludesInOrder(stub.Exchanges(), {Query({0x17, 0x03, 0x03}, 1960)}));
 
   stub.Reply({});
   TextResult empty = ReadValueText(port, 250);
   ASSERT_TRUE(empty.text);
   EXPECT_EQ(*empty.text, u"");
-  EXPECT_NE(stub.Log().find("get 17 01 FA len=3 cap=512;"), std::string::npos);
+  EXPECT_TRUE(IncludesInOrder(stub.Exchanges(), {Query({0x17, 0x01, 0xFA}, 512)}));
 
   // A reply that fills the buffer is cut at 511 bytes.
   stub.Reply(std::vector<uint8_t>(512, 'A'));

@@ -9,6 +9,7 @@
 
 #include "link/port.h"
 #include "sim/exchange_log.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/recording_sink.h"
 
 class Stub {
@@ -32,25 +33,10 @@ class Stub {
   // The result of the next OpenUSBPort call not yet scripted; later calls get Open()'s.
   void QueueOpen(int value) { Call<void (*)(int)>("StubQueueOpen")(value); }
   void ReportLength(uint32_t length) { Call<void (*)(uint32_t)>("StubSetReportedLength")(length); }
-  // The calls so far, as the tests compare them: "open;" for OpenUSBPort, then
-  // "get 17 00 04 len=3 cap=64;", "set 18 00 02 03 04 05 06 07 len=8;" or
-  // "write FF FF FF FF len=4;" (the replies are left out).
-  std::string Log() { return Calls(Lines()); }
+  // The export calls so far, for the comparisons of tests/support/exchanges.h.
+  std::vector<velmo::sim::LogEntry> Exchanges() { return velmo::sim::ParseLog(Lines()); }
   // The stub's log as it stands, in the simulator's format.
   std::string Lines() { return Call<const char* (*)()>("StubLog")(); }
-
-  static std::string Calls(const std::string& lines) {
-    std::string calls;
-    for (const velmo::sim::LogEntry& e : velmo::sim::ParseLog(lines)) {
-      const std::string bytes = e.bytes.empty() ? "" : " " + velmo::sim::HexBytes(e.bytes.data(), e.bytes.size());
-      if (e.call == "OpenUSBPort") calls += "open;";
-      else if (e.call == "UsbPrinterGetCmd") calls += "get" + bytes + " len=" + std::to_string(e.len) + " cap=" + std::to_string(e.cap) + ";";
-      else if (e.call == "UsbPrinterSetCmd") calls += "set" + bytes + " len=" + std::to_string(e.len) + ";";
-      else if (e.call == "PrinterWriteUsb") calls += "write" + bytes + " len=" + std::to_string(e.len) + ";";
-      else calls += "?" + e.line + ";";
-    }
-    return calls;
-  }
 
  private:
   template <typename F>
