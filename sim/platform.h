@@ -49,6 +49,11 @@ bool StoreFile(const std::string& path, const std::string& text);
 
 void SleepMilliseconds(uint32_t ms);
 
+#if defined(_WIN32)
+// UTF-8 to the UTF-16 of the Windows calls.
+std::wstring WidenUtf8(const std::string& utf8);
+#endif
+
 // UTF-8 to the given code page (936 = GBK). A character the code page cannot hold becomes
 // '?', as the system conversion does; nothing is dropped silently.
 std::string Utf8ToCodePage(const std::string& utf8, int codePage);

@@ -7,7 +7,7 @@
 
 namespace velmo::sim {
 
-static std::wstring Widen(const std::string& utf8) {
+std::wstring WidenUtf8(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(n, L'\0');
@@ -25,7 +25,7 @@ static std::string Narrow(const std::wstring& wide, UINT codePage) {
 }
 
 std::optional<std::string> GetEnv(const char* name) {
-  const std::wstring wideName = Widen(name);
+  const std::wstring wideName = WidenUtf8(name);
   const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
   if (size == 0) {
     if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
@@ -51,7 +51,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 bool MakeFolder(const std::string& path) {
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidenUtf8(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const std::size_t slash = path.find_last_of("\\/");
@@ -62,7 +62,7 @@ bool MakeFolder(const std::string& path) {
 // Plain kernel32 file calls: they are safe from DllMain, where the load and unload lines
 // of the log are written.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string text;
@@ -78,7 +78,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 bool AppendingFile::Append(const std::string& path, const std::string& text) {
   if (file_ && path != path_) Close();
   if (!file_) {
-    HANDLE file = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(WidenUtf8(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     file_ = file;
@@ -97,7 +97,7 @@ void AppendingFile::Close() {
 
 bool StoreFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp" + std::to_string(GetCurrentProcessId());
-  const std::wstring wideTemporary = Widen(temporary);
+  const std::wstring wideTemporary = WidenUtf8(temporary);
   HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -105,7 +105,7 @@ bool StoreFile(const std::string& path, const std::string& text) {
   const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                   written == text.size();
   CloseHandle(file);
-  if (!ok || !MoveFileExW(wideTemporary.c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!ok || !MoveFileExW(wideTemporary.c_str(), WidenUtf8(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(wideTemporary.c_str());
     return false;
   }
@@ -116,7 +116,7 @@ void SleepMilliseconds(uint32_t ms) { Sleep(ms); }
 
 std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
   // WideCharToMultiByte puts the code page's default character ('?') for what it cannot hold.
-  return Narrow(Widen(utf8), static_cast<UINT>(codePage));
+  return Narrow(WidenUtf8(utf8), static_cast<UINT>(codePage));
 }
 
 }  // namespace velmo::sim

@@ -17,22 +17,12 @@ namespace velmo::sim {
 
 namespace {
 
-#if defined(_WIN32)
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
-  return wide;
-}
-#endif
-
 // Sets or removes a variable in this process's environment, where a component loaded in
 // this process and every child process started afterwards see it.
 void SetEnvironment(const char* name, const std::string* value) {
 #if defined(_WIN32)
-  const std::wstring wideName = Wide(name);
-  const std::wstring wideValue = value ? Wide(*value) : std::wstring();
+  const std::wstring wideName = WidenUtf8(name);
+  const std::wstring wideValue = value ? WidenUtf8(*value) : std::wstring();
   // The C runtime keeps a copy of its own; keep it in step for getenv in this module.
   // The process environment block is set last, so that a removed variable is gone there
   // (not left empty) whatever the runtime passes on.
@@ -54,7 +44,7 @@ std::string MakeTempFolder() {
   for (;;) {
     const std::string path = JoinPath(base, "velmo-sim-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                                                 std::to_string(GetTickCount()) + "-" + std::to_string(++counter));
-    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
+    if (CreateDirectoryW(WidenUtf8(path).c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return path;
   }
 #else

@@ -11,38 +11,31 @@
 
 #include "link/commands.h"
 #include "sim/sim_testing.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/monitor_run.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
 using velmo::CommandId;
 using velmo::sim::LogEntry;
+using namespace velmo::expect;
 using velmo::sim::SimFixture;
 using namespace velmo::monitor;
 
 namespace {
 
-// One logged call, as the printer saw it.
-struct Call {
-  std::string call;
-  std::vector<uint8_t> bytes;
-};
-
-Call Query(CommandId id, uint8_t arg = 0) {
+Exchange Asked(CommandId id, uint8_t arg = 0) {
   const velmo::QueryCommand q = velmo::EncodeQuery(id, arg);
-  return {"UsbPrinterGetCmd", {q.bytes.begin(), q.bytes.end()}};
+  return Query({q.bytes.begin(), q.bytes.end()});
 }
 
-Call SelectGroup(uint8_t group) {
+Exchange SelectGroup(uint8_t group) {
   const velmo::ControlCommand c = velmo::EncodeSelectGroup(group);
-  return {"UsbPrinterSetCmd", {c.begin(), c.end()}};
+  return Control({c.begin(), c.end()});
 }
 
-bool Matches(const LogEntry& entry, const Call& call) {
-  return entry.call == call.call && entry.bytes == call.bytes;
-}
-
-int Occurrences(const std::vector<LogEntry>& log, const Call& call) {
+int Occurrences(const std::vector<LogEntry>& log, const Exchange& call) {
   int n = 0;
   for (const LogEntry& entry : log) n += Matches(entry, call) ? 1 : 0;
   return n;
@@ -50,27 +43,16 @@ int Occurrences(const std::vector<LogEntry>& log, const Call& call) {
 
 // The exchanges of the load sequence that show it ran to its end, in their order (the
 // pages may add their own label and value-text reads in between).
-const std::vector<Call>& LoadSequence() {
-  static const std::vector<Call> calls = {
-      Query(CommandId::CMD_GET_EDS_IMAGE),        Query(CommandId::CMD_GET_PARAM_LIMITS),
-      Query(CommandId::CMD_GET_PARAM_VALUES),     Query(CommandId::CMD_GET_FIRMWARE_VERSION),
-      Query(CommandId::CMD_GET_STATUS_WORDS),     SelectGroup(0),
-      Query(CommandId::CMD_GET_GROUP_LIST, 0),    Query(CommandId::CMD_GET_GROUP_LIST, 1),
-      SelectGroup(1),                             Query(CommandId::CMD_GET_GROUP_LIST, 0),
-      Query(CommandId::CMD_GET_GROUP_LIST, 1),    SelectGroup(2),
-      Query(CommandId::CMD_GET_GROUP_LIST, 0),    Query(CommandId::CMD_GET_GROUP_LIST, 1)};
+const Exchanges& LoadSequence() {
+  static const Exchanges calls = {
+      Asked(CommandId::CMD_GET_EDS_IMAGE),        Asked(CommandId::CMD_GET_PARAM_LIMITS),
+      Asked(CommandId::CMD_GET_PARAM_VALUES),     Asked(CommandId::CMD_GET_FIRMWARE_VERSION),
+      Asked(CommandId::CMD_GET_STATUS_WORDS),     SelectGroup(0),
+      Asked(CommandId::CMD_GET_GROUP_LIST, 0),    Asked(CommandId::CMD_GET_GROUP_LIST, 1),
+      SelectGroup(1),                             Asked(CommandId::CMD_GET_GROUP_LIST, 0),
+      Asked(CommandId::CMD_GET_GROUP_LIST, 1),    SelectGroup(2),
+      Asked(CommandId::CMD_GET_GROUP_LIST, 0),    Asked(CommandId::CMD_GET_GROUP_LIST, 1)};
   return calls;
-}
-
-// Checks that the exchanges hold the load sequence in order; the position after it.
-::testing::AssertionResult HoldsLoadSequence(const std::vector<LogEntry>& exchanges) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < LoadSequence().size(); ++i) {
-    while (at < exchanges.size() && !Matches(exchanges[at], LoadSequence()[i])) ++at;
-    if (at == exchanges.size()) return ::testing::AssertionFailure() << "load step " << i << " is missing";
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // A started program with its main window, and the simulator it talks to.
@@ -151,7 +133,7 @@ TEST_F(RunningProgram, WithoutAPrinterEndsSilently) {
 
 TEST_F(RunningProgram, StartsOnTheStatusPageWithEverythingLoaded) {
   StartAndWaitForWindow();
-  EXPECT_TRUE(HoldsLoadSequence(sim_->Exchanges())) << sim_->LogText();
+  EXPECT_TRUE(IncludesInOrder(sim_->Exchanges(), LoadSequence())) << sim_->LogText();
 
   ASSERT_EQ(drv::TabCount(tab_), 4);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(drv::TabText(tab_, k), kTabTexts[k]);
@@ -168,9 +150,7 @@ TEST_F(RunningProgram, StartsOnTheStatusPageWithEverythingLoaded) {
   RECT client;
   ::GetClientRect(tab_, &client);
   for (int k = 0; k < 4; ++k) {
-    RECT page;
-    ::GetWindowRect(Page(k), &page);
-    ::MapWindowPoints(HWND_DESKTOP, tab_, reinterpret_cast<POINT*>(&page), 2);
+    const RECT page = velmo::probe::RectIn(Page(k), tab_);
     EXPECT_EQ(page.left, 1) << k;
     EXPECT_EQ(page.top, 25) << k;
     EXPECT_EQ(page.right - page.left, client.right - 11) << k;
@@ -265,15 +245,15 @@ TEST_F(RunningProgram, ArrivalDuringTheLoadSequenceWaitsForItsEnd) {
   ASSERT_NE(main_, nullptr);
 
   const auto exchanges = sim_->Exchanges();
-  EXPECT_TRUE(HoldsLoadSequence(exchanges)) << sim_->LogText();
-  for (const Call& call : {Query(CommandId::CMD_GET_EDS_IMAGE), Query(CommandId::CMD_GET_PARAM_VALUES),
-                           SelectGroup(0), SelectGroup(2)}) {
+  EXPECT_TRUE(IncludesInOrder(exchanges, LoadSequence())) << sim_->LogText();
+  for (const Exchange& call : {Asked(CommandId::CMD_GET_EDS_IMAGE), Asked(CommandId::CMD_GET_PARAM_VALUES),
+                               SelectGroup(0), SelectGroup(2)}) {
     EXPECT_EQ(Occurrences(exchanges, call), 1) << sim_->LogText();
   }
-  const std::string log = sim_->LogText();
-  const std::string probe = "Unload\nLoad\nOpenUSBPort result=1\nUnload\n";
-  EXPECT_TRUE(log.size() > probe.size() && log.compare(log.size() - probe.size(), probe.size(), probe) == 0)
-      << "no probe after the load:\n" << log;
+  const std::vector<LogEntry> log = sim_->Log();
+  const Exchanges probe = {Line("Unload"), Line("Load"), Line("OpenUSBPort result=1"), Line("Unload")};
+  ASSERT_GT(log.size(), probe.size()) << sim_->LogText();
+  EXPECT_TRUE(SameExchanges({log.end() - probe.size(), log.end()}, probe)) << "no probe after the load";
   ExpectButtonsEnabled(true);
   CloseAndExpectEnd();
 }

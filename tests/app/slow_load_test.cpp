@@ -8,33 +8,37 @@
 #include <dbt.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "sim/sim_testing.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/monitor_run.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
+using namespace velmo::expect;
 using namespace velmo::monitor;
 
 namespace {
 
 // About 90 transactions of 25 ms: a load of a few seconds.
 const char kSlowPrinter[] = R"({"extends": "default", "faults": {"latencyMs": 25}})";
-const char kProbe[] = "Load\nOpenUSBPort result=1\nUnload\n";
+const Exchanges kProbe = {Line("Load"), Line("OpenUSBPort result=1"), Line("Unload")};
 
-// The exchange log of a whole start-up against the default printer without latency.
-const std::string& QuickLoadLog() {
-  static const std::string log = [] {
+// The exchange log of a whole start-up against the default printer without latency, every
+// line as it stands (empty when the program did not start or showed no main window).
+const Exchanges& QuickLoadLog() {
+  static const Exchanges log = [] {
     SimFixture sim;
     drv::Program program;
-    if (!program.Start(ProgramPath(), drv::ExeFolder())) return std::string("(not started)");
+    if (!program.Start(ProgramPath(), drv::ExeFolder())) return Exchanges{};
     HWND main = drv::WaitTopWindow(program.pid(), kMainCaption);
-    const std::string text = sim.LogText();
+    const Exchanges lines = Exactly(sim.Log());
     if (main) drv::PostClose(main);
     program.WaitExit();
-    return main ? text : std::string("(no main window)");
+    return main ? lines : Exchanges{};
   }();
   return log;
 }
@@ -50,7 +54,9 @@ bool ButtonsDisabled(HWND main) {
 class SlowLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(QuickLoadLog().find("UsbPrinterGetCmd"), std::string::npos) << QuickLoadLog();
+    ASSERT_TRUE(std::any_of(QuickLoadLog().begin(), QuickLoadLog().end(),
+                            [](const Exchange& e) { return e.call == "UsbPrinterGetCmd"; }))
+        << "the quick load did not run";
     sim_ = std::make_unique<SimFixture>(kSlowPrinter);
     ASSERT_TRUE(program_.Start(ProgramPath(), drv::ExeFolder()));
     progress_ = drv::WaitTopWindow(program_.pid(), kProgressCaption, 15000);
@@ -87,7 +93,7 @@ TEST_F(SlowLoad, ProgressWindowWhileItRunsThenTheMainWindowWithTheSameExchanges)
   ASSERT_NE(main, nullptr);
   EXPECT_FALSE(::IsWindow(progress_)) << "the progress window outlived the load";
   EXPECT_TRUE(ButtonsEnabled(main));
-  EXPECT_TRUE(sim_->LogText() == QuickLoadLog()) << "the exchanges differ from a quick load's:\n" << sim_->LogText();
+  EXPECT_TRUE(SameExchanges(sim_->Log(), QuickLoadLog())) << "the exchanges differ from a quick load's";
   CloseAndExpectEnd(main);
 }
 
@@ -109,7 +115,7 @@ TEST_F(SlowLoad, ARemovalIsHandledAtOnceAndAnArrivalAfterTheLoad) {
   ASSERT_NE(main, nullptr);
   for (int i = 0; i < 100 && !ButtonsEnabled(main); ++i) ::Sleep(50);
   EXPECT_TRUE(ButtonsEnabled(main)) << "the arrival was not handled after the load";
-  EXPECT_TRUE(sim_->LogText() == QuickLoadLog() + kProbe) << "expected the load, then one probe:\n" << sim_->LogText();
+  EXPECT_TRUE(SameExchanges(sim_->Log(), QuickLoadLog() + kProbe)) << "expected the load, then one probe";
   CloseAndExpectEnd(main);
 }
 
@@ -122,6 +128,6 @@ TEST_F(SlowLoad, ASecondStartDuringTheLoadEndsAtOnceWithoutTouchingThePrinter) {
   EXPECT_TRUE(::IsWindow(progress_)) << "the load should still run";
   HWND main = WaitMain();
   ASSERT_NE(main, nullptr);
-  EXPECT_TRUE(sim_->LogText() == QuickLoadLog()) << "the second start reached the printer:\n" << sim_->LogText();
+  EXPECT_TRUE(SameExchanges(sim_->Log(), QuickLoadLog())) << "the second start reached the printer";
   CloseAndExpectEnd(main);
 }

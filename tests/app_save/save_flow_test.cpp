@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "sim/sim_testing.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
-using velmo::sim::LogEntry;
+using namespace velmo::expect;
 using velmo::sim::SimFixture;
 using namespace velmo::monitor;
 
@@ -165,15 +166,6 @@ class SaveFlow : public ::testing::Test {
     EXPECT_EQ(code, 0u);
   }
 
-  void ExpectOnlyExchanges(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& calls) {
-    const std::vector<LogEntry> log = sim_->Exchanges();
-    ASSERT_EQ(log.size(), calls.size()) << sim_->LogText();
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      EXPECT_EQ(log[i].call, calls[i].first) << i;
-      EXPECT_EQ(log[i].bytes, calls[i].second) << i;
-      EXPECT_EQ(static_cast<std::size_t>(log[i].len), calls[i].second.size()) << i;
-    }
-  }
 
   std::unique_ptr<SimFixture> sim_;
   std::unique_ptr<drv::Program> program_;
@@ -218,7 +210,7 @@ TEST_F(SaveFlow, OneChangeReachesThePrinterAndEndsTheProgram) {
 
     std::vector<int32_t> expected = read;
     expected[c.param] = c.value;
-    ExpectOnlyExchanges({{"UsbPrinterSetCmd", kWriteCommand}, {"PrinterWriteUsb", Block(expected)}});
+    EXPECT_TRUE(SameExchanges(sim_->Exchanges(), {Control(kWriteCommand), Data(Block(expected))}));
     EXPECT_EQ(sim_->ReadState().values, expected);
     EXPECT_TRUE(sim_->Errors().empty()) << sim_->LogText();
   }
@@ -289,7 +281,7 @@ TEST_F(SaveFlow, RestoreDefaults) {
       continue;
     }
     ASSERT_NO_FATAL_FAILURE(AcknowledgeSuccessAndExpectEnd(kRestore));
-    ExpectOnlyExchanges({{"UsbPrinterSetCmd", kRestoreCommand}});
+    EXPECT_TRUE(SameExchanges(sim_->Exchanges(), {Control(kRestoreCommand)}));
     EXPECT_EQ(sim_->ReadState().values, std::vector<int32_t>(read.size(), -1));
   }
 }

@@ -15,6 +15,7 @@
 #include "stub.h"
 
 using namespace velmo;
+using namespace velmo::expect;
 
 TEST(DefaultPrinter, PlansItsThreePagesAndSavesAChange) {
   sim::SimFixture sim;
@@ -37,13 +38,12 @@ TEST(DefaultPrinter, PlansItsThreePagesAndSavesAChange) {
   for (uint8_t g = 0; g < kGroupCount; ++g) {
     SCOPED_TRACE(g);
     ASSERT_LT(k + 3, exchanges.size());
-    EXPECT_EQ(exchanges[k++].bytes, (std::vector<uint8_t>{0x18, 0x00, g, 0x03, 0x04, 0x05, 0x06, 0x07}));
-    EXPECT_EQ(exchanges[k++].bytes, (std::vector<uint8_t>{0x17, 0x02, 0x00}));
-    EXPECT_EQ(exchanges[k++].bytes, (std::vector<uint8_t>{0x17, 0x02, 0x01}));
-    for (std::size_t i = 0; i < plans[g].rows.size(); ++i, ++k) {
-      ASSERT_LT(k, exchanges.size());
-      EXPECT_EQ(exchanges[k].bytes, (std::vector<uint8_t>{0x17, 0x03, static_cast<uint8_t>(i)}));
-    }
+    Exchanges page = {Control({0x18, 0x00, g, 0x03, 0x04, 0x05, 0x06, 0x07}), Query({0x17, 0x02, 0x00}, 1960),
+                      Query({0x17, 0x02, 0x01}, 1960)};
+    for (std::size_t i = 0; i < plans[g].rows.size(); ++i) page.push_back(Query({0x17, 0x03, static_cast<uint8_t>(i)}, 1960));
+    ASSERT_LE(k + page.size(), exchanges.size());
+    EXPECT_TRUE(SameExchanges({exchanges.begin() + k, exchanges.begin() + k + page.size()}, page));
+    k += page.size();
     for (; k < exchanges.size() && exchanges[k].call == "UsbPrinterGetCmd"; ++k) {
       EXPECT_EQ(exchanges[k].bytes[1], 0x01);
     }

@@ -35,8 +35,11 @@
 #include "sim/sim_testing.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
+using velmo::probe::Utf16;
+using velmo::probe::Utf8;
 using velmo::sim::SimFixture;
 using namespace velmo::monitor;
 
@@ -45,23 +48,6 @@ namespace {
 const char* const kPageNames[] = {"status", "system", "emulation", "vertical-correction"};
 // The benchmark's printer: a load of about 23,000 transactions.
 const char kLargest[] = "largest.json";
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-  return out;
-}
 
 std::string Escaped(const std::wstring& text) {
   std::string out;
@@ -85,7 +71,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 std::vector<std::string> ProfileNames() {
   std::vector<std::string> names;
   WIN32_FIND_DATAW entry;
-  HANDLE find = ::FindFirstFileW(Wide(velmo::sim::ProfilesDir() + "/*.json").c_str(), &entry);
+  HANDLE find = ::FindFirstFileW(Utf16(velmo::sim::ProfilesDir() + "/*.json").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = Utf8(entry.cFileName);
@@ -110,7 +96,7 @@ class Recorder {
  public:
   Recorder(const std::string& profile, SimFixture& sim) : profile_(profile), sim_(sim) {
     dumpFile_ = sim.dir() + "\\window-dump.txt";
-    ::SetEnvironmentVariableW(L"VELMO_GOLDEN_DUMP", Wide(dumpFile_).c_str());
+    ::SetEnvironmentVariableW(L"VELMO_GOLDEN_DUMP", Utf16(dumpFile_).c_str());
     hookLibrary_ = ::LoadLibraryW(L"velmo_golden_dump_hook.dll");
     hookProc_ = hookLibrary_ ? reinterpret_cast<HOOKPROC>(
                                    reinterpret_cast<void*>(::GetProcAddress(hookLibrary_, "VelmoGoldenDumpHook")))
@@ -239,7 +225,7 @@ class Recorder {
   // What the window and its descendants show, as the program sees them.
   std::string DumpWindow(HWND window) {
     Hook(window);
-    std::remove(Utf8(Wide(dumpFile_)).c_str());
+    std::remove(Utf8(Utf16(dumpFile_)).c_str());
     DWORD_PTR ignored = 0;
     if (!::SendMessageTimeoutW(window, dumpMessage_, 0, 0, SMTO_NORMAL, drv::kWaitMs, &ignored)) {
       return "(the window did not answer)\n";
@@ -436,18 +422,18 @@ TEST(GoldenDump, EveryPrinterShowsAndExchangesWhatItsDumpHolds) {
         nlohmann::json json = nlohmann::json::parse(text);
         json["faults"]["openResult"] = 2;
         json["faults"].erase("openResults");
-        std::ofstream(Wide(copy.profilePath()).c_str(), std::ios::binary | std::ios::trunc) << json.dump(2);
+        std::ofstream(Utf16(copy.profilePath()).c_str(), std::ios::binary | std::ios::trunc) << json.dump(2);
       });
     }
     const std::string path = GoldenPath(profile);
     if (update) {
-      std::ofstream(Wide(path).c_str(), std::ios::binary | std::ios::trunc) << dump;
+      std::ofstream(Utf16(path).c_str(), std::ios::binary | std::ios::trunc) << dump;
       continue;
     }
     const std::string golden = velmo::sim::ReadWholeFile(path).value_or("");
     ASSERT_FALSE(golden.empty()) << "no golden dump " << path << "; make it with VELMO_GOLDEN_UPDATE=1";
     if (golden != dump) {
-      std::ofstream((drv::ExeFolder() + L"\\golden-" + Wide(profile) + L".txt").c_str(),
+      std::ofstream((drv::ExeFolder() + L"\\golden-" + Utf16(profile) + L".txt").c_str(),
                     std::ios::binary | std::ios::trunc)
           << dump;
       ADD_FAILURE() << "the program no longer does what " << path << " holds (this run: golden-" << profile
@@ -460,7 +446,7 @@ TEST(GoldenDump, EveryPrinterShowsAndExchangesWhatItsDumpHolds) {
 TEST(GoldenDump, EveryDumpBelongsToAPrinter) {
   const std::vector<std::string> profiles = ProfileNames();
   WIN32_FIND_DATAW entry;
-  HANDLE find = ::FindFirstFileW(Wide(std::string(VELMO_GOLDEN_DIR) + "/*.txt").c_str(), &entry);
+  HANDLE find = ::FindFirstFileW(Utf16(std::string(VELMO_GOLDEN_DIR) + "/*.txt").c_str(), &entry);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   do {
     const std::string name = Utf8(entry.cFileName);

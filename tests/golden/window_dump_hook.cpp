@@ -14,16 +14,14 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "tests/support/win32_probe.h"
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
+using velmo::probe::ClassOf;
+using velmo::probe::RectIn;
+using velmo::probe::TextOf;
+using velmo::probe::Utf8;
+
+namespace {
 
 // A text in double quotes, with quotes, backslashes and control characters escaped.
 std::string Quoted(const std::wstring& text) {
@@ -51,21 +49,6 @@ std::string Quoted(const std::wstring& text) {
 std::string Hex(unsigned long value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08lX", value);
-  return text;
-}
-
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[256] = {};
-  const int n = ::GetClassNameW(hwnd, name, 256);
-  return std::wstring(name, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
-
-std::wstring TextOf(HWND hwnd) {
-  const int length = ::GetWindowTextLengthW(hwnd);
-  if (length <= 0) return std::wstring();
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int copied = ::GetWindowTextW(hwnd, &text[0], length + 1);
-  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
   return text;
 }
 
@@ -125,7 +108,7 @@ void Dump(HWND hwnd, int depth, std::string& out) {
   if (depth == 0) {
     place = "size " + std::to_string(window.right - window.left) + "x" + std::to_string(window.bottom - window.top);
   } else {
-    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(hwnd), reinterpret_cast<POINT*>(&window), 2);
+    window = RectIn(hwnd, ::GetParent(hwnd));
     place = "rect " + std::to_string(window.left) + "," + std::to_string(window.top) + "," +
             std::to_string(window.right) + "," + std::to_string(window.bottom);
   }

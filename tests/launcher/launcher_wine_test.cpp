@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "launcher/dll_search_win32.h"
+#include "tests/support/win32_probe.h"
+
+using velmo::probe::TextOf;
 
 namespace {
 
@@ -97,12 +100,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
   GetWindowThreadProcessId(window, &process);
   if (process == search->process && IsWindowVisible(window)) search->found.push_back(window);
   return TRUE;
-}
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
 }
 
 // Starts the launcher in `current` and watches its windows until it ends: every box it

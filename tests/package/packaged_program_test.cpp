@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "sim/sim_testing.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::LogEntry;
+using namespace velmo::expect;
 using velmo::sim::SimFixture;
 
 using namespace velmo::monitor;
@@ -27,10 +30,7 @@ const int kFirmware = kFirmwareFrame;
 
 // The package folder, a path of the Linux side: wine shows the root as drive Z:.
 std::wstring PackagedProgram() {
-  const std::string unix_path = VELMO_PACKAGE_DIR;
-  std::wstring path(unix_path.size(), L'\0');
-  path.resize(::MultiByteToWideChar(CP_UTF8, 0, unix_path.data(), static_cast<int>(unix_path.size()),
-                                    &path[0], static_cast<int>(path.size())));
+  std::wstring path = velmo::probe::Utf16(VELMO_PACKAGE_DIR);
   for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
   return L"Z:" + path + L"\\x64\\" + kProgram;
 }
@@ -81,12 +81,6 @@ int CountValueBoxes(HWND page) {
   return result;
 }
 
-std::string Describe(const LogEntry& e) {
-  std::string text = e.call + " len " + std::to_string(e.len) + " cap " + std::to_string(e.cap) + ":";
-  for (uint8_t b : e.bytes) text += " " + std::to_string(b);
-  return text;
-}
-
 }  // namespace
 
 TEST(PackagedProgram, LoadsEverythingAsTheBuiltProgramDoes) {
@@ -104,8 +98,5 @@ TEST(PackagedProgram, LoadsEverythingAsTheBuiltProgramDoes) {
 
   // Every exchange with the printer: the command bytes, lengths and capacities, in order.
   ASSERT_GE(built.exchanges.size(), 14u) << "the built program did not run the whole load";
-  ASSERT_EQ(shipped.exchanges.size(), built.exchanges.size());
-  for (std::size_t i = 0; i < built.exchanges.size(); ++i) {
-    EXPECT_EQ(Describe(shipped.exchanges[i]), Describe(built.exchanges[i])) << "exchange " << i;
-  }
+  EXPECT_TRUE(SameExchanges(shipped.exchanges, SameCallsAs(built.exchanges)));
 }

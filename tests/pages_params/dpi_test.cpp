@@ -22,8 +22,10 @@
 #include "tests/support/monitor.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
+using velmo::probe::RectIn;
 using velmo::sim::SimFixture;
 using velmo::monitor::kFirstRowBox;
 using velmo::monitor::kMainCaption;
@@ -40,13 +42,6 @@ int SystemDpi() {
 
 // A 96-DPI pixel value at this run's resolution, by the system's own MulDiv.
 int Px(int value) { return ::MulDiv(value, SystemDpi(), 96); }
-
-RECT RectIn(HWND hwnd, HWND parent) {
-  RECT rect{};
-  ::GetWindowRect(hwnd, &rect);
-  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
 
 std::string Show(const RECT& r) {
   return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +

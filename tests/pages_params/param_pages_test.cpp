@@ -20,60 +20,30 @@
 #include "core/link_session.h"
 #include "sim/sim_testing.h"
 #include "tests/support/dialog_template.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/monitor.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/win32_probe.h"
 
-using velmo::sim::LogEntry;
+using velmo::probe::ClassOf;
+using velmo::probe::RectIn;
+using velmo::probe::TextOf;
+using namespace velmo::expect;
 using velmo::sim::SimFixture;
 using velmo::monitor::kTestPrint;
 
 namespace {
 
-// One exchange as the printer saw it.
-struct Call {
-  const char* call;
-  std::vector<uint8_t> bytes;
-  int capOrLen;  // the reply capacity of a query, the length of a control
-};
-
-Call Select(uint8_t group) { return {"UsbPrinterSetCmd", {0x18, 0x00, group, 0x03, 0x04, 0x05, 0x06, 0x07}, 8}; }
-Call List(uint8_t k) { return {"UsbPrinterGetCmd", {0x17, 0x02, k}, 1960}; }
-Call Label(uint8_t n) { return {"UsbPrinterGetCmd", {0x17, 0x03, n}, 1960}; }
-Call ValueText(uint8_t n) { return {"UsbPrinterGetCmd", {0x17, 0x01, n}, 512}; }
-
-void ExpectExchanges(const std::vector<LogEntry>& log, const std::vector<Call>& expected) {
-  ASSERT_EQ(log.size(), expected.size());
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    SCOPED_TRACE("exchange " + std::to_string(i) + ": " + log[i].line);
-    EXPECT_EQ(log[i].call, expected[i].call);
-    EXPECT_EQ(log[i].bytes, expected[i].bytes);
-    EXPECT_EQ(expected[i].call == std::string("UsbPrinterGetCmd") ? log[i].cap : log[i].len, expected[i].capOrLen);
-  }
-}
-
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(hwnd, name, 64);
-  return name;
-}
-
-std::wstring TextOf(HWND hwnd) {
-  wchar_t text[512] = {};
-  ::GetWindowTextW(hwnd, text, 512);
-  return text;
-}
+// The page's exchanges, as the printer sees them.
+Exchange Select(uint8_t group) { return Control({0x18, 0x00, group, 0x03, 0x04, 0x05, 0x06, 0x07}); }
+Exchange List(uint8_t k) { return Query({0x17, 0x02, k}, 1960); }
+Exchange Label(uint8_t n) { return Query({0x17, 0x03, n}, 1960); }
+Exchange ValueText(uint8_t n) { return Query({0x17, 0x01, n}, 512); }
 
 std::vector<HWND> ChildrenOf(HWND page) {
   std::vector<HWND> children;
   for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
   return children;
-}
-
-RECT RectIn(HWND hwnd, HWND parent) {
-  RECT rect{};
-  ::GetWindowRect(hwnd, &rect);
-  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
 }
 
 std::vector<std::wstring> Items(HWND box) {
@@ -251,8 +221,8 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
   page->BuildParamRows(budget_);
   ControlMessages::Stop();
 
-  ExpectExchanges(sim_->Exchanges(), {Select(1), List(0), List(1), Label(0), Label(1), Label(2), Label(3),
-                                      ValueText(12), ValueText(11), ValueText(10)});
+  EXPECT_TRUE(SameExchanges(sim_->Exchanges(), {Select(1), List(0), List(1), Label(0), Label(1), Label(2), Label(3),
+                                                ValueText(12), ValueText(11), ValueText(10)}));
   EXPECT_TRUE(sink_.messages.empty());
 
   struct Row {
@@ -360,7 +330,7 @@ TEST_F(PageTest, AnEmptyGroupGetsNoRows) {
   auto page = MakePage<QuorvinePrinterColAdj>();
   page->BuildParamRows(budget_);
 
-  ExpectExchanges(sim_->Exchanges(), {Select(2), List(0), List(1)});
+  EXPECT_TRUE(SameExchanges(sim_->Exchanges(), {Select(2), List(0), List(1)}));
   EXPECT_EQ(page->RowCount(), 0);
   EXPECT_EQ(page->RowSelection(0), -1);
   const std::vector<HWND> children = ChildrenOf(page->GetSafeHwnd());
@@ -405,9 +375,8 @@ TEST_F(PageTest, EachPageOnItsTemplateAndGroup) {
 
     sim_->ClearLog();
     c.page->BuildParamRows(budget_);
-    const std::vector<LogEntry> log = sim_->Exchanges();
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[0].bytes, Select(c.group).bytes);
+    EXPECT_TRUE(IncludesInOrder(sim_->Exchanges(), {Select(c.group), List(0), List(1)}));
+    EXPECT_TRUE(Matches(sim_->Exchanges().at(0), Select(c.group)));
     EXPECT_EQ(tables_.ParamGroup[c.group].count, c.rows);
     ASSERT_EQ(c.page->RowCount(), c.rows);
     HWND box = c.page->GetDlgItem(0x1101 + c.sampleRow);
@@ -564,18 +533,10 @@ TEST_F(PageTest, TestPrintAsksThenSendsTheBlockAlone) {
     EXPECT_TRUE(box.yes && box.no);
     EXPECT_FALSE(box.ok || box.cancel);
 
-    const std::vector<LogEntry> log = sim_->Exchanges();
-    if (c.sent) {
-      ASSERT_EQ(log.size(), 1u) << sim_->LogText();
-      EXPECT_EQ(log[0].call, "UsbPrinterSetCmd");
-      EXPECT_EQ(log[0].len, 320);
-      std::vector<uint8_t> block(320, 0);
-      const uint8_t command[] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
-      std::copy(std::begin(command), std::end(command), block.begin());
-      EXPECT_EQ(log[0].bytes, block);
-    } else {
-      EXPECT_TRUE(log.empty()) << sim_->LogText();
-    }
+    std::vector<uint8_t> block(320, 0);
+    const uint8_t command[] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
+    std::copy(std::begin(command), std::end(command), block.begin());
+    EXPECT_TRUE(SameExchanges(sim_->Exchanges(), c.sent ? Exchanges{Control(block)} : Exchanges{}));
     EXPECT_EQ(sim_->ReadState().testPagesPrinted, c.sent ? 1 : 0);
     EXPECT_EQ(sink_.messages, c.notFound ? std::vector<std::u16string>{velmo::texts::kLibraryNotFound}
                                          : std::vector<std::u16string>{});

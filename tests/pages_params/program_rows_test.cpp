@@ -13,8 +13,10 @@
 #include "sim/sim_testing.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
+using velmo::probe::RectIn;
 using velmo::sim::SimFixture;
 using namespace velmo::monitor;
 
@@ -112,13 +114,6 @@ TEST(ProgramRows, RowsOverWideRangesOnEveryPageReadNoValueText) {
 namespace {
 
 const int kRows = kMaxRows;
-
-RECT RectIn(HWND hwnd, HWND parent) {
-  RECT rect{};
-  ::GetWindowRect(hwnd, &rect);
-  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

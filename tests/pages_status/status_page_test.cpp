@@ -19,11 +19,13 @@
 #include "core/link_session.h"
 #include "sim/sim_testing.h"
 #include "tests/support/dialog_template.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/monitor.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
-using velmo::sim::LogEntry;
+using namespace velmo::expect;
 using velmo::sim::SimFixture;
 using namespace velmo::monitor;
 
@@ -191,9 +193,7 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
     RECT units = {want.x, want.y, want.cx, want.cy};
     ::MapDialogRect(hwnd, &units);
     const RECT expected = {units.left, units.top, units.left + units.right, units.top + units.bottom};
-    RECT actual;
-    ::GetWindowRect(child, &actual);
-    ::MapWindowPoints(HWND_DESKTOP, hwnd, reinterpret_cast<POINT*>(&actual), 2);
+    const RECT actual = velmo::probe::RectIn(child, hwnd);
     EXPECT_TRUE(::EqualRect(&actual, &expected))
         << actual.left << "," << actual.top << "," << actual.right << "," << actual.bottom << " instead of "
         << expected.left << "," << expected.top << "," << expected.right << "," << expected.bottom;
@@ -238,16 +238,7 @@ TEST_F(StatusPage, FirmwareVersionGoesIntoTheFrameCaption) {
     EXPECT_EQ(page_.ShowFirmwareVersion(), c.code);
     EXPECT_EQ(Text(kFirmwareFrame), c.caption);
     EXPECT_EQ(sink_.messages, (c.code == 1 ? std::vector<std::wstring>{kNotFound} : std::vector<std::wstring>{}));
-    const std::vector<LogEntry> exchanges = sim.Exchanges();
-    if (c.code == 0) {
-      ASSERT_EQ(exchanges.size(), 1u);
-      EXPECT_EQ(exchanges[0].call, "UsbPrinterGetCmd");
-      EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x00}));
-      EXPECT_EQ(exchanges[0].len, 3);
-      EXPECT_EQ(exchanges[0].cap, 512);
-    } else {
-      EXPECT_TRUE(exchanges.empty()) << sim.LogText();
-    }
+    EXPECT_TRUE(SameExchanges(sim.Exchanges(), c.code == 0 ? Exchanges{Query({0x17, 0x00, 0x00}, 512)} : Exchanges{}));
   }
 }
 
@@ -300,10 +291,7 @@ TEST_F(StatusPage, EachPressShowsThePrintersCurrentState) {
     EXPECT_EQ(Text(kPaperState), c.paper);
     EXPECT_EQ(Text(kMultiPartPaper), c.multiPart);
     EXPECT_TRUE(::IsWindowEnabled(Item(kUpdateStatus)));
-    const std::vector<LogEntry> exchanges = sim.Exchanges();
-    ASSERT_EQ(exchanges.size(), 1u) << sim.LogText();
-    EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));
-    EXPECT_EQ(exchanges[0].cap, 64);
+    EXPECT_TRUE(SameExchanges(sim.Exchanges(), {Query({0x17, 0x00, 0x04}, 64)}));
   }
   EXPECT_TRUE(sink_.messages.empty());
 }
@@ -314,16 +302,16 @@ TEST_F(StatusPage, EachPressShowsThePrintersCurrentState) {
 TEST_F(StatusPage, MemoryPeekReadsTheWordAtTheTypedAddress) {
   const std::string memory = R"(, "memory": {"0x1a2b": "0x12345678", "0x20f": "0xff80"})";
   SimFixture sim(Profile(memory));
-  const std::vector<uint8_t> setAddress1a2b = {0x18, 0x03, 0x2B, 0x1A, 0x00, 0x00, 0x0B, 0x0C};
-  const std::vector<uint8_t> setAddress20f = {0x18, 0x03, 0x0F, 0x02, 0x00, 0x00, 0x0B, 0x0C};
-  const std::vector<uint8_t> readWord = {0x17, 0x04, 0x00};
+  const Exchange setAddress1a2b = Control({0x18, 0x03, 0x2B, 0x1A, 0x00, 0x00, 0x0B, 0x0C});
+  const Exchange setAddress20f = Control({0x18, 0x03, 0x0F, 0x02, 0x00, 0x00, 0x0B, 0x0C});
+  const Exchange readWord = Query({0x17, 0x04, 0x00}, 4);
   const std::wstring kept = L"kept";
   struct Case {
     const char* what;
     std::wstring address;
     uint32_t link;
     std::string profileChanges;
-    std::vector<std::vector<uint8_t>> exchanges;  // before the status words
+    Exchanges exchanges;  // before the status words
     std::wstring result;                          // box 1018
   };
   const Case cases[] = {
@@ -359,21 +347,9 @@ TEST_F(StatusPage, MemoryPeekReadsTheWordAtTheTypedAddress) {
     EXPECT_EQ(calls, (c.result == kept ? std::vector<std::wstring>{}
                                        : std::vector<std::wstring>{L"setsel 0 -1", L"scrollcaret",
                                                                    L"replacesel 0 " + c.result}));
-    std::vector<LogEntry> exchanges = sim.Exchanges();
-    if (c.profileChanges.find("openResult") == std::string::npos) {
-      ASSERT_FALSE(exchanges.empty());
-      EXPECT_EQ(exchanges.back().bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));  // the status words
-      exchanges.pop_back();
-    }
-    ASSERT_EQ(exchanges.size(), c.exchanges.size()) << sim.LogText();
-    for (std::size_t i = 0; i < exchanges.size(); ++i) {
-      EXPECT_EQ(exchanges[i].bytes, c.exchanges[i]) << i;
-      EXPECT_EQ(exchanges[i].call, c.exchanges[i][0] == 0x18 ? "UsbPrinterSetCmd" : "UsbPrinterGetCmd");
-      EXPECT_EQ(exchanges[i].len, c.exchanges[i][0] == 0x18 ? 8 : 3);
-      if (c.exchanges[i][0] == 0x17) {
-        EXPECT_EQ(exchanges[i].cap, 4);
-      }
-    }
+    // Then the status words, unless the port was not ready.
+    const bool ready = c.profileChanges.find("openResult") == std::string::npos;
+    EXPECT_TRUE(SameExchanges(sim.Exchanges(), c.exchanges + (ready ? Exchanges{Query({0x17, 0x00, 0x04})} : Exchanges{})));
   }
   ::SetWindowLongPtrW(Item(kPeekResult), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_resultBoxProc));
   g_resultBoxCalls = nullptr;
@@ -432,9 +408,7 @@ TEST(StatusPageInProgram, UpdateButtonShowsTheChangedState) {
   drv::Click(drv::FindControl(page, kUpdateStatus));
   EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"高密度", L"链式进纸", L"脱机", L"缺纸", L"多层", L"41℃", L"23V"}));
   EXPECT_TRUE(drv::IsEnabled(drv::FindControl(page, kUpdateStatus)));
-  const std::vector<LogEntry> exchanges = sim.Exchanges();
-  ASSERT_EQ(exchanges.size(), 1u) << sim.LogText();
-  EXPECT_EQ(exchanges[0].bytes, (std::vector<uint8_t>{0x17, 0x00, 0x04}));
+  EXPECT_TRUE(SameExchanges(sim.Exchanges(), {Query({0x17, 0x00, 0x04})}));
 
   drv::PostClose(main);
   EXPECT_TRUE(program.WaitExit());

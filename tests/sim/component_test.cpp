@@ -12,10 +12,12 @@
 #include "link/port_api.h"
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/recording_sink.h"
 
 using namespace velmo;
 using velmo::sim::LogEntry;
+using namespace velmo::expect;
 using velmo::sim::ProfilesDir;
 using velmo::sim::SimFixture;
 
@@ -28,12 +30,6 @@ struct Port {
   RecordingSink sink;
   PrinterPort port;
 };
-
-std::vector<std::string> Calls(const std::vector<LogEntry>& log) {
-  std::vector<std::string> calls;
-  for (const LogEntry& e : log) calls.push_back(e.call);
-  return calls;
-}
 
 std::vector<uint8_t> ValueBlock(const std::vector<int32_t>& values) {
   std::vector<uint8_t> block;
@@ -97,9 +93,9 @@ TEST(SimComponent, RoundTripThroughTheProgramsReaders) {
   ASSERT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(),
                          static_cast<uint32_t>(block.size())),
             PortStatus::kSent);
-  EXPECT_EQ(Calls(sim.Log()),
-            (std::vector<std::string>{"Load", "OpenUSBPort", "UsbPrinterSetCmd", "PrinterWriteUsb", "Unload"}));
-  EXPECT_EQ(sim.Exchanges()[1].bytes, block);
+  const ControlCommand write = EncodeControl(CommandId::CMD_WRITE_PARAMS);
+  EXPECT_TRUE(SameExchanges(sim.Log(), {Line("Load"), Open(), Control({write.begin(), write.end()}), Data(block),
+                                        Line("Unload")}));
   ReadParamValues(p.port, data);
   EXPECT_EQ(data.pnt_params, values);
   EXPECT_EQ(sim.ReadState().values, values);
@@ -210,7 +206,8 @@ TEST(SimComponent, TheVariantWithoutPrinterWriteUsbUnderTheRealName) {
   EXPECT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(), 4), PortStatus::kExportMissing);
   EXPECT_EQ(p.port.Control(EncodeSelectGroup(2)), PortStatus::kSent);
   EXPECT_EQ(sim.ReadState().selectedGroup, 2);
-  EXPECT_EQ(Calls(sim.Exchanges()), (std::vector<std::string>{"UsbPrinterSetCmd"}));
+  const ControlCommand select = EncodeSelectGroup(2);
+  EXPECT_TRUE(SameExchanges(sim.Exchanges(), {Control({select.begin(), select.end()})}));
 }
 
 TEST(SimComponent, WithoutVelmoSimDirTheFolderIsUnderTheTempFolder) {

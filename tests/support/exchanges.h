@@ -45,11 +45,24 @@ inline Exchange Data(std::vector<uint8_t> block) {
   const int len = static_cast<int>(block.size());
   return {"PrinterWriteUsb", std::move(block), len, -1, {}};
 }
+// One log line exactly as it stands ("Load", "OpenUSBPort result=1", ...).
+inline Exchange Line(const std::string& line) { return {line.substr(0, line.find(' ')), {}, -1, -1, line}; }
 // Every line of another log exactly as it stands: replies, loads and unloads included.
 inline Exchanges Exactly(const std::vector<sim::LogEntry>& log) {
   Exchanges out;
   out.reserve(log.size());
   for (const sim::LogEntry& e : log) out.push_back({e.call, e.bytes, -1, -1, e.line});
+  return out;
+}
+
+// The same calls as another log makes: each export with its bytes, length and capacity
+// (replies and loads are not compared).
+inline Exchanges SameCallsAs(const std::vector<sim::LogEntry>& log) {
+  Exchanges out;
+  out.reserve(log.size());
+  for (const sim::LogEntry& e : log) {
+    out.push_back({e.call, e.bytes, e.len, e.call == "UsbPrinterGetCmd" ? e.cap : -1, {}});
+  }
   return out;
 }
 

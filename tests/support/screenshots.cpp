@@ -13,6 +13,7 @@
 
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
 using velmo::monitor::kMainCaption;
@@ -22,10 +23,7 @@ namespace {
 
 void Report(const std::wstring& text) {
   // The console may not take Chinese text: UTF-8 bytes go out as they are.
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0], size, nullptr, nullptr);
-  std::fputs(utf8.c_str(), stdout);
+  std::fputs(velmo::probe::Utf8(text).c_str(), stdout);
   std::fputs("\n", stdout);
   std::fflush(stdout);
 }

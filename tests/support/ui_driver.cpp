@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <memory>
 
+#include "tests/support/win32_probe.h"
+
 namespace velmo::driver {
 
 namespace {
@@ -150,11 +152,7 @@ std::wstring Text(HWND hwnd) {
   return text;
 }
 
-std::wstring ClassName(HWND hwnd) {
-  wchar_t name[256] = {};
-  const int length = ::GetClassNameW(hwnd, name, 256);
-  return std::wstring(name, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
+std::wstring ClassName(HWND hwnd) { return probe::ClassOf(hwnd); }
 
 bool IsShown(HWND hwnd) { return (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
 
