@@ -31,7 +31,8 @@ CQuorvinPrinterStatusMonitorDlg::CQuorvinPrinterStatusMonitorDlg(velmo::LinkSess
       m_statusPage(link),
       m_systemPage(link),
       m_simulationPage(link),
-      m_colAdjPage(link) {}
+      m_colAdjPage(link),
+      m_paramPages{&m_systemPage, &m_simulationPage, &m_colAdjPage} {}
 
 CQuorvinPrinterStatusMonitorDlg::~CQuorvinPrinterStatusMonitorDlg() {
   m_link.SetObserver(nullptr);
@@ -52,12 +53,8 @@ UI_END_MESSAGE_MAP()
 void CQuorvinPrinterStatusMonitorDlg::DoDataExchange() { m_tab.Attach(GetDlgItem(IDC_TAB)); }
 
 ui::Dialog& CQuorvinPrinterStatusMonitorDlg::Page(int k) {
-  switch (k) {
-    case 0: return m_statusPage;
-    case 1: return m_systemPage;
-    case 2: return m_simulationPage;
-    default: return m_colAdjPage;
-  }
+  if (k == velmo::kStatusPage) return m_statusPage;
+  return *m_paramPages[velmo::kPages[k].group];
 }
 
 BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
@@ -86,10 +83,10 @@ BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
   filter.dbcc_classguid = kUsbPrintInterface;
   ::RegisterDeviceNotificationW(hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 
-  for (int k = 0; k < kPageCount; ++k) m_tab.InsertItem(k, Wide(velmo::texts::kTabs[k]));
+  for (int k = 0; k < velmo::kPageCount; ++k) m_tab.InsertItem(k, Wide(velmo::kPages[k].tab));
 
   // The pages live inside the tab control, in tab order.
-  for (int k = 0; k < kPageCount; ++k) Page(k).Create(m_tab.hwnd());
+  for (int k = 0; k < velmo::kPageCount; ++k) Page(k).Create(m_tab.hwnd());
   FitPagesIntoTab();
   ShowOnlyPage(0);
   m_tab.SetCurSel(0);
@@ -109,13 +106,13 @@ void CQuorvinPrinterStatusMonitorDlg::FitPagesIntoTab() {
   // resized, so once is enough.
   const RECT client = m_tab.ClientRect();
   const RECT area = {client.left + 1, client.top + 25, client.right - 10, client.bottom - 20};
-  for (int k = 0; k < kPageCount; ++k) {
+  for (int k = 0; k < velmo::kPageCount; ++k) {
     ui::Window(Page(k).GetSafeHwnd()).Move(area.left, area.top, area.right - area.left, area.bottom - area.top, true);
   }
 }
 
 void CQuorvinPrinterStatusMonitorDlg::ShowOnlyPage(int k) {
-  for (int i = 0; i < kPageCount; ++i) {
+  for (int i = 0; i < velmo::kPageCount; ++i) {
     ::ShowWindow(Page(i).GetSafeHwnd(), i == k ? SW_SHOWNORMAL : SW_HIDE);
   }
 }
@@ -127,8 +124,7 @@ void CQuorvinPrinterStatusMonitorDlg::UpdateStatus() { m_statusPage.OnBnClickedU
 
 void CQuorvinPrinterStatusMonitorDlg::BuildParamRows(int group, velmo::LoadBudget& budget,
                                                      velmo::RowProgress& progress) {
-  ParamPage* const pages[velmo::kGroupCount] = {&m_systemPage, &m_simulationPage, &m_colAdjPage};
-  pages[group]->BuildParamRows(budget, &progress);
+  m_paramPages[group]->BuildParamRows(budget, &progress);
 }
 
 void CQuorvinPrinterStatusMonitorDlg::EnableWriteButtons(bool enable) {
@@ -140,7 +136,7 @@ void CQuorvinPrinterStatusMonitorDlg::EndForNoPrinter() { OnOK(); }
 
 void CQuorvinPrinterStatusMonitorDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) {
   const int k = m_tab.GetCurSel();
-  if (k >= 0 && k < kPageCount) ShowOnlyPage(k);
+  if (k >= 0 && k < velmo::kPageCount) ShowOnlyPage(k);
   *result = 0;
 }
 
@@ -160,8 +156,8 @@ bool CQuorvinPrinterStatusMonitorDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam,
   // the tabs or a button, a turn over the shown page is still meant for the page.
   const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   HWND under = ::WindowFromPoint(at);
-  for (int k = 1; k < kPageCount; ++k) {
-    HWND page = Page(k).GetSafeHwnd();
+  for (ParamPage* paramPage : m_paramPages) {
+    HWND page = paramPage->GetSafeHwnd();
     if (page && ::IsWindowVisible(page) && (under == page || ::IsChild(page, under))) {
       result = ::SendMessageW(page, WM_MOUSEWHEEL, wParam, lParam);
       return true;
@@ -203,12 +199,10 @@ bool CQuorvinPrinterStatusMonitorDlg::OnQueryDragIcon(WPARAM, LPARAM, LRESULT& r
 velmo::SavePages CQuorvinPrinterStatusMonitorDlg::SaveRows() const {
   // Every row a page built, whatever its group's count byte said: a page built from a
   // negative count still shows rows, and the user's changes there must not be lost.
-  const ParamPage* pages[velmo::kGroupCount] = {&m_systemPage, &m_simulationPage, &m_colAdjPage};
   velmo::SavePages rows;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    for (int i = 0; i < pages[k]->RowCount(); ++i) {
-      rows[k].push_back({pages[k]->RowParamIndex(i), pages[k]->RowSelection(i)});
-    }
+  for (std::size_t g = 0; g < rows.size(); ++g) {
+    const ParamPage& page = *m_paramPages[g];
+    for (int i = 0; i < page.RowCount(); ++i) rows[g].push_back({page.RowParamIndex(i), page.RowSelection(i)});
   }
   return rows;
 }

@@ -8,6 +8,7 @@
 
 #include "app/load_progress_window.h"
 #include "core/link_session.h"
+#include "core/page_table.h"
 #include "core/save_plan.h"
 #include "pages/CQuorvinePrinterStatus.h"
 #include "pages/CQuorvinePrinterSystem.h"
@@ -18,8 +19,6 @@
 
 class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWindows {
  public:
-  static constexpr int kPageCount = 4;
-
   // Every printer operation goes through `link`, which the pages share.
   explicit CQuorvinPrinterStatusMonitorDlg(velmo::LinkSession& link);
   // Frees the printer tables, then the pages go, then the tab control.
@@ -37,7 +36,8 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   // values; announced and ending the program like Save.
   void OnBnClickedRestoreDefaults();
 
-  // Page k in tab order: status, system, emulation, vertical correction.
+  // Page k in tab order, as the page table has them: the status page, then the parameter
+  // page of each group.
   ui::Dialog& Page(int k);
 
  private:
@@ -69,6 +69,8 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   CQuorvinePrinterSystem m_systemPage;
   QuorvinePrinterSimultion m_simulationPage;
   QuorvinePrinterColAdj m_colAdjPage;
+  // The parameter pages by their group.
+  ParamPage* const m_paramPages[velmo::kGroupCount];
 
  protected:
   UI_DECLARE_MESSAGE_MAP()

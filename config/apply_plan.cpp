@@ -6,6 +6,7 @@
 #include "config/json.h"
 #include "config/texts.h"
 #include "config/utf.h"
+#include "core/page_table.h"
 #include "core/row_plan.h"
 #include "link/bytes.h"
 #include "printerdata/format.h"
@@ -194,7 +195,7 @@ class FileReader {
   }
 };
 
-const char16_t* PageName(std::size_t g) { return texts::kPageNames[g]; }
+const char16_t* PageName(std::size_t g) { return ParamPageEntry(static_cast<int>(g)).name; }
 
 std::u16string Quoted(const std::u16string& text) { return u"“" + text + u"”"; }
 

@@ -97,8 +97,8 @@ inline constexpr char kDumpComment[] =
 // One line per change: "打印浓度: 2 → 1".
 inline constexpr char16_t kChangeSeparator[] = u": ";
 inline constexpr char16_t kArrow[] = u" → ";
-inline constexpr char16_t kPageNames[3][8] = {u"系统参数", u"仿真参数", u"纵向校正参数"};
-// "系统参数第 3 行“打印模式”（参数 0）"
+// "系统参数第 3 行“打印模式”（参数 0）", the page named as the page table has it
+// (core/page_table.h).
 inline constexpr char16_t kRowWord[] = u"第 ";
 inline constexpr char16_t kRowWordEnd[] = u" 行";
 inline constexpr char16_t kParamWord[] = u"参数 ";

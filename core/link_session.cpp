@@ -107,9 +107,10 @@ void LinkSession::RunLoadSteps(LinkWindows& windows) {
   windows.UpdateStatus();
   // The three pages share what one load may spend on value texts, first come first served.
   LoadBudget budget;
-  for (int group = 0; group < kGroupCount; ++group) {
-    progress.Step(PageStep(group));
-    windows.BuildParamRows(group, budget, progress);
+  for (const PageEntry& page : kPages) {
+    if (page.group < 0) continue;
+    progress.Step(PageStep(page.group));
+    windows.BuildParamRows(page.group, budget, progress);
   }
 
   state_ |= DATA_LOADED;

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "core/page_table.h"
 #include "core/row_plan.h"
 #include "link/port.h"
 #include "printerdata/tables.h"
@@ -47,24 +48,23 @@ LinkTransition Transition(uint32_t state, LinkEvent event);
 
 // --- the load sequence and its observer -----------------------------------------------------
 
-// The load's steps, in their order.
+// The load's steps, in their order: the tables, the status page's two, then one step for
+// each parameter page of the page table, from kFirstPage on in group order.
 enum class LoadStep : int {
   kEdsImage,
   kLimits,
   kValues,
   kFirmware,
   kStatus,
-  kSystemPage,      // group 0
-  kEmulationPage,   // group 1
-  kColAdjPage,      // group 2
+  kFirstPage,  // the page of group 0; the page of group g is kFirstPage + g
 };
-inline constexpr int kLoadStepCount = 8;
+inline constexpr int kLoadStepCount = static_cast<int>(LoadStep::kFirstPage) + kPageCount - 1;
 
 // The page step that builds group g (0 to 2), and the group a page step builds (-1 for the
 // other steps).
-constexpr LoadStep PageStep(int group) { return static_cast<LoadStep>(static_cast<int>(LoadStep::kSystemPage) + group); }
+constexpr LoadStep PageStep(int group) { return static_cast<LoadStep>(static_cast<int>(LoadStep::kFirstPage) + group); }
 constexpr int PageGroup(LoadStep step) {
-  return step >= LoadStep::kSystemPage ? static_cast<int>(step) - static_cast<int>(LoadStep::kSystemPage) : -1;
+  return step >= LoadStep::kFirstPage ? static_cast<int>(step) - static_cast<int>(LoadStep::kFirstPage) : -1;
 }
 
 // Where a transaction of the load belongs.

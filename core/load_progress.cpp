@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/texts.h"
+#include "core/page_table.h"
 #include "printerdata/format.h"
 
 namespace velmo {
@@ -34,8 +34,8 @@ int LoadProgress::Position() const {
 }
 
 std::u16string LoadProgress::Line() const {
-  if (step_ < kFirstPageStep) return texts::kTabs[0];
-  std::u16string line = texts::kTabs[step_ - kFirstPageStep + 1];
+  if (step_ < kFirstPageStep) return kPages[kStatusPage].tab;
+  std::u16string line = ParamPageEntry(step_ - kFirstPageStep).tab;
   if (rows_ >= 0) line += u" " + Decimal(rowsDone_) + u"/" + Decimal(rows_);
   return line;
 }

@@ -20,7 +20,7 @@ inline constexpr int kLoadProgressRange = 1000;
 class LoadProgress {
  public:
   static constexpr int kSteps = kLoadStepCount;
-  static constexpr int kFirstPageStep = static_cast<int>(LoadStep::kSystemPage);
+  static constexpr int kFirstPageStep = static_cast<int>(LoadStep::kFirstPage);
 
   // Step `step` (0 to 7, in the load's order) begins.
   void StepStarted(int step);

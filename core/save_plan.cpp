@@ -1,5 +1,6 @@
 #include "core/save_plan.h"
 
+#include "core/page_table.h"
 #include "core/row_plan.h"
 #include "link/bytes.h"
 #include "printerdata/format.h"
@@ -8,24 +9,21 @@ namespace velmo {
 
 namespace {
 
-constexpr const char16_t* kPageTags[kGroupCount] = {u"sys", u"sim", u"col"};
-constexpr std::size_t kColPage = 2;
-
 // "%s i:%lld j:%lld ipos:%lld pnt_params:%lld\r\n"
 std::u16string LongLine(const char16_t* tag, int64_t i, int64_t j, int64_t ipos, int64_t v) {
   return tag + (u" i:" + Decimal(i)) + u" j:" + Decimal(j) + u" ipos:" + Decimal(ipos) + u" pnt_params:" +
          Decimal(v) + u"\r\n";
 }
 
-std::u16string ChangedLine(std::size_t page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
-  return u"@@" + LongLine(kPageTags[page], i, j, ipos, v);
+std::u16string ChangedLine(const PageEntry& page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
+  return u"@@" + LongLine(page.saveTag, i, j, ipos, v);
 }
 
 // The vertical-correction page logs its unchanged rows in the long form too; the others
 // as "%s i:%lld %lld\r\n".
-std::u16string UnchangedLine(std::size_t page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
-  if (page == kColPage) return LongLine(kPageTags[page], i, j, ipos, v);
-  return kPageTags[page] + (u" i:" + Decimal(i)) + u" " + Decimal(j) + u"\r\n";
+std::u16string UnchangedLine(const PageEntry& page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
+  if (page.saveLogsEveryRowInFull) return LongLine(page.saveTag, i, j, ipos, v);
+  return page.saveTag + (u" i:" + Decimal(i)) + u" " + Decimal(j) + u"\r\n";
 }
 
 std::vector<uint8_t> ValueBlock(const std::vector<int32_t>& values) {
@@ -41,8 +39,9 @@ SavePlan PlanSave(const PrinterData& data, const SavePages& pages) {
   SavePlan plan;
   plan.values = data.pnt_params;
   plan.command = EncodeControl(CommandId::CMD_WRITE_PARAMS);
-  for (std::size_t page = 0; page < pages.size(); ++page) {
-    const std::vector<SaveRow>& rows = pages[page];
+  for (std::size_t group = 0; group < pages.size(); ++group) {
+    const PageEntry& page = ParamPageEntry(static_cast<int>(group));
+    const std::vector<SaveRow>& rows = pages[group];
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const uint8_t j = rows[i].param;
       const int64_t s = rows[i].selection;

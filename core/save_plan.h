@@ -21,9 +21,9 @@ struct SaveRow {
   int32_t selection = -1;  // -1: the value box shows no selection
 };
 
-// The rows of the three pages, in the order Save takes them: system ("sys", group 0),
-// emulation ("sim", group 1), vertical correction ("col", group 2). Every row a page built
-// is visited; a page with no rows adds no line.
+// The rows of the three parameter pages, in the order Save takes them: by group, each
+// page's lines under its tag of the page table (system "sys", emulation "sim", vertical
+// correction "col"). Every row a page built is visited; a page with no rows adds no line.
 using SavePages = std::array<std::vector<SaveRow>, kGroupCount>;
 
 struct SavePlan {

@@ -11,9 +11,8 @@ namespace velmo::texts {
 
 // --- main window --------------------------------------------------------------------------
 
-// The four tabs, in page order: status, system, emulation, vertical correction.
-inline constexpr const char16_t* kTabs[4] = {u"打印机状态", u"针式打印机系统参数", u"针式打印机仿真参数",
-                                             u"针式打印机纵向校正参数"};
+// The four tabs' texts are the page table's (core/page_table.h), beside the rest of what
+// tells the pages apart.
 
 // The caption of the window that shows the progress of a long load; its line is the first
 // tab's text, then a parameter page's tab text with its rows done and its rows.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pages/resource.h"
+#include "core/page_table.h"
 #include "core/status_view.h"
 #include "ui/controls.h"
 #include "ui/wide.h"
@@ -10,7 +11,8 @@
 using ui::FromWide;
 using ui::Wide;
 
-CQuorvinePrinterStatus::CQuorvinePrinterStatus(velmo::LinkSession& link) : ui::Dialog(IDD_STATUS_PAGE), m_link(link) {}
+CQuorvinePrinterStatus::CQuorvinePrinterStatus(velmo::LinkSession& link)
+    : ui::Dialog(static_cast<UINT>(velmo::kPages[velmo::kStatusPage].templateId)), m_link(link) {}
 
 UI_BEGIN_MESSAGE_MAP(CQuorvinePrinterStatus, ui::Dialog)
   UI_ON_BN_CLICKED(IDC_BTN_UPDATE_STATUS, OnBnClickedUpdateStatus)

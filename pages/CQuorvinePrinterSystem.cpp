@@ -1,8 +1,6 @@
 #include "pages/CQuorvinePrinterSystem.h"
 
-#include "pages/resource.h"
-
-CQuorvinePrinterSystem::CQuorvinePrinterSystem(velmo::LinkSession& link) : ParamPage(IDD_SYSTEM_PAGE, 0, link) {}
+CQuorvinePrinterSystem::CQuorvinePrinterSystem(velmo::LinkSession& link) : ParamPage(0, link) {}
 
 BOOL CQuorvinePrinterSystem::OnInitDialog() {
   ParamPage::OnInitDialog();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/page_table.h"
+#include "pages/resource.h"
 #include "ui/wide.h"
 
 using ui::Wide;
@@ -18,8 +20,14 @@ constexpr int kListTextMargins = 8;
 
 }  // namespace
 
-ParamPage::ParamPage(UINT templateId, uint8_t group, velmo::LinkSession& link)
-    : ui::Dialog(templateId), m_link(link), m_group(group) {}
+// The templates compiled from pages.rc are those of the page table.
+static_assert(velmo::kPages[velmo::kStatusPage].templateId == IDD_STATUS_PAGE, "the status page's template");
+static_assert(velmo::ParamPageEntry(0).templateId == IDD_SYSTEM_PAGE, "the system page's template");
+static_assert(velmo::ParamPageEntry(1).templateId == IDD_SIMULATION_PAGE, "the emulation page's template");
+static_assert(velmo::ParamPageEntry(2).templateId == IDD_COLADJ_PAGE, "the vertical-correction page's template");
+
+ParamPage::ParamPage(uint8_t group, velmo::LinkSession& link)
+    : ui::Dialog(static_cast<UINT>(velmo::ParamPageEntry(group).templateId)), m_link(link), m_group(group) {}
 
 ParamPage::~ParamPage() {
   // While the page window lives, so do the rows it holds; once it is gone, they went

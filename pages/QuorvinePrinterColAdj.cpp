@@ -4,7 +4,7 @@
 #include "pages/resource.h"
 #include "ui/wide.h"
 
-QuorvinePrinterColAdj::QuorvinePrinterColAdj(velmo::LinkSession& link) : ParamPage(IDD_COLADJ_PAGE, 2, link) {}
+QuorvinePrinterColAdj::QuorvinePrinterColAdj(velmo::LinkSession& link) : ParamPage(2, link) {}
 
 UI_BEGIN_MESSAGE_MAP(QuorvinePrinterColAdj, ParamPage)
   UI_ON_BN_CLICKED(IDC_BTN_TEST_PRINT, OnBnClickedTestPrint)

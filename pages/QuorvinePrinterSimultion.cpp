@@ -1,5 +1,3 @@
 #include "pages/QuorvinePrinterSimultion.h"
 
-#include "pages/resource.h"
-
-QuorvinePrinterSimultion::QuorvinePrinterSimultion(velmo::LinkSession& link) : ParamPage(IDD_SIMULATION_PAGE, 1, link) {}
+QuorvinePrinterSimultion::QuorvinePrinterSimultion(velmo::LinkSession& link) : ParamPage(1, link) {}
