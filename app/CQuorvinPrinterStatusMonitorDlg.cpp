@@ -6,6 +6,7 @@
 #include "app/CAboutDlg.h"
 #include "app/resource.h"
 #include "pages/resource.h"
+#include "core/row_layout.h"
 #include "core/save_plan.h"
 #include "core/texts.h"
 #include "ui/app.h"
@@ -84,6 +85,9 @@ BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
   ::RegisterDeviceNotificationW(hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 
   for (int k = 0; k < velmo::kPageCount; ++k) m_tab.InsertItem(k, Wide(velmo::kPages[k].tab));
+  // The tabs are reached by Tab like the buttons, and come first: the dialog manager gives
+  // them the focus when the window opens.
+  ::SetWindowLongW(m_tab.hwnd(), GWL_STYLE, ::GetWindowLongW(m_tab.hwnd(), GWL_STYLE) | WS_TABSTOP);
 
   // The pages live inside the tab control, in tab order.
   for (int k = 0; k < velmo::kPageCount; ++k) Page(k).Create(m_tab.hwnd());
@@ -102,12 +106,14 @@ BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
 }
 
 void CQuorvinPrinterStatusMonitorDlg::FitPagesIntoTab() {
-  // The area under the tabs, in the tab control's own coordinates; the window cannot be
+  // The area under the tabs, in the tab control's own coordinates, its margins at the
+  // resolution of the page's window (the tab strip grows with it); the window cannot be
   // resized, so once is enough.
   const RECT client = m_tab.ClientRect();
-  const RECT area = {client.left + 1, client.top + 25, client.right - 10, client.bottom - 20};
   for (int k = 0; k < velmo::kPageCount; ++k) {
-    ui::Window(Page(k).GetSafeHwnd()).Move(area.left, area.top, area.right - area.left, area.bottom - area.top, true);
+    HWND page = Page(k).GetSafeHwnd();
+    const velmo::RowRect area = velmo::PageArea(client.right - client.left, client.bottom - client.top, ui::WindowDpi(page));
+    ui::Window(page).Move(area.left, area.top, area.right - area.left, area.bottom - area.top, true);
   }
 }
 
@@ -134,10 +140,110 @@ void CQuorvinPrinterStatusMonitorDlg::EnableWriteButtons(bool enable) {
 
 void CQuorvinPrinterStatusMonitorDlg::EndForNoPrinter() { OnOK(); }
 
+// The user stopped the load in its progress window: nothing was written, and the window
+// ends as it does without a printer.
+void CQuorvinPrinterStatusMonitorDlg::EndForStoppedLoad() { OnOK(); }
+
 void CQuorvinPrinterStatusMonitorDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) {
   const int k = m_tab.GetCurSel();
   if (k >= 0 && k < velmo::kPageCount) ShowOnlyPage(k);
+  // The focus goes to the tabs: a control of the page just hidden must not keep it. A
+  // window without the focus (not the active one) is left as it is.
+  HWND focus = ::GetFocus();
+  if (focus && focus != m_tab.hwnd() && ::IsChild(GetSafeHwnd(), focus)) ui::FocusControl(m_tab.hwnd());
   *result = 0;
+}
+
+ParamPage* CQuorvinPrinterStatusMonitorDlg::ShownParamPage() {
+  for (ParamPage* page : m_paramPages) {
+    if (page && ::IsWindowVisible(page->GetSafeHwnd())) return page;
+  }
+  return nullptr;
+}
+
+std::vector<HWND> CQuorvinPrinterStatusMonitorDlg::FocusCycle() {
+  std::vector<HWND> cycle;
+  if (ui::CanFocus(m_tab.hwnd())) cycle.push_back(m_tab.hwnd());
+  for (int k = 0; k < velmo::kPageCount; ++k) {
+    if (!::IsWindowVisible(Page(k).GetSafeHwnd())) continue;
+    for (HWND control : Page(k).TabStops()) cycle.push_back(control);
+  }
+  for (int id : {IDC_BTN_SAVE, IDC_BTN_RESTORE_DEFAULTS}) {
+    if (ui::CanFocus(GetDlgItem(id))) cycle.push_back(GetDlgItem(id));
+  }
+  return cycle;
+}
+
+void CQuorvinPrinterStatusMonitorDlg::MoveFocus(int step) {
+  const std::vector<HWND> cycle = FocusCycle();
+  if (cycle.empty()) return;
+  HWND focus = ::GetFocus();
+  const int n = static_cast<int>(cycle.size());
+  // The control with the focus, or the one that holds it (not the tab control, which holds
+  // the pages).
+  int at = -1;
+  for (int i = 0; i < n && at < 0; ++i) {
+    if (cycle[i] == focus) at = i;
+  }
+  for (int i = 1; i < n && at < 0; ++i) {
+    if (::IsChild(cycle[i], focus)) at = i;
+  }
+  // Without a focus in the round, Tab starts at its beginning and Shift+Tab at its end.
+  const int next = at < 0 ? (step > 0 ? 0 : n - 1) : (at + step + n) % n;
+  if (at >= 0 && ui::ComboBox(cycle[at]).IsDropped()) ui::ComboBox(cycle[at]).Send(CB_SHOWDROPDOWN, FALSE);
+  ui::FocusControl(cycle[next]);
+}
+
+void CQuorvinPrinterStatusMonitorDlg::StepTab(int step) {
+  HWND focus = ::GetFocus();
+  if (focus && ui::ComboBox(focus).IsDropped()) ui::ComboBox(focus).Send(CB_SHOWDROPDOWN, FALSE);
+  const int k = m_tab.GetCurSel();
+  const int next = ((k < 0 ? 0 : k) + step + velmo::kPageCount) % velmo::kPageCount;
+  m_tab.SetCurSel(next);
+  ShowOnlyPage(next);
+  ui::FocusControl(m_tab.hwnd());
+}
+
+bool CQuorvinPrinterStatusMonitorDlg::PreTranslateMessage(MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+  const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+  HWND focus = ::GetFocus();
+  switch (msg.wParam) {
+    case VK_TAB:
+      if (ctrl) {
+        StepTab(shift ? -1 : 1);
+      } else {
+        MoveFocus(shift ? -1 : 1);
+      }
+      return true;
+    case VK_PRIOR:
+    case VK_NEXT: {
+      const bool down = msg.wParam == VK_NEXT;
+      if (ctrl) {
+        StepTab(down ? 1 : -1);
+        return true;
+      }
+      ParamPage* page = ShownParamPage();
+      return page && page->PageKey(down);
+    }
+    case VK_RETURN: {
+      if (!focus) return false;
+      // A closed value box keeps its pick; an opened one closes on it by itself.
+      ParamPage* page = ShownParamPage();
+      if (page && page->RowOf(focus) >= 0) return !ui::ComboBox(focus).IsDropped();
+      // A page's push button is pressed where it belongs: its own page hears of it.
+      const LRESULT code = ::SendMessageW(focus, WM_GETDLGCODE, 0, 0);
+      if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && ::GetParent(focus) != GetSafeHwnd()) {
+        ::SendMessageW(::GetParent(focus), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(focus));
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
 }
 
 bool CQuorvinPrinterStatusMonitorDlg::OnDeviceChange(WPARAM wParam, LPARAM, LRESULT& result) {
@@ -229,6 +335,8 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedSave() {
     port.sink().ShowMessage(velmo::texts::kWriteFailed);
   }
   ::EnableWindow(button, TRUE);
+  // Disabled, the button lost the focus; the keyboard goes on from it.
+  ui::FocusControl(button);
 }
 
 void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
@@ -241,6 +349,7 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
   const velmo::RestorePlan plan = velmo::PlanRestore(tables);
   if (answer != IDYES || plan.nothingToDo) {
     ::EnableWindow(button, TRUE);
+    ui::FocusControl(button);
     return;
   }
 
@@ -255,4 +364,5 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
   // Nothing reached the printer: its values stay, and so do the tables'.
   port.sink().ShowMessage(velmo::texts::kWriteFailed);
   ::EnableWindow(button, TRUE);
+  ui::FocusControl(button);
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "app/load_progress_window.h"
 #include "core/link_session.h"
 #include "core/page_table.h"
@@ -26,6 +28,11 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
 
   BOOL OnInitDialog() override;
   void DoDataExchange() override;
+  // The keys the dialog manager would get wrong or a closed value box would swallow: Tab
+  // and Shift+Tab through the tabs, the shown page and the buttons; Ctrl+Tab, Ctrl+PgDn
+  // and their reverses through the tabs; PgUp and PgDn on a parameter page; Enter in a
+  // value box (nothing) and on a page's button (presses it).
+  bool PreTranslateMessage(MSG& msg) override;
 
   // Button 1011: logs every row of the three parameter pages into the status page's
   // list 1004 and, when a row changed, writes the whole value table to the printer. A
@@ -47,9 +54,18 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   void BuildParamRows(int group, velmo::LoadBudget& budget, velmo::RowProgress& progress) override;
   void EnableWriteButtons(bool enable) override;
   void EndForNoPrinter() override;
+  void EndForStoppedLoad() override;
 
   void FitPagesIntoTab();
   void ShowOnlyPage(int k);
+  // Tab's round: the tab control, the shown page's controls, Save, Restore defaults.
+  std::vector<HWND> FocusCycle();
+  // The focus to the next (`step` 1) or previous (-1) control of the round.
+  void MoveFocus(int step);
+  // The next or previous tab, around the end; the focus on the tab control.
+  void StepTab(int step);
+  // The parameter page shown, or null.
+  ParamPage* ShownParamPage();
   // The three parameter pages' rows, as Save takes them.
   velmo::SavePages SaveRows() const;
 

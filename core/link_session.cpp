@@ -40,6 +40,9 @@ LinkTransition Transition(uint32_t state, LinkEvent event) {
 // of every transaction, the page builds report their rows.
 class LinkSession::Progress : public TransactionListener, public RowProgress {
  public:
+  // Thrown after the transaction at whose end the user asked the load to stop.
+  struct Stopped {};
+
   explicit Progress(LoadObserver* observer) : observer_(observer) {}
 
   void Step(LoadStep step) {
@@ -47,7 +50,11 @@ class LinkSession::Progress : public TransactionListener, public RowProgress {
     if (observer_) observer_->StepStarted(step);
   }
   void TransactionDone() override {
-    if (observer_) observer_->TransactionDone(at_);
+    if (!observer_) return;
+    observer_->TransactionDone(at_);
+    // The one way out of the middle of a step: every reader, row plan and page build
+    // between here and the load's loop holds only what cleans up after itself.
+    if (observer_->StopRequested()) throw Stopped{};
   }
   void RowsKnown(int rows) override {
     if (observer_) observer_->PageRows(at_.step, rows);
@@ -91,32 +98,43 @@ void LinkSession::Apply(const LinkTransition& t, LinkWindows& windows) {
 void LinkSession::RunLoadSteps(LinkWindows& windows) {
   // Every step runs and reports its own failures; none looks at an earlier one's outcome.
   loading_ = true;
+  stopped_ = false;
   Progress progress(observer_);
   TransactionListener* const previous = port_.Listener();
   if (observer_) port_.SetListener(&progress);
 
-  progress.Step(LoadStep::kEdsImage);
-  ReadEdsImage(port_, tables_);
-  progress.Step(LoadStep::kLimits);
-  ReadParamLimits(port_, tables_);
-  progress.Step(LoadStep::kValues);
-  ReadParamValues(port_, tables_);
-  progress.Step(LoadStep::kFirmware);
-  windows.ShowFirmwareVersion();
-  progress.Step(LoadStep::kStatus);
-  windows.UpdateStatus();
-  // The three pages share what one load may spend on value texts, first come first served.
-  LoadBudget budget;
-  for (const PageEntry& page : kPages) {
-    if (page.group < 0) continue;
-    progress.Step(PageStep(page.group));
-    windows.BuildParamRows(page.group, budget, progress);
+  try {
+    progress.Step(LoadStep::kEdsImage);
+    ReadEdsImage(port_, tables_);
+    progress.Step(LoadStep::kLimits);
+    ReadParamLimits(port_, tables_);
+    progress.Step(LoadStep::kValues);
+    ReadParamValues(port_, tables_);
+    progress.Step(LoadStep::kFirmware);
+    windows.ShowFirmwareVersion();
+    progress.Step(LoadStep::kStatus);
+    windows.UpdateStatus();
+    // The three pages share what one load may spend on value texts, first come first served.
+    LoadBudget budget;
+    for (const PageEntry& page : kPages) {
+      if (page.group < 0) continue;
+      progress.Step(PageStep(page.group));
+      windows.BuildParamRows(page.group, budget, progress);
+    }
+    state_ |= DATA_LOADED;
+  } catch (const Progress::Stopped&) {
+    stopped_ = true;
   }
 
-  state_ |= DATA_LOADED;
   port_.SetListener(previous);
   loading_ = false;
   if (observer_) observer_->LoadEnded();
+  if (stopped_) {
+    // Nothing more reaches the printer: a kept arrival is dropped with the program.
+    arrivalPending_ = false;
+    windows.EndForStoppedLoad();
+    return;
+  }
   // An arrival during the load: its probe now, and the buttons as the table has it.
   if (arrivalPending_) {
     arrivalPending_ = false;

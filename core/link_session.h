@@ -88,8 +88,11 @@ class LoadObserver {
   virtual void TransactionDone(const LoadPoint& /*at*/) {}
   // A row's value box has its items: every value text it needed was read.
   virtual void RowDone(LoadStep /*step*/, int /*row*/) {}
-  // The load has run to its end; DATA_LOADED is set.
+  // The load has ended: run to its end (DATA_LOADED is set), or stopped at the user's word.
   virtual void LoadEnded() {}
+  // Asked after every transaction of the load: true when the user wants the load to
+  // stop. It then stops at once: no further transaction, no further step.
+  virtual bool StopRequested() { return false; }
 };
 
 // What the load and the link's changes need of the windows.
@@ -106,6 +109,9 @@ class LinkWindows {
   virtual void EnableWriteButtons(bool enable) = 0;
   // No printer at start-up: the main window ends.
   virtual void EndForNoPrinter() = 0;
+  // The user stopped the load (LoadObserver::StopRequested): the main window ends, and
+  // the program with it, having written nothing.
+  virtual void EndForStoppedLoad() {}
 };
 
 // --- the session ----------------------------------------------------------------------------
@@ -123,12 +129,16 @@ class LinkSession {
   uint32_t State() const { return state_; }
   // True while the load runs.
   bool Loading() const { return loading_; }
+  // The last load was stopped by the user before its end.
+  bool LoadStopped() const { return stopped_; }
 
   // The observer of every load from now on; null for none.
   void SetObserver(LoadObserver* observer) { observer_ = observer; }
 
   // The main window's initialisation: probes the printer. Present: LINK_PRESENT and the
-  // load sequence. Absent: the window ends, and LinkState becomes 0.
+  // load sequence. Absent: the window ends, and LinkState becomes 0. An observer that asks
+  // the load to stop ends it after the transaction under way: LinkState stays LINK_PRESENT,
+  // and the windows end (EndForStoppedLoad).
   void StartUp(LinkWindows& windows);
   // A USB printer arrival (any device arrival counts) and a removal. An arrival while the
   // load runs is kept and taken once the load has ended.
@@ -158,6 +168,7 @@ class LinkSession {
   bool loading_ = false;
   // An arrival came while the load ran: it is taken at the load's end.
   bool arrivalPending_ = false;
+  bool stopped_ = false;
   LoadObserver* observer_ = nullptr;
 };
 

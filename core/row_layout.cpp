@@ -34,6 +34,11 @@ int MulDivRounded(int a, int b, int c) {
   return negative ? static_cast<int>(-static_cast<int64_t>(q)) : static_cast<int>(q);
 }
 
+RowRect PageArea(int width, int height, int dpi) {
+  const RowLayout scale(dpi);
+  return {scale.Scale(1), scale.Scale(25), width - scale.Scale(10), height - scale.Scale(20)};
+}
+
 RowScroll::RowScroll(int rows, int clientHeight, const RowLayout& layout)
     : rows_(std::max(rows, 0)), clientHeight_(clientHeight), layout_(layout) {
   needed_ = rows_ > 0 && layout_.RowTop(rows_) > clientHeight_;

@@ -43,6 +43,13 @@ class RowLayout {
   int dpi_;
 };
 
+// The page area inside the tab control: its client rectangle (width x height pixels, from
+// 0,0) less a margin on each side, so that the pages leave the tab strip above them and the
+// control's border around them uncovered. The margins are 96-DPI pixels (left 1, top 25,
+// right 10, bottom 20), each scaled on its own to `dpi` as the rows are; at 96 DPI the
+// area is x 1, y 25, width - 11, height - 45.
+RowRect PageArea(int width, int height, int dpi);
+
 // What a scroll bar asks for.
 enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb };
 

@@ -17,6 +17,8 @@ namespace velmo::texts {
 // The caption of the window that shows the progress of a long load; its line is the first
 // tab's text, then a parameter page's tab text with its rows done and its rows.
 inline constexpr char16_t kLoadProgressCaption[] = u"正在读取打印机参数";
+// Its button: the load stops and the program ends.
+inline constexpr char16_t kLoadCancel[] = u"取消";
 
 // --- the port and the readers (message boxes captioned with the program's name) -----------
 

@@ -18,9 +18,60 @@ UI_BEGIN_MESSAGE_MAP(CQuorvinePrinterStatus, ui::Dialog)
   UI_ON_BN_CLICKED(IDC_BTN_UPDATE_STATUS, OnBnClickedUpdateStatus)
 UI_END_MESSAGE_MAP()
 
+namespace {
+
+// The seven fields as the eye reads them, from the top of the page down.
+const int kFieldsTopDown[] = {IDC_PRINT_MODE,   IDC_PAPER_PATH,       IDC_ONLINE_STATE, IDC_PAPER_STATE,
+                              IDC_MULTIPART_PAPER, IDC_HEAD_TEMPERATURE, IDC_HEAD_VOLTAGE};
+
+RECT RectIn(HWND hwnd, HWND parent) {
+  RECT rect{};
+  ::GetWindowRect(hwnd, &rect);
+  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// The label on the field's line, to its left: a static text without an ID whose middle
+// lies within the field's height.
+HWND LabelOf(HWND page, HWND field) {
+  const RECT at = RectIn(field, page);
+  for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    // The template's -1, whichever width the system reads it in.
+    if ((::GetDlgCtrlID(child) & 0xFFFF) != 0xFFFF) continue;
+    wchar_t kind[16] = {};
+    ::GetClassNameW(child, kind, 16);
+    if (::lstrcmpiW(kind, L"Static") != 0) continue;
+    const RECT label = RectIn(child, page);
+    const int middle = (label.top + label.bottom) / 2;
+    if (label.right <= at.left && middle >= at.top && middle < at.bottom) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 BOOL CQuorvinePrinterStatus::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  OrderFieldsAsRead();
   return TRUE;
+}
+
+void CQuorvinePrinterStatus::OrderFieldsAsRead() {
+  // The template lists the fields in no reading order, and a field's name is the static
+  // text just before it in the window order. The fields go to the front of the window
+  // order, top to bottom, each just after its label; the other controls (the button, the
+  // hidden list and memory peek, the two frames) follow in the template's order.
+  HWND page = GetSafeHwnd();
+  HWND previous = HWND_TOP;
+  for (int id : kFieldsTopDown) {
+    HWND field = GetDlgItem(id);
+    if (!field) continue;
+    for (HWND hwnd : {LabelOf(page, field), field}) {
+      if (!hwnd) continue;
+      ::SetWindowPos(hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+      previous = hwnd;
+    }
+  }
 }
 
 void CQuorvinePrinterStatus::SetItemText(int id, const std::u16string& text) const {

@@ -29,6 +29,9 @@ class CQuorvinePrinterStatus : public ui::Dialog, private velmo::StatusDisplay {
 
  private:
   void SetItemText(int id, const std::u16string& text) const;
+  // Puts each field just after its label in the window order, the fields from the top of
+  // the page down, for Tab and for the names the system gives the fields.
+  void OrderFieldsAsRead();
   // Where the status update shows what it read.
   void ShowPrintMode(const std::u16string& text) override;
   void ShowMemoryWord(const std::u16string& text) override;

@@ -70,7 +70,24 @@ void ParamPage::BuildParamRows(velmo::LoadBudget& budget, velmo::RowProgress* pr
   // All labels exist before the first value box is made.
   for (int i = 0; i < n; ++i) MakeLabel(i, plan.rows[i]);
   for (int i = 0; i < n; ++i) MakeValueBox(i, plan.rows[i]);
+  PairLabelsWithBoxes();
   UpdateScroll();
+}
+
+void ParamPage::PairLabelsWithBoxes() {
+  // The labels were made first, all of them; now each moves to just after the box of the
+  // row before. Their order among themselves stays, and so does every pixel: a label and
+  // a box never overlap.
+  HWND previous = nullptr;
+  for (int i = 0; i < m_rowCount; ++i) {
+    for (HWND hwnd : {m_rowLabel[i] ? m_rowLabel[i]->hwnd() : nullptr, m_rowBox[i] ? m_rowBox[i]->hwnd() : nullptr}) {
+      if (!hwnd) continue;
+      if (previous) {
+        ::SetWindowPos(hwnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+      }
+      previous = hwnd;
+    }
+  }
 }
 
 void ParamPage::MakeLabel(int i, const velmo::ParamRow& row) {
@@ -85,7 +102,7 @@ void ParamPage::MakeLabel(int i, const velmo::ParamRow& row) {
 void ParamPage::MakeValueBox(int i, const velmo::ParamRow& row) {
   HWND page = GetSafeHwnd();
   ui::ComboBox box(ui::CreateChild(L"COMBOBOX", L"",
-                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
                                    ToRect(m_layout.Box(i)), page, ROW_BOX_ID_BASE + i)
                        .hwnd());
   if (!box) return;
@@ -270,6 +287,43 @@ LRESULT CALLBACK ParamPage::ValueBoxProc(HWND box, UINT message, WPARAM wParam, 
       break;
   }
   return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+int ParamPage::RowOf(HWND control) const {
+  if (!control) return -1;
+  for (int i = 0; i < m_rowCount; ++i) {
+    if (m_rowBox[i] && m_rowBox[i]->hwnd() == control) return i;
+  }
+  return -1;
+}
+
+std::vector<HWND> ParamPage::TabStops() const {
+  std::vector<HWND> stops;
+  for (int i = 0; i < m_rowCount; ++i) {
+    if (m_rowBox[i] && ui::CanFocus(m_rowBox[i]->hwnd())) stops.push_back(m_rowBox[i]->hwnd());
+  }
+  for (HWND control : ui::Dialog::TabStops()) {
+    if (RowOf(control) < 0) stops.push_back(control);
+  }
+  return stops;
+}
+
+bool ParamPage::PageKey(bool down) {
+  const int row = RowOf(::GetFocus());
+  if (row >= 0 && ui::ComboBox(m_rowBox[row]->hwnd()).IsDropped()) return false;
+  const int from = m_scrollRow;
+  if (m_scroll.Needed()) {
+    ScrollToRow(m_scroll.Target(down ? velmo::ScrollRequest::PageDown : velmo::ScrollRequest::PageUp, m_scrollRow));
+  }
+  if (row < 0) return m_scroll.Needed();
+  // A page of rows: those in view, or all of them on a page that does not scroll. The
+  // focus goes to the row that far on, or the nearest one before it that takes the focus.
+  const int step = m_scroll.Needed() ? m_scroll.RowsInView(from) : m_rowCount;
+  const int way = down ? 1 : -1;
+  int target = std::clamp(row + way * step, 0, m_rowCount - 1);
+  while (target != row && !(m_rowBox[target] && ui::CanFocus(m_rowBox[target]->hwnd()))) target -= way;
+  if (target != row) ui::FocusControl(m_rowBox[target]->hwnd());
+  return true;
 }
 
 uint8_t ParamPage::RowParamIndex(int i) const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/link_session.h"
 #include "core/row_layout.h"
@@ -42,6 +43,16 @@ class ParamPage : public ui::Dialog {
   // The first row in view: the page's scroll position, 0 where the page starts.
   int ScrollRow() const { return m_scrollRow; }
 
+  // The row whose value box `control` is, or -1.
+  int RowOf(HWND control) const;
+  // Tab goes down the rows' value boxes, then to the page's other controls (the test
+  // print).
+  std::vector<HWND> TabStops() const override;
+  // PgUp (`down` false) or PgDn: with the focus on a closed value box of the page, the
+  // focus moves by the rows of a page, and a page that scrolls shows the next or the
+  // previous page of rows. True when the key was taken; an opened list keeps it.
+  bool PageKey(bool down);
+
  protected:
   velmo::LinkSession& m_link;
   uint8_t m_group;
@@ -53,6 +64,9 @@ class ParamPage : public ui::Dialog {
  private:
   void MakeLabel(int i, const velmo::ParamRow& row);
   void MakeValueBox(int i, const velmo::ParamRow& row);
+  // Once every row exists: each row's label stands just before its value box in the
+  // window order, where the system looks for the box's name.
+  void PairLabelsWithBoxes();
   // Lets the opened list show the box's longest item.
   void WidenList(const ui::ComboBox& box, const velmo::ParamRow& row) const;
 

@@ -1,8 +1,31 @@
 #include "ui/dialog.h"
 
+#include <algorithm>
+
 namespace ui {
 
+namespace {
+
+// The modal dialogs of the thread that are running, innermost last, and the filter that
+// shows them their messages.
+std::vector<Dialog*> g_modal;
+HHOOK g_filter = nullptr;
+
+}  // namespace
+
 HINSTANCE ResourceModule() { return ::GetModuleHandleW(nullptr); }
+
+bool CanFocus(HWND hwnd) { return hwnd && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd); }
+
+void FocusControl(HWND control) {
+  if (!control) return;
+  HWND dialog = ::GetAncestor(control, GA_ROOT);
+  if (dialog && dialog != control) {
+    ::SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  } else {
+    ::SetFocus(control);
+  }
+}
 
 Dialog::Dialog(UINT templateId) : templateId_(templateId) {}
 
@@ -17,10 +40,47 @@ Dialog::~Dialog() {
 
 INT_PTR Dialog::DoModal(HWND owner) {
   modal_ = true;
+  // The dialog manager shows every message of a dialog box to the thread's message filter
+  // before it handles the message itself.
+  if (g_modal.empty()) g_filter = ::SetWindowsHookExW(WH_MSGFILTER, &Dialog::MessageFilter, nullptr, ::GetCurrentThreadId());
+  g_modal.push_back(this);
   const INT_PTR result = ::DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), owner,
                                            &Dialog::Procedure, reinterpret_cast<LPARAM>(this));
+  g_modal.erase(std::remove(g_modal.begin(), g_modal.end(), this), g_modal.end());
+  if (g_modal.empty() && g_filter) {
+    ::UnhookWindowsHookEx(g_filter);
+    g_filter = nullptr;
+  }
   hwnd_ = nullptr;
   return result;
+}
+
+LRESULT CALLBACK Dialog::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_DIALOGBOX && lParam) {
+    MSG& msg = *reinterpret_cast<MSG*>(lParam);
+    for (auto it = g_modal.rbegin(); it != g_modal.rend(); ++it) {
+      HWND hwnd = (*it)->hwnd_;
+      if (!hwnd || (msg.hwnd != hwnd && !::IsChild(hwnd, msg.hwnd))) continue;
+      bool taken = false;
+      try {
+        taken = (*it)->PreTranslateMessage(msg);
+      } catch (...) {
+        taken = false;
+      }
+      if (taken) return 1;
+      break;
+    }
+  }
+  return ::CallNextHookEx(g_filter, code, wParam, lParam);
+}
+
+std::vector<HWND> Dialog::TabStops() const {
+  std::vector<HWND> stops;
+  if (!hwnd_) return stops;
+  for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if ((::GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) && CanFocus(child)) stops.push_back(child);
+  }
+  return stops;
 }
 
 bool Dialog::Create(HWND parent) {

@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace ui {
 
 class Dialog;
@@ -63,6 +65,13 @@ class Dialog {
   virtual void OnCancel();
   // Binds member control wrappers to the dialog's controls.
   virtual void DoDataExchange() {}
+  // A message for the modal dialog or any window inside it, before the dialog manager
+  // sees it (its Tab, arrows, Enter and Esc handling); true when taken, and then nothing
+  // else sees it. Only while the dialog runs modally.
+  virtual bool PreTranslateMessage(MSG& /*msg*/) { return false; }
+  // The controls that take the focus by Tab, in their order: by default every visible,
+  // enabled child with WS_TABSTOP, in the window order.
+  virtual std::vector<HWND> TabStops() const;
 
  protected:
   static const MessageMap* ThisMessageMap();
@@ -70,6 +79,9 @@ class Dialog {
 
  private:
   static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // The dialog manager's filter: hands each message to the innermost modal dialog that
+  // holds its window.
+  static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
   bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   UINT templateId_;
@@ -79,6 +91,13 @@ class Dialog {
 
 // The module whose resources hold the templates, strings and icons: the program itself.
 HINSTANCE ResourceModule();
+
+// Whether a window may take the focus now: it exists, is shown with all its parents, and is
+// enabled.
+bool CanFocus(HWND hwnd);
+// Gives `control` the focus as the dialog manager does for Tab (an edit's text selected, a
+// push button made the default one), through the dialog at the top of its parents.
+void FocusControl(HWND control);
 
 }  // namespace ui
 

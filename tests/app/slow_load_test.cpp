@@ -1,7 +1,9 @@
 // A load that takes seconds (every transaction of the simulated printer waits): the
 // progress window shows while it runs, the exchanges are those of a quick load, a removal
 // is handled at once and an arrival once the load has ended, and a second start ends
-// without touching the printer.
+// without touching the printer. "取消" (or Esc) on the progress window stops the load
+// after the transaction under way and ends the program; keys given to the main window
+// while it loads are dropped.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -129,5 +131,77 @@ TEST_F(SlowLoad, ASecondStartDuringTheLoadEndsAtOnceWithoutTouchingThePrinter) {
   HWND main = WaitMain();
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(SameExchanges(sim_->Log(), QuickLoadLog())) << "the second start reached the printer";
+  CloseAndExpectEnd(main);
+}
+
+// "取消" clicked, or Esc pressed, on the progress window: the load stops after the
+// transaction under way, nothing is written, the main window never shows and the program
+// ends with 0. Each transaction takes a fifth of a second, so that the count is exact.
+TEST(LoadCancel, TheProgressWindowsButtonOrEscEndsTheProgramAfterOneMoreTransaction) {
+  const struct {
+    bool click;
+    const char* name;
+  } ways[] = {{true, "a click on the button"}, {false, "Esc"}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    SimFixture sim(R"({"extends": "default", "faults": {"latencyMs": 200}})");
+    drv::Program program;
+    ASSERT_TRUE(program.Start(ProgramPath(), drv::ExeFolder()));
+    HWND progress = drv::WaitTopWindow(program.pid(), kProgressCaption, 15000);
+    ASSERT_NE(progress, nullptr) << "no progress window";
+    HWND button = nullptr;
+    for (HWND child = ::GetWindow(progress, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (::GetDlgCtrlID(child) == kProgressCancelId) button = child;
+    }
+    ASSERT_NE(button, nullptr) << "no button";
+    EXPECT_EQ(drv::Text(button), kProgressCancel);
+    EXPECT_EQ(drv::ClassName(button), L"Button");
+    ASSERT_TRUE(drv::BringToFront(progress));
+
+    auto finished = [&] {
+      const std::string log = sim.LogText();
+      std::size_t n = 0;
+      for (std::size_t at = log.find("Unload\n"); at != std::string::npos; at = log.find("Unload\n", at + 1)) ++n;
+      return n;
+    };
+    const std::size_t before = finished();
+    if (way.click) {
+      RECT r{};
+      ::GetWindowRect(button, &r);
+      drv::MouseClick({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    } else {
+      drv::KeyPress(VK_ESCAPE);
+    }
+    DWORD code = 1;
+    ASSERT_TRUE(program.WaitExit(10000, &code)) << "the program runs on";
+    EXPECT_EQ(code, 0u);
+    const std::string log = sim.LogText();
+    EXPECT_LE(finished(), before + 1) << "more than the transaction under way:\n" << log;
+    EXPECT_GT(finished(), 0u);
+    EXPECT_EQ(log.find("PrinterWriteUsb"), std::string::npos) << log;
+    EXPECT_EQ(log.find("UsbPrinterSetCmd bytes=18 01 00 08"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Load\n", log.rfind("Unload\n")), std::string::npos) << "a transaction was left open";
+  }
+}
+
+// Keys given to the main window while it loads (it is not shown yet) are dropped when the
+// load ends: Esc does not close the window that then appears, and Enter does not either.
+TEST_F(SlowLoad, KeysGivenToTheMainWindowDuringTheLoadAreDropped) {
+  HWND hidden = drv::FindTopWindow(program_.pid(), kMainCaption);
+  ASSERT_NE(hidden, nullptr);
+  for (WPARAM key : {VK_ESCAPE, VK_RETURN}) {
+    ::PostMessageW(hidden, WM_KEYDOWN, key, 1);
+    ::PostMessageW(hidden, WM_KEYUP, key, 0xC0000001);
+  }
+  EXPECT_TRUE(::IsWindow(progress_)) << "the load should still run";
+  HWND main = WaitMain();
+  ASSERT_NE(main, nullptr);
+  // Whatever was queued has been taken by now.
+  DWORD_PTR ignored = 0;
+  ASSERT_NE(::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, drv::kWaitMs, &ignored), 0);
+  ::Sleep(500);
+  EXPECT_TRUE(program_.Running()) << "a key of the load ended the program";
+  EXPECT_TRUE(::IsWindowVisible(main));
+  EXPECT_TRUE(sim_->LogText() == QuickLoadLog()) << sim_->LogText();
   CloseAndExpectEnd(main);
 }

@@ -63,6 +63,26 @@ TEST(RowLayout, EveryPixelConstantScalesOnItsOwn) {
   EXPECT_EQ(RowLayout(0).Dpi(), 96);
 }
 
+// The page area inside the tab control: at 96 DPI the fixed margins (a 600 x 400 client
+// area puts every page at 1,25 with 589 x 355), at other resolutions each margin scaled
+// on its own, so the page stays below a tab strip that grew with the resolution.
+TEST(PageArea, MarginsScaleWithTheResolution) {
+  const struct {
+    int width, height, dpi;
+    const char* area;
+  } cases[] = {
+      {600, 400, 96, "(1,25,590,380)"},     // 589 x 355
+      {614, 464, 96, "(1,25,604,444)"},
+      {921, 696, 144, "(2,38,906,666)"},   // 1.5, 37.5 and 15 round away from zero
+      {600, 400, 120, "(1,31,587,375)"},   // 1.25 and 12.5 round to 1 and 13
+      {600, 400, 192, "(2,50,580,360)"},
+      {600, 400, 0, "(1,25,590,380)"},     // a resolution the system could not tell
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Show(PageArea(c.width, c.height, c.dpi)), c.area) << c.width << "x" << c.height << " at " << c.dpi;
+  }
+}
+
 // Whether the rows fit: their band, 10 + 25 n at 96 DPI, against the client height.
 TEST(RowScroll, ThePageScrollsOnlyWhenItsRowsDoNotFit) {
   struct Case {

@@ -1,7 +1,8 @@
 // The parameter pages at the display's resolution: run once at 96 DPI in the run's wine
 // prefix, and once at 144 DPI (150 %) in a prefix of its own (scripts/wine-dpi-run), which
 // sets VELMO_TEST_DPI. Every row pixel is the 96-DPI value through the system's MulDiv,
-// one coordinate at a time; pictures of the program go to build/screenshots.
+// one coordinate at a time, and so are the page area's margins; pictures of the program
+// (every tab, and the focus in a value box) go to build/screenshots.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,15 @@ TEST(Dpi, TheProgramAtThisResolution) {
     if (!*profile) {
       ASSERT_EQ(labels.size(), 12u);
       ExpectRowPlaces(page, labels);
+      // The page area's margins scale with the resolution, so the pages stand below the
+      // tab strip, whose height grows with it, and leave its lower border in view.
+      const RECT strip = drv::TabItemRect(tab, 0);
+      for (int k = 0; k < 4; ++k) {
+        const RECT area = RectIn(drv::TabPage(main, kTab, k), tab);
+        EXPECT_EQ(area.left, Px(1)) << k;
+        EXPECT_EQ(area.top, Px(25)) << k;
+        EXPECT_GT(area.top, strip.bottom) << "page " << k << " covers the tab strip's border";
+      }
       for (int k = 0; k < 4; ++k) {
         ASSERT_TRUE(drv::SelectTab(tab, k));
         ::RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -182,6 +192,18 @@ TEST(Dpi, TheProgramAtThisResolution) {
         EXPECT_TRUE(drv::SaveScreenshot(main, shots + L"\\dpi" + std::to_wstring(SystemDpi()) + L"-tab" +
                                                   std::to_wstring(k) + L".bmp"));
       }
+      // The focus inside a value box, reached by keyboard: Ctrl+Tab to the system page, then
+      // Tab from the tab control to its second row.
+      ASSERT_TRUE(drv::SelectTab(tab, 0));
+      ASSERT_TRUE(drv::BringToFront(main));
+      drv::KeyPress(VK_TAB, true);
+      drv::KeyPress(VK_TAB);
+      drv::KeyPress(VK_TAB);
+      HWND box = ::GetDlgItem(page, kFirstRowBox + 1);
+      ASSERT_TRUE(drv::WaitUntil([&] { return drv::FocusOf(main) == box; }, 5000));
+      ::RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      ::Sleep(300);
+      EXPECT_TRUE(drv::SaveScreenshot(main, shots + L"\\dpi" + std::to_wstring(SystemDpi()) + L"-focus-box.bmp"));
     } else {
       ASSERT_EQ(labels.size(), 30u);
       ASSERT_TRUE(drv::SelectTab(tab, 1));

@@ -241,7 +241,19 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
   const int n = 4;
   ASSERT_EQ(page->RowCount(), n);
 
-  // The labels were made first, then the value boxes.
+  // The labels were made first, then the value boxes; once built, each row's label stands
+  // just before its box in the window order, where the system looks for the box's name.
+  std::vector<HWND> created;
+  for (const auto& entry : ControlMessages::log) {
+    // The rows' own windows, not the lists their boxes make for themselves.
+    const bool row = ClassOf(entry.first) == L"Static" || ClassOf(entry.first) == L"ComboBox";
+    if (entry.second.rfind("create ", 0) == 0 && row) created.push_back(entry.first);
+  }
+  ASSERT_EQ(created.size(), 2u * n);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(ClassOf(created[i]), L"Static") << "made " << i;
+    EXPECT_EQ(::GetDlgCtrlID(created[n + i]), 0x1101 + i) << "made " << n + i;
+  }
   const std::vector<HWND> children = ChildrenOf(hwnd);
   ASSERT_EQ(children.size(), 2u * n);
   const HFONT labelFont = page->LabelFont();
@@ -251,8 +263,8 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
   for (int i = 0; i < n; ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     const Row& row = rows[i];
-    HWND label = children[i];
-    HWND box = children[n + i];
+    HWND label = children[2 * i];
+    HWND box = children[2 * i + 1];
 
     EXPECT_EQ(ClassOf(label), L"Static");
     EXPECT_EQ(::GetDlgCtrlID(label), 0xFFFF);
@@ -271,8 +283,9 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
     EXPECT_EQ(ClassOf(box), L"ComboBox");
     EXPECT_EQ(::GetDlgCtrlID(box), 0x1101 + i);
     const LONG style = ::GetWindowLongW(box, GWL_STYLE);
+    // A tab stop, so that the keyboard reaches every row.
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x3 | CBS_HASSTRINGS),
-              WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS);
+              WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS);
     EXPECT_EQ(FontOf(box), pageFont);
     const RECT b = RectIn(box, hwnd);
     EXPECT_EQ(b.left, 160);
@@ -280,7 +293,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
     EXPECT_EQ(b.right, 260);
     // Made 90 pixels tall with the page's font, then 50 pixels tall, the item height, the
     // items each put in front, and the selection.
-    std::string made = "create " + Hex(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS) +
+    std::string made = "create " + Hex(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS) +
                        " 160," + std::to_string(10 + 25 * i) + " 100x90 id " + std::to_string(0x1101 + i) + ";font " +
                        Handle(pageFont) + ",1;size 160," + std::to_string(10 + 25 * i) + " 100x50;itemheight 1,20;";
     for (std::size_t k = 0; k < row.items.size(); ++k) made += "insert 0;";
@@ -310,7 +323,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
   EXPECT_STREQ(font.lfFaceName, L"宋体");
 
   // The user's pick is what Save reads back.
-  ::SendMessageW(children[n + 1], CB_SETCURSEL, 0, 0);
+  ::SendMessageW(children[3], CB_SETCURSEL, 0, 0);
   EXPECT_EQ(page->RowSelection(1), 0);
   // Past the rows there is nothing.
   EXPECT_EQ(page->RowSelection(n), -1);
@@ -382,7 +395,8 @@ TEST_F(PageTest, EachPageOnItsTemplateAndGroup) {
     HWND box = c.page->GetDlgItem(0x1101 + c.sampleRow);
     EXPECT_EQ(Items(box), c.sampleItems);
     EXPECT_EQ(c.page->RowSelection(c.sampleRow), c.sampleSelection);
-    EXPECT_EQ(TextOf(ChildrenOf(hwnd)[(c.group == 2 ? 1 : 0) + c.sampleRow]), c.sampleLabel);
+    // After the test print's button, each row's label and its box.
+    EXPECT_EQ(TextOf(ChildrenOf(hwnd)[(c.group == 2 ? 1 : 0) + 2 * c.sampleRow]), c.sampleLabel);
     EXPECT_EQ(c.page->GetDlgItem(0x1101 + c.rows), nullptr);
   }
 
@@ -595,7 +609,7 @@ TEST_F(PageTest, RowsBeyondThePageScrollIntoView) {
     EXPECT_EQ(page->ScrollRow(), 0);
     for (int i = 0; i < 30; ++i) {
       SCOPED_TRACE("row " + std::to_string(i));
-      const RECT l = RectIn(children[i], hwnd);
+      const RECT l = RectIn(children[2 * i], hwnd);
       EXPECT_EQ(l.left, 0);
       EXPECT_EQ(l.top, 10 + 25 * i);
       EXPECT_EQ(l.right, 150);
@@ -604,7 +618,8 @@ TEST_F(PageTest, RowsBeyondThePageScrollIntoView) {
       EXPECT_EQ(b.left, 160);
       EXPECT_EQ(b.top, 10 + 25 * i);
       EXPECT_EQ(b.right, 260);
-      EXPECT_EQ(::GetWindowLongW(boxes[i], GWL_STYLE) & WS_TABSTOP, 0);
+      EXPECT_EQ(children[2 * i + 1], boxes[i]);
+      EXPECT_EQ(::GetWindowLongW(boxes[i], GWL_STYLE) & WS_TABSTOP, WS_TABSTOP);
     }
   };
   auto inView = [&](int row) {

@@ -148,7 +148,7 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
   EXPECT_EQ(t.charset, DEFAULT_CHARSET);
   EXPECT_EQ(t.typeface, L"MS Shell Dlg");
 
-  // The page made from it, inside a plain window: every control in template order, at
+  // The page made from it, inside a plain window: every control, at
   // its dialog-unit position in the page's own font.
   HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
                                   ::GetModuleHandleW(nullptr), nullptr);
@@ -169,7 +169,6 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
 
   const std::vector<velmo::templates::Control>& layout = velmo::templates::MonitorTemplate(kStatusPage).controls;
   ASSERT_EQ(t.controls.size(), layout.size());
-  HWND child = ::GetWindow(hwnd, GW_CHILD);
   for (std::size_t i = 0; i < layout.size(); ++i) {
     const velmo::templates::Control& want = layout[i];
     const velmo::templates::Control& got = t.controls[i];
@@ -182,7 +181,17 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
     EXPECT_EQ(got.cx, want.cx);
     EXPECT_EQ(got.cy, want.cy);
     EXPECT_EQ(got.text, want.text);
+  }
 
+  // The page's windows, in the order the eye reads the page: the seven fields from the
+  // top down, each just after its label, then the other controls in the template's order
+  // (numbers are places in the template).
+  const std::size_t kWindowOrder[] = {9, 10, 13, 14, 15, 3, 16, 17, 18, 19, 8, 0, 11, 12, 1, 2, 4, 5, 6, 7};
+  ASSERT_EQ(std::size(kWindowOrder), layout.size());
+  HWND child = ::GetWindow(hwnd, GW_CHILD);
+  for (std::size_t i : kWindowOrder) {
+    const velmo::templates::Control& want = layout[i];
+    SCOPED_TRACE(std::to_string(i) + ": control " + std::to_string(want.id));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(::GetDlgCtrlID(child), want.id);
     wchar_t windowClass[64] = {};

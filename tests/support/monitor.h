@@ -31,6 +31,9 @@ inline constexpr wchar_t kTestPrintConfirmCaption[] = L"打印提示!";
 // The window of a long load, and its class.
 inline constexpr wchar_t kProgressCaption[] = L"正在读取打印机参数";
 inline constexpr wchar_t kProgressClass[] = L"VelmoLoadProgress";
+// Its button, which stops the load and ends the program (IDCANCEL).
+inline constexpr wchar_t kProgressCancel[] = L"取消";
+inline constexpr int kProgressCancelId = 2;
 // The session-wide marker of a running monitor, what the companion tool looks for: it must
 // never change.
 inline constexpr wchar_t kMarker[] = L"Local\\VelmoPrinterStatusMonitor.Running";

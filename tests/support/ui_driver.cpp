@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 #include "tests/support/win32_probe.h"
 
@@ -365,6 +366,55 @@ void MouseClick(POINT screen) {
 void MouseWheel(POINT screen, int delta) { SendMouse(screen, MOUSEEVENTF_WHEEL, delta); }
 
 bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs) { return PollUntil(timeoutMs, ready); }
+
+// --- the keyboard -----------------------------------------------------------------------
+
+void KeyPress(WORD key, bool ctrl, bool shift) {
+  std::vector<INPUT> inputs;
+  auto add = [&](WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    // The cursor-block keys are extended keys; without the flag they read as the keypad's.
+    const bool extended = vk == VK_PRIOR || vk == VK_NEXT || vk == VK_END || vk == VK_HOME || vk == VK_LEFT ||
+                          vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN || vk == VK_INSERT || vk == VK_DELETE;
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    inputs.push_back(input);
+  };
+  if (ctrl) add(VK_CONTROL, false);
+  if (shift) add(VK_SHIFT, false);
+  add(key, false);
+  add(key, true);
+  if (shift) add(VK_SHIFT, true);
+  if (ctrl) add(VK_CONTROL, true);
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+bool BringToFront(HWND window) {
+  ::SetForegroundWindow(window);
+  return PollUntil(5000, [&] { return ::GetForegroundWindow() == window; });
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+RECT TabItemRect(HWND tab, int k) {
+  RECT item{};
+  if (PidOf(tab) == ::GetCurrentProcessId()) {
+    ::SendMessageW(tab, TCM_GETITEMRECT, k, reinterpret_cast<LPARAM>(&item));
+    return item;
+  }
+  RemoteBlock block(tab, sizeof item);
+  if (block.address() && ::SendMessageW(tab, TCM_GETITEMRECT, k, reinterpret_cast<LPARAM>(block.address()))) {
+    block.Read(0, &item, sizeof item);
+  }
+  return item;
+}
 
 // --- pictures ---------------------------------------------------------------------------
 

@@ -105,6 +105,19 @@ void MouseClick(POINT screen);
 // notch; positive is a turn away from the user).
 void MouseWheel(POINT screen, int delta);
 
+// --- the keyboard ------------------------------------------------------------------------
+// Real input as well: to the window with the focus in the foreground window's thread.
+
+// Presses and releases a key (a virtual-key code), with Ctrl and Shift held when asked.
+void KeyPress(WORD key, bool ctrl = false, bool shift = false);
+// Makes `window` the foreground window, so that keys reach it; false when it did not
+// become it in time.
+bool BringToFront(HWND window);
+// The window with the keyboard focus in the thread that owns `window`; null for none.
+HWND FocusOf(HWND window);
+// The rectangle of tab k in the tab control's client area.
+RECT TabItemRect(HWND tab, int k);
+
 // Polls `ready` until it answers true; false when the time is up.
 bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs = kWaitMs);
 
