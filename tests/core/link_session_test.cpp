@@ -78,6 +78,7 @@ struct RecordingWindows : LinkWindows {
     calls.push_back("end");
     stateWhenEnded = session.State();
   }
+  void EndForStoppedLoad() override { calls.push_back("stopped"); }
 
   LinkSession& session;
   std::vector<std::string> calls;
@@ -280,6 +281,51 @@ TEST_F(SessionTest, TheObserverHearsEveryStepAndTransaction) {
   observer.events.clear();
   session.OnArrival(windows);
   EXPECT_TRUE(observer.events.empty());
+}
+
+// The user stops the load (the observer asks after a transaction): not one transaction
+// more, no later step, no DATA_LOADED, a kept arrival dropped, and the windows end. From
+// anywhere in the load: the EDS image, the firmware, a page's group list, a row's texts.
+TEST_F(SessionTest, AStoppedLoadEndsAfterTheTransactionUnderWay) {
+  struct Stopper : LoadObserver {
+    void TransactionDone(const LoadPoint&) override { ++done; }
+    bool StopRequested() override { return done >= stopAfter; }
+    void LoadEnded() override { ++ended; }
+    int done = 0, stopAfter = 0, ended = 0;
+  };
+  const struct {
+    int stopAfter;  // transactions of the load
+    std::vector<std::string> calls;
+  } cases[] = {
+      {1, {"stopped"}},
+      {4, {"firmware", "stopped"}},
+      {7, {"firmware", "status", "page 0", "stopped"}},
+      {11, {"firmware", "status", "page 0", "stopped"}},
+      {19, {"firmware", "status", "page 0", "page 1", "stopped"}},
+  };
+  const Exchanges whole = LoadExchanges();
+  ASSERT_EQ(whole.size(), 2u * 26);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stop after " + std::to_string(c.stopAfter));
+    stub.Reset();
+    Script();
+    LinkSession stopped(port, data);
+    RecordingWindows recording(stopped);
+    Stopper observer;
+    observer.stopAfter = c.stopAfter;
+    stopped.SetObserver(&observer);
+    recording.duringLoad = [&] { stopped.OnArrival(recording); };
+    stopped.StartUp(recording);
+
+    const Exchanges expected(whole.begin(), whole.begin() + 2 * c.stopAfter);
+    EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + expected));
+    EXPECT_EQ(observer.done, c.stopAfter);
+    EXPECT_EQ(observer.ended, 1);
+    EXPECT_EQ(recording.calls, c.calls);
+    EXPECT_TRUE(stopped.LoadStopped());
+    EXPECT_FALSE(stopped.Loading());
+    EXPECT_EQ(stopped.State(), LINK_PRESENT);
+  }
 }
 
 TEST_F(SessionTest, TheTestPrintSendsItsBlockOnlyWhileLinked) {
