@@ -24,24 +24,17 @@ namespace {
 const int kFieldsTopDown[] = {IDC_PRINT_MODE,   IDC_PAPER_PATH,       IDC_ONLINE_STATE, IDC_PAPER_STATE,
                               IDC_MULTIPART_PAPER, IDC_HEAD_TEMPERATURE, IDC_HEAD_VOLTAGE};
 
-RECT RectIn(HWND hwnd, HWND parent) {
-  RECT rect{};
-  ::GetWindowRect(hwnd, &rect);
-  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
 // The label on the field's line, to its left: a static text without an ID whose middle
 // lies within the field's height.
 HWND LabelOf(HWND page, HWND field) {
-  const RECT at = RectIn(field, page);
+  const RECT at = ui::Window(field).RectInParent();
   for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     // The template's -1, whichever width the system reads it in.
     if ((::GetDlgCtrlID(child) & 0xFFFF) != 0xFFFF) continue;
     wchar_t kind[16] = {};
     ::GetClassNameW(child, kind, 16);
     if (::lstrcmpiW(kind, L"Static") != 0) continue;
-    const RECT label = RectIn(child, page);
+    const RECT label = ui::Window(child).RectInParent();
     const int middle = (label.top + label.bottom) / 2;
     if (label.right <= at.left && middle >= at.top && middle < at.bottom) return child;
   }

@@ -14,10 +14,12 @@
 #include "sim/sim_testing.h"
 #include "tests/support/monitor_run.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
 using namespace velmo::monitor;
+using velmo::probe::RectIn;
 
 namespace {
 
@@ -34,13 +36,6 @@ const Field kStatusFields[] = {{kPrintMode, L"打印模式："},          {kPape
 std::wstring Describe(HWND hwnd) {
   if (!hwnd) return L"(none)";
   return drv::ClassName(hwnd) + L" " + std::to_wstring(::GetDlgCtrlID(hwnd)) + L" \"" + drv::Text(hwnd) + L"\"";
-}
-
-RECT RectIn(HWND hwnd, HWND parent) {
-  RECT rect{};
-  ::GetWindowRect(hwnd, &rect);
-  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
 }
 
 class Keyboard : public ::testing::Test {

@@ -202,6 +202,6 @@ TEST_F(SlowLoad, KeysGivenToTheMainWindowDuringTheLoadAreDropped) {
   ::Sleep(500);
   EXPECT_TRUE(program_.Running()) << "a key of the load ended the program";
   EXPECT_TRUE(::IsWindowVisible(main));
-  EXPECT_TRUE(sim_->LogText() == QuickLoadLog()) << sim_->LogText();
+  EXPECT_TRUE(SameExchanges(sim_->Log(), QuickLoadLog())) << "a key of the load reached the printer";
   CloseAndExpectEnd(main);
 }
