@@ -5,11 +5,13 @@
 #include "app/CQuorvinPrinterStatusMonitorDlg.h"
 #include "app/instance_claim.h"
 #include "core/link_session.h"
+#include "core/texts.h"
 #include "link/library_search.h"
 #include "link/port.h"
 #include "link/port_loader.h"
 #include "printerdata/tables.h"
 #include "ui/app.h"
+#include "ui/wide.h"
 
 BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
   velmo::RestrictLibrarySearch();
@@ -18,6 +20,13 @@ BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
   // ends before it talks to the printer.
   velmo::InstanceClaim claim;
   if (!claim.Acquire()) return FALSE;
+  // A VelmoPrinterConfig works on the printer (looked for once this monitor holds its own
+  // marker): their transactions would interleave, so this one says so and ends.
+  if (velmo::CompanionToolRuns()) {
+    ::MessageBoxW(nullptr, ui::Wide(velmo::texts::kToolHoldsPrinter).c_str(),
+                  ui::Wide(velmo::texts::kToolHoldsPrinterCaption).c_str(), MB_OK | MB_ICONWARNING);
+    return FALSE;
+  }
 
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;

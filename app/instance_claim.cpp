@@ -67,6 +67,16 @@ std::wstring ProgramClaimName(const std::wstring& fullPath) {
   return std::wstring(L"Local\\VelmoPrinterStatusMonitor.Program.") + hex;
 }
 
+bool CompanionToolRuns() {
+  HANDLE marker = ::OpenMutexW(SYNCHRONIZE, FALSE, reinterpret_cast<const wchar_t*>(kToolMarkerName));
+  if (marker) {
+    ::CloseHandle(marker);
+    return true;
+  }
+  // It exists, but belongs to someone this user may not open: a tool runs all the same.
+  return ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 bool InstanceClaim::Acquire() {
   const std::wstring file = ProgramFile();
   HANDLE claim = file.empty() ? nullptr

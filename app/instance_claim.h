@@ -8,7 +8,9 @@
 //
 // Every running monitor, whatever its folder, also holds the session-wide marker
 // kMonitorMarkerName (core/monitor_marker.h: a mutex that nothing waits on), so that the
-// companion tool sees that a monitor runs and refuses to run beside it.
+// companion tool sees that a monitor runs and refuses to run beside it. The monitor, once
+// it holds its marker, looks for the tool's (kToolMarkerName) and stays away from the
+// printer while a tool runs.
 
 #include <windows.h>
 
@@ -21,6 +23,9 @@ namespace velmo {
 // The name of the claim on a program file: the same for every spelling of one full path
 // (letter case), different for different paths. In the session's namespace.
 std::wstring ProgramClaimName(const std::wstring& fullPath);
+
+// A VelmoPrinterConfig runs in this session: its marker exists.
+bool CompanionToolRuns();
 
 class InstanceClaim {
  public:

@@ -25,20 +25,41 @@ std::u16string Place(const JsonValue& v, const std::string& path) {
   place += texts::kColumn;
   if (!path.empty()) {
     place += u"（";
-    place += FromUtf8(path);
+    place += ShownText(FromUtf8(path));
     place += u"）";
   }
   return place;
 }
 
+FilePlace At(const JsonValue& v, const std::string& path) { return {path, v.line, v.column}; }
+
 // Reads the file's form; the first fault ends the reading.
 class FileReader {
  public:
   std::u16string error;
+  FilePlace errorAt;
 
   bool Fail(const JsonValue& at, const std::string& path, const std::u16string& what) {
-    if (error.empty()) error = Place(at, path) + u"：" + what;
+    if (error.empty()) {
+      error = Place(at, path) + u"：" + what;
+      errorAt = At(at, path);
+    }
     return false;
+  }
+
+  // The limits a row or a parameters entry gives.
+  bool Limits(const JsonValue& v, const std::string& path, FileLimits& limits) {
+    limits.place = At(v, path);
+    const std::pair<const char*, std::optional<int32_t>*> keys[] = {
+        {"min", &limits.minimum}, {"max", &limits.maximum}, {"default", &limits.def}};
+    for (const auto& key : keys) {
+      if (const JsonValue* number = v.Find(key.first)) {
+        int64_t n = 0;
+        if (!Int(*number, path + "." + key.first, INT32_MIN, INT32_MAX, n)) return false;
+        *key.second = static_cast<int32_t>(n);
+      }
+    }
+    return true;
   }
 
   bool Keys(const JsonValue& object, const std::string& path, std::initializer_list<const char*> allowed) {
@@ -49,7 +70,7 @@ class FileReader {
       for (const char* key : allowed) known = known || member.first == key;
       if (!known) {
         return Fail(member.second, path.empty() ? member.first : path + "." + member.first,
-                    texts::kUnknownKey + FromUtf8(member.first) + texts::kQuoteEnd);
+                    texts::kUnknownKey + ShownText(FromUtf8(member.first)) + texts::kQuoteEnd);
       }
     }
     return true;
@@ -101,20 +122,21 @@ class FileReader {
     const JsonValue* label = v.Find("label");
     if (!label) return Fail(v, path, texts::kMissingKey + std::u16string(u"label") + texts::kQuoteEnd);
     if (!Label(*label, path + ".label", row)) return false;
-    // The rest is for the reader; only its form is checked.
-    for (const char* key : {"base", "min", "max", "default"}) {
-      if (const JsonValue* number = v.Find(key)) {
-        if (!Int(*number, path + "." + key, INT32_MIN, INT32_MAX, n)) return false;
-      }
+    // The rest describes the printer: kept to tell an edit of it, never written.
+    if (const JsonValue* number = v.Find("base")) {
+      if (!Int(*number, path + ".base", INT32_MIN, INT32_MAX, n)) return false;
     }
-    if (const JsonValue* name = v.Find("valueName"); name && !name->IsString()) {
-      return Fail(*name, path + ".valueName", texts::kExpectedText);
+    if (!Limits(v, path, row.limits)) return false;
+    if (const JsonValue* name = v.Find("valueName")) {
+      if (!name->IsString()) return Fail(*name, path + ".valueName", texts::kExpectedText);
+      row.valueName = name->text;
     }
     valueAt = v.Find("value");
     if (valueAt) {
       if (!Int(*valueAt, path + ".value", INT32_MIN, INT32_MAX, n)) return false;
       row.value = static_cast<int32_t>(n);
       row.valuePlace = Place(*valueAt, path + ".value");
+      row.valueAt = At(*valueAt, path + ".value");
     }
     return true;
   }
@@ -138,17 +160,17 @@ class FileReader {
         const JsonValue& parameter = parameters->items[p];
         if (!Keys(parameter, path, {"min", "max", "default", "value"})) return false;
         int64_t n = 0;
-        for (const char* key : {"min", "max", "default"}) {
-          if (const JsonValue* number = parameter.Find(key)) {
-            if (!Int(*number, path + "." + key, INT32_MIN, INT32_MAX, n)) return false;
-          }
-        }
+        FileParam read;
+        if (!Limits(parameter, path, read.limits)) return false;
         if (const JsonValue* value = parameter.Find("value")) {
           if (!Int(*value, path + ".value", INT32_MIN, INT32_MAX, n)) return false;
           if (p <= 255 && static_cast<int64_t>(p) < valuesCount) {
             paramValues[static_cast<uint8_t>(p)] = {static_cast<int32_t>(n), value};
+            read.value = static_cast<int32_t>(n);
+            read.valueAt = At(*value, path + ".value");
           }
         }
+        if (p <= 255) file.parameters.push_back(std::move(read));
       }
     }
 
@@ -184,7 +206,9 @@ class FileReader {
           }
           if (!row.value) {
             row.value = given->second.first;
-            row.valuePlace = Place(*given->second.second, "parameters[" + std::to_string(row.param) + "].value");
+            const std::string at = "parameters[" + std::to_string(row.param) + "].value";
+            row.valuePlace = Place(*given->second.second, at);
+            row.valueAt = At(*given->second.second, at);
           }
         }
         if (r < shown) read.rows.push_back(std::move(row));
@@ -201,7 +225,7 @@ std::u16string Quoted(const std::u16string& text) { return u"“" + text + u"”
 
 // The file's label as a person reads it: its text, or its bytes when it gives no text.
 std::u16string FileLabel(const FileRow& row) {
-  if (row.labelText) return Quoted(FromUtf8(*row.labelText));
+  if (row.labelText) return Quoted(ShownText(FromUtf8(*row.labelText)));
   const std::string bytes = row.labelBytes.value_or("");
   return u"hex " + Quoted(FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
 }
@@ -223,23 +247,56 @@ bool SameLabel(const FileRow& file, const PrinterRow& printer) {
 
 }  // namespace
 
-bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error) {
+bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error, FilePlace* where) {
+  FilePlace none;
+  FilePlace& at = where ? *where : none;
+  at = FilePlace();
+  // Notepad's "Unicode" is UTF-16 with a byte-order mark; its "ANSI" on a Chinese system is
+  // GBK, which the tool cannot tell from damaged UTF-8 but by asking for UTF-8.
+  std::string converted;
+  const bool utf16 = Utf16FileAsUtf8(bytes, converted);
+  if (!utf16 && LooksLikeGbk(bytes)) {
+    error = texts::kLooksGbk;
+    return false;
+  }
   JsonError syntax;
-  const std::optional<JsonValue> doc = ReadJson(bytes, syntax);
+  const std::optional<JsonValue> doc = ReadJson(utf16 ? converted : bytes, syntax);
   if (!doc) {
     error = texts::kLine + Decimal(syntax.line) + texts::kLineColumn + Decimal(syntax.column) + texts::kColumn + u"：" +
             texts::kNotJson + u"（" + FromUtf8(syntax.what) + u"）";
+    at = {"", syntax.line, syntax.column};
     return false;
   }
   FileReader reader;
   SettingsFile read;
   if (!reader.Document(*doc, read)) {
     error = reader.error;
+    at = reader.errorAt;
     return false;
   }
   file = std::move(read);
   return true;
 }
+
+namespace {
+
+Refusal Refused(std::u16string message, FilePlace place = {}) { return {std::move(message), std::move(place)}; }
+
+// The limits a file gives that differ from the printer's record: each an edit not taken.
+void IgnoreLimits(const FileLimits& limits, const ParamLimit* printer, std::vector<Ignored>& ignored) {
+  const std::pair<const char*, const std::optional<int32_t>*> keys[] = {
+      {"min", &limits.minimum}, {"max", &limits.maximum}, {"default", &limits.def}};
+  for (const auto& key : keys) {
+    if (!*key.second) continue;
+    const int32_t given = **key.second;
+    const bool same = printer && given == (key.first[1] == 'i' ? printer->minimum
+                                           : key.first[1] == 'a' ? printer->maximum
+                                                                 : printer->def);
+    if (!same) ignored.push_back({limits.place.path + "." + key.first, texts::kIgnoredLimits});
+  }
+}
+
+}  // namespace
 
 ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
                     const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
@@ -251,9 +308,11 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
   for (std::size_t g = 0; g < taken; ++g) {
     const FileGroup& group = file.groups[g];
     const std::vector<PrinterRow>& rows = pages[g];
+    const std::string groupPath = "groups[" + std::to_string(g) + "]";
     if (!group.present) {
-      plan.refusals.push_back(PageName(g) + std::u16string(u"：") + texts::kGroupMissing + Decimal(static_cast<int64_t>(g)) +
-                              texts::kGroupMissingEnd);
+      plan.refusals.push_back(Refused(PageName(g) + std::u16string(u"：") + texts::kGroupMissing +
+                                          Decimal(static_cast<int64_t>(g)) + texts::kGroupMissingEnd,
+                                      {groupPath, 0, 0}));
       continue;
     }
     const std::size_t n = std::min(group.rows.size(), rows.size());
@@ -261,20 +320,19 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     for (std::size_t i = 0; i < n && same; ++i) {
       const FileRow& f = group.rows[i];
       if (f.param == rows[i].param && SameLabel(f, rows[i])) continue;
-      plan.refusals.push_back(texts::kAnotherModel + RowName(g, i, rows[i]) + texts::kInFile + FileLabel(f) + u"（" +
-                              texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place);
+      plan.refusals.push_back(Refused(texts::kAnotherModel + RowName(g, i, rows[i]) + texts::kInFile + FileLabel(f) +
+                                          u"（" + texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place,
+                                      {groupPath + ".rows[" + std::to_string(i) + "]", 0, 0}));
       same = false;
     }
     if (same && group.rows.size() != rows.size()) {
-      plan.refusals.push_back(std::u16string(texts::kAnotherModel) + PageName(g) + texts::kRowCountDiffers +
-                              Decimal(static_cast<int64_t>(group.rows.size())) + texts::kPrinterHas +
-                              Decimal(static_cast<int64_t>(rows.size())) + texts::kRowCountEnd);
+      plan.refusals.push_back(Refused(std::u16string(texts::kAnotherModel) + PageName(g) + texts::kRowCountDiffers +
+                                          Decimal(static_cast<int64_t>(group.rows.size())) + texts::kPrinterHas +
+                                          Decimal(static_cast<int64_t>(rows.size())) + texts::kRowCountEnd,
+                                      {groupPath + ".rows", 0, 0}));
     }
   }
   if (!plan.refusals.empty()) return plan;
-  if (!includeCalibration && file.groups[2].present) {
-    for (const FileRow& row : file.groups[2].rows) plan.calibrationLeftOut = plan.calibrationLeftOut || row.value.has_value();
-  }
 
   // The values taken, in page and row order; a parameter shown twice must have one value.
   struct Taken {
@@ -292,9 +350,11 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
         byParam.emplace(row.param, Taken{g, i, &row});
         order.push_back(row.param);
       } else if (*seen->second.row->value != *row.value) {
-        plan.refusals.push_back(RowName(g, i, pages[g][i]) + texts::kTwoValues + Decimal(*seen->second.row->value) +
-                                texts::kSee + seen->second.row->valuePlace + u"；" + Decimal(*row.value) + texts::kSee +
-                                row.valuePlace);
+        plan.refusals.push_back(Refused(RowName(g, i, pages[g][i]) + texts::kTwoValues +
+                                            Decimal(*seen->second.row->value) + texts::kSee +
+                                            seen->second.row->valuePlace + u"；" + Decimal(*row.value) + texts::kSee +
+                                            row.valuePlace,
+                                        row.valueAt));
       }
     }
   }
@@ -306,16 +366,18 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     const std::u16string where = texts::kSee + t.row->valuePlace;
     // Every parameter may be left to its default, but only one that the printer has.
     if (param >= printer.pnt_params.size()) {
-      plan.refusals.push_back(name + texts::kNoSuchParam + where);
+      plan.refusals.push_back(Refused(name + texts::kNoSuchParam + where, t.row->valueAt));
       continue;
     }
-    if (value == -1) continue;
+    // What the printer holds now is no change, wherever it lies.
+    if (value == -1 || value == printer.pnt_params[param]) continue;
     const ParamLimit* limit = printer.Limit(param);
     if (!limit) {
-      plan.refusals.push_back(name + texts::kNoLimits + Decimal(value) + where);
+      plan.refusals.push_back(Refused(name + texts::kNoLimits + Decimal(value) + where, t.row->valueAt));
     } else if (value < limit->minimum || value > limit->maximum) {
-      plan.refusals.push_back(name + texts::kValueWord + Decimal(value) + texts::kOutOfLimits + Decimal(limit->minimum) +
-                              u".." + Decimal(limit->maximum) + where);
+      plan.refusals.push_back(Refused(name + texts::kValueWord + Decimal(value) + texts::kOutOfLimits +
+                                          Decimal(limit->minimum) + u".." + Decimal(limit->maximum) + where,
+                                      t.row->valueAt));
     }
   }
   if (!plan.refusals.empty()) return plan;
@@ -324,8 +386,38 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     const Taken& t = byParam.at(param);
     const int32_t value = *t.row->value;
     if (plan.values[param] == value) continue;
-    plan.changes.push_back({param, PrinterLabel(pages[t.g][t.i]), plan.values[param], value});
+    plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), param,
+                            PrinterLabel(pages[t.g][t.i]), plan.values[param], value});
     plan.values[param] = value;
+  }
+
+  // What the file says that is not taken, wherever it differs from the printer.
+  const auto differs = [&](std::size_t param, int32_t value) {
+    const int32_t* now = printer.Value(param);
+    return !now || *now != value;
+  };
+  std::vector<bool> onPage(256, false);
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    const bool fromPrinter = g < taken;
+    const std::size_t rows = fromPrinter ? pages[g].size() : file.groups[g].rows.size();
+    for (std::size_t i = 0; i < rows; ++i) onPage[fromPrinter ? pages[g][i].param : file.groups[g].rows[i].param] = true;
+  }
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
+      const FileRow& row = file.groups[g].rows[i];
+      if (g >= taken && row.value && differs(row.param, *row.value)) {
+        plan.ignored.push_back({row.valueAt.path, texts::kIgnoredCalibration});
+        plan.calibrationLeftOut = true;
+      }
+      IgnoreLimits(row.limits, printer.Limit(row.param), plan.ignored);
+    }
+  }
+  for (std::size_t p = 0; p < file.parameters.size(); ++p) {
+    const FileParam& parameter = file.parameters[p];
+    if (parameter.value && !onPage[p] && differs(p, *parameter.value)) {
+      plan.ignored.push_back({parameter.valueAt.path, texts::kIgnoredNoPage});
+    }
+    IgnoreLimits(parameter.limits, printer.Limit(p), plan.ignored);
   }
   return plan;
 }

@@ -14,6 +14,27 @@
 
 namespace velmo::config {
 
+// Where something stands in a settings file: the path of the value in the document and
+// its line and column (from 1; 0 when the fault has no one place).
+struct FilePlace {
+  std::string path;
+  int line = 0;
+  int column = 0;
+};
+
+// A fault of the file or of the plan: the message names its place too.
+struct Refusal {
+  std::u16string message;
+  FilePlace place;
+};
+
+// The limits a file gives for a parameter, in a row or in its parameters entry. They
+// describe the printer; apply never writes them.
+struct FileLimits {
+  std::optional<int32_t> minimum, maximum, def;
+  FilePlace place;
+};
+
 // A row of a page group in the settings file.
 struct FileRow {
   uint8_t param = 0;
@@ -22,6 +43,16 @@ struct FileRow {
   std::optional<int32_t> value;           // none: the row leaves its parameter as it is
   std::u16string place;                   // "第 12 行第 7 列（groups[0].rows[3]）"
   std::u16string valuePlace;              // the same for the row's value
+  FilePlace valueAt;
+  std::optional<std::string> valueName;   // what the page's box showed, UTF-8
+  FileLimits limits;
+};
+
+// A parameters entry of the settings file.
+struct FileParam {
+  std::optional<int32_t> value;
+  FilePlace valueAt;
+  FileLimits limits;
 };
 
 struct FileGroup {
@@ -31,12 +62,16 @@ struct FileGroup {
 
 struct SettingsFile {
   std::array<FileGroup, kGroupCount> groups;
+  std::vector<FileParam> parameters;  // by parameter index, at most 256
 };
 
 // Reads a settings file (a dump of another printer, or any file of the same form). False
 // with a message that names the place of the fault: line and column, and the path of the
 // value in the document.
-bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error);
+// The bytes may be UTF-8 (with or without a byte-order mark) or UTF-16 with a byte-order
+// mark; a file in GBK is refused with a message that says to save it as UTF-8. Lines end in
+// CR, LF or CRLF.
+bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error, FilePlace* where = nullptr);
 
 // A row of the target printer's page, as the page build reads it.
 struct PrinterRow {
@@ -46,24 +81,35 @@ struct PrinterRow {
 };
 
 struct Change {
+  uint8_t group = 0;
+  uint8_t row = 0;  // the row of the page, from 0
   uint8_t param = 0;
   std::u16string label;  // the printer's label of the row, or "参数 n"
   int32_t from = 0;
   int32_t to = 0;
 };
 
+// An edit of the file (something that differs from the printer) that apply does not take.
+struct Ignored {
+  std::string path;
+  std::u16string reason;
+};
+
 struct ApplyPlan {
-  std::vector<std::u16string> refusals;  // each names its place; any refusal refuses the whole file
-  std::vector<Change> changes;           // in page and row order, one per parameter
-  std::vector<int32_t> values;           // the printer's value table with the changes
-  bool calibrationLeftOut = false;       // the file gives calibration values that were not taken
+  std::vector<Refusal> refusals;  // each names its place; any refusal refuses the whole file
+  std::vector<Change> changes;    // in page and row order, one per parameter
+  std::vector<Ignored> ignored;   // in the file's order: pages, then parameters
+  std::vector<int32_t> values;    // the printer's value table with the changes
+  bool calibrationLeftOut = false;  // the file gives calibration values, differing from the printer's, not taken
 };
 
 // The values of the rows of groups 0 and 1 (and 2 when `includeCalibration`) are taken, by
 // parameter index; `pages[g]` are the rows of the printer's page g, read for every taken
 // group. A row whose place, parameter or label differs from the printer's means another
-// model. A taken value must be -1 (not set) or lie within the printer's limits of a
-// parameter the printer has.
+// model. A value equal to the printer's is no change and is never refused; a changed value
+// must be -1 (not set) or lie within the printer's limits of a parameter the printer has.
+// Every edit not taken is listed as ignored: a parameter on no page, limits (they describe
+// the printer), calibration values without `includeCalibration`.
 ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
                     const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration);
 

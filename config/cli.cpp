@@ -14,6 +14,26 @@ ParsedCommand Error(const std::u16string& what) {
 
 bool IsOption(const std::u16string& arg) { return arg.size() > 1 && arg[0] == u'-'; }
 
+// The options each command takes, and where each goes.
+bool* OptionOf(Command& command, const std::u16string& arg, bool& yes) {
+  switch (command.verb) {
+    case Verb::kStatus:
+      if (arg == u"--json") return &command.json;
+      break;
+    case Verb::kApply:
+      if (arg == u"--dry-run") return &command.dryRun;
+      if (arg == u"--include-calibration") return &command.includeCalibration;
+      if (arg == u"--json") return &command.json;
+      break;
+    case Verb::kRestoreDefaults:
+      if (arg == u"--yes") return &yes;
+      break;
+    default:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ParsedCommand ParseCommandLine(const std::vector<std::u16string>& args) {
@@ -24,10 +44,11 @@ ParsedCommand ParseCommandLine(const std::vector<std::u16string>& args) {
   std::vector<std::u16string> files;
   bool yes = false;
 
-  if (verb == u"help" || verb == u"--help" || verb == u"-h" || verb == u"-?" || verb == u"/?") {
+  const bool help = verb == u"help" || verb == u"--help" || verb == u"-h" || verb == u"-?" || verb == u"/?";
+  if (help || verb == u"--version") {
     if (args.size() > 1) return Error(texts::kExtraArgument + args[1]);
     parsed.ok = true;
-    command.verb = Verb::kHelp;
+    command.verb = help ? Verb::kHelp : Verb::kVersion;
     return parsed;
   }
   if (verb == u"status") {
@@ -38,48 +59,33 @@ ParsedCommand ParseCommandLine(const std::vector<std::u16string>& args) {
     command.verb = Verb::kApply;
   } else if (verb == u"restore-defaults") {
     command.verb = Verb::kRestoreDefaults;
+  } else if (verb == u"diff") {
+    command.verb = Verb::kDiff;
   } else {
     return Error(texts::kUnknownCommand + verb);
   }
 
+  // Plain arguments: the file of dump and apply, the two files of diff, and nothing else.
+  const std::size_t fileCount = command.verb == Verb::kDiff ? 2 : (command.verb == Verb::kDump || command.verb == Verb::kApply) ? 1 : 0;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::u16string& arg = args[i];
-    bool known = false;
     if (IsOption(arg)) {
-      switch (command.verb) {
-        case Verb::kStatus:
-          known = arg == u"--json" && !command.json;
-          command.json = true;
-          break;
-        case Verb::kApply:
-          if (arg == u"--dry-run" && !command.dryRun) {
-            known = command.dryRun = true;
-          } else if (arg == u"--include-calibration" && !command.includeCalibration) {
-            known = command.includeCalibration = true;
-          }
-          break;
-        case Verb::kRestoreDefaults:
-          known = arg == u"--yes" && !yes;
-          yes = true;
-          break;
-        default:
-          break;
-      }
-      if (!known) return Error(texts::kUnknownOption + arg);
+      bool* option = OptionOf(command, arg, yes);
+      if (!option) return Error(texts::kUnknownOption + arg);
+      if (*option) return Error(texts::kRepeatedOption + arg);
+      *option = true;
       continue;
     }
-    // A plain argument is the file of dump and apply, and nothing else.
-    if ((command.verb == Verb::kDump || command.verb == Verb::kApply) && files.empty()) {
+    if (files.size() < fileCount) {
       files.push_back(arg);
       continue;
     }
     return Error(texts::kExtraArgument + arg);
   }
 
-  if (command.verb == Verb::kDump || command.verb == Verb::kApply) {
-    if (files.empty()) return Error(texts::kFileMissing);
-    command.file = files[0];
-  }
+  if (files.size() < fileCount) return Error(texts::kFileMissing);
+  if (fileCount > 0) command.file = files[0];
+  if (fileCount > 1) command.otherFile = files[1];
   if (command.verb == Verb::kRestoreDefaults && !yes) return Error(texts::kRestoreNeedsYes);
   parsed.ok = true;
   return parsed;

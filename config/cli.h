@@ -9,19 +9,21 @@ namespace velmo::config {
 enum ExitCode : int {
   kExitDone = 0,
   kExitUsage = 1,
-  kExitNoPrinter = 2,      // no printer, port not ready, no component, a transaction that did not run
-  kExitFileRefused = 3,    // unreadable, malformed, out of limits, another model
+  kExitNoPrinter = 2,      // no printer, port not ready, no component, a reply that did not come whole
+  kExitFileRefused = 3,    // unreadable, malformed, out of limits, another model; a target not writable
   kExitReadBackDiffers = 4,
   kExitNotVerified = 5,    // written, but the printer did not answer the read-back
-  kExitMonitorRuns = 6,
+  kExitPrinterHeld = 6,    // a monitor or another copy of the tool works on the printer
+  kExitSettingsDiffer = 7, // diff: the two files' settings differ
 };
 
-enum class Verb { kHelp, kStatus, kDump, kApply, kRestoreDefaults };
+enum class Verb { kHelp, kVersion, kStatus, kDump, kApply, kRestoreDefaults, kDiff };
 
 struct Command {
   Verb verb = Verb::kHelp;
-  std::u16string file;              // dump, apply
-  bool json = false;                // status --json
+  std::u16string file;              // dump, apply; diff's first file
+  std::u16string otherFile;         // diff's second file
+  bool json = false;                // status --json, apply --json
   bool dryRun = false;              // apply --dry-run
   bool includeCalibration = false;  // apply --include-calibration
 };
@@ -33,7 +35,8 @@ struct ParsedCommand {
 };
 
 // The arguments after the program's name. help, --help, -h, -? and /? ask for the usage
-// (kHelp); no arguments at all are a usage error with an empty text.
+// (kHelp), --version for the version; no arguments at all are a usage error with an empty
+// text.
 ParsedCommand ParseCommandLine(const std::vector<std::u16string>& args);
 
 }  // namespace velmo::config

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "config/texts.h"
 #include "config/utf.h"
 #include "config/win32_edges.h"
@@ -54,6 +56,42 @@ bool Win32Files::Read(const std::u16string& path, std::string& bytes, std::u16st
     return false;
   }
   bytes = std::move(read);
+  return true;
+}
+
+bool Win32Files::CanWrite(const std::u16string& path, std::u16string& why) {
+  const std::wstring target = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      why = texts::kIsFolder;
+      return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      why = texts::kReadOnlyFile;
+      return false;
+    }
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) {
+    why = error == ERROR_PATH_NOT_FOUND ? std::u16string(texts::kNoSuchFolder) : Reason(error);
+    return false;
+  }
+  // No such file: its folder must exist (the current folder for a bare name).
+  std::vector<wchar_t> full(32768);
+  wchar_t* name = nullptr;
+  const DWORD length = ::GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+  if (length == 0 || length >= full.size()) {
+    why = Reason(::GetLastError());
+    return false;
+  }
+  if (name) *name = L'\0';
+  const DWORD folder = ::GetFileAttributesW(full.data());
+  if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = texts::kNoSuchFolder;
+    return false;
+  }
   return true;
 }
 

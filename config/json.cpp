@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "config/utf.h"
 
@@ -85,7 +86,11 @@ class Reader {
   explicit Reader(const std::string& bytes) : s_(bytes) {}
 
   std::optional<JsonValue> Document(JsonError& error) {
-    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) Advance(3);
+    // A UTF-8 byte-order mark is no character of the first line: columns count after it.
+    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      Advance(3);
+      lineStart_ = columnPos_ = pos_;
+    }
     SkipBlanks();
     JsonValue value;
     if (!Value(value, 0)) {
@@ -94,7 +99,7 @@ class Reader {
     }
     SkipBlanks();
     if (pos_ < s_.size()) {
-      Fail("unexpected text after the end of the document");
+      Fail("文档结束后还有多余的内容");
       error = error_;
       return std::nullopt;
     }
@@ -120,12 +125,12 @@ class Reader {
     return column_;
   }
 
+  // CR, LF and CRLF each end a line.
   void Advance(std::size_t n) {
     for (std::size_t i = 0; i < n && pos_ < s_.size(); ++i) {
-      if (s_[pos_] == '\n') {
-        ++line_;
-        lineStart_ = pos_ + 1;
-      }
+      const char c = s_[pos_];
+      if (c == '\r' || (c == '\n' && (pos_ == 0 || s_[pos_ - 1] != '\r'))) ++line_;
+      if (c == '\r' || c == '\n') lineStart_ = pos_ + 1;
       ++pos_;
     }
   }
@@ -138,16 +143,16 @@ class Reader {
 
   bool Literal(const char* word) {
     const std::size_t n = std::strlen(word);
-    if (s_.compare(pos_, n, word) != 0) return Fail("not a JSON value");
+    if (s_.compare(pos_, n, word) != 0) return Fail("这里应为一个 JSON 值");
     Advance(n);
     return true;
   }
 
   bool Value(JsonValue& out, int depth) {
-    if (depth > kMaxDepth) return Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth > kMaxDepth) return Fail("嵌套超过 " + std::to_string(kMaxDepth) + " 层");
     out.line = line_;
     out.column = Column();
-    if (pos_ >= s_.size()) return Fail("the document ends where a value should be");
+    if (pos_ >= s_.size()) return Fail("文档在应为值的地方结束了");
     const char c = s_[pos_];
     switch (c) {
       case '{':
@@ -169,11 +174,13 @@ class Reader {
         return Literal("null");
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
-        return Fail("not a JSON value");
+        return Fail("这里应为一个 JSON 值");
     }
   }
 
   bool Object(JsonValue& out, int depth) {
+    constexpr std::size_t kSearchedKeys = 16;
+    std::unordered_set<std::string> keys;  // once the object has kSearchedKeys members
     out.kind = JsonValue::Kind::kObject;
     Advance(1);  // {
     SkipBlanks();
@@ -182,17 +189,28 @@ class Reader {
       return true;
     }
     for (;;) {
-      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected a key in double quotes");
+      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("这里应为一个用双引号括起的键");
       const int keyLine = line_;
       const int keyColumn = Column();
       std::string key;
       if (!String(key)) return false;
-      if (out.Find(key)) {
-        error_ = {keyLine, keyColumn, "the key \"" + key + "\" appears twice"};
+      // A small object is searched; a large one keeps its keys in a set, so that the check
+      // costs the same for every key, however many the object has.
+      bool twice = false;
+      if (out.members.size() < kSearchedKeys) {
+        twice = out.Find(key) != nullptr;
+      } else {
+        if (keys.empty()) {
+          for (const auto& member : out.members) keys.insert(member.first);
+        }
+        twice = !keys.insert(key).second;
+      }
+      if (twice) {
+        error_ = {keyLine, keyColumn, "键“" + ShownText(key) + "”出现了两次"};
         return false;
       }
       SkipBlanks();
-      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected ':' after the key");
+      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("键的后面应为“:”");
       Advance(1);
       SkipBlanks();
       JsonValue value;
@@ -208,7 +226,7 @@ class Reader {
         Advance(1);
         return true;
       }
-      return Fail("expected ',' or '}'");
+      return Fail("这里应为“,”或“}”");
     }
   }
 
@@ -234,7 +252,7 @@ class Reader {
         Advance(1);
         return true;
       }
-      return Fail("expected ',' or ']'");
+      return Fail("这里应为“,”或“]”");
     }
   }
 
@@ -250,16 +268,16 @@ class Reader {
     if (pos_ < s_.size() && s_[pos_] == '0') {
       ++pos_;
     } else if (!digits()) {
-      return Fail("a number needs digits");
+      return Fail("数字缺少数位");
     }
     if (pos_ < s_.size() && s_[pos_] == '.') {
       ++pos_;
-      if (!digits()) return Fail("a number needs digits after '.'");
+      if (!digits()) return Fail("小数点后缺少数位");
     }
     if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (!digits()) return Fail("a number needs digits in its exponent");
+      if (!digits()) return Fail("指数缺少数位");
     }
     out.text = s_.substr(start, pos_ - start);
     return true;
@@ -269,13 +287,13 @@ class Reader {
   bool Hex4(uint32_t& out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      if (pos_ >= s_.size()) return Fail("\\u needs four hex digits");
+      if (pos_ >= s_.size()) return Fail("\\u 后面应为四位十六进制数");
       const char c = s_[pos_];
       int d;
       if (c >= '0' && c <= '9') d = c - '0';
       else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
       else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return Fail("\\u needs four hex digits");
+      else return Fail("\\u 后面应为四位十六进制数");
       out = out * 16 + static_cast<uint32_t>(d);
       ++pos_;
     }
@@ -305,16 +323,16 @@ class Reader {
     Advance(1);  // "
     out.clear();
     for (;;) {
-      if (pos_ >= s_.size()) return Fail("the text has no closing '\"'");
+      if (pos_ >= s_.size()) return Fail("文字缺少结尾的双引号");
       const unsigned char c = static_cast<unsigned char>(s_[pos_]);
       if (c == '"') {
         Advance(1);
         return true;
       }
-      if (c < 0x20) return Fail("a control character inside a text (write it as an escape)");
+      if (c < 0x20) return Fail("文字中有控制字符（应写成转义序列）");
       if (c == '\\') {
         ++pos_;
-        if (pos_ >= s_.size()) return Fail("the text has no closing '\"'");
+        if (pos_ >= s_.size()) return Fail("文字缺少结尾的双引号");
         const char e = s_[pos_++];
         switch (e) {
           case '"': out += '"'; break;
@@ -330,20 +348,20 @@ class Reader {
             if (!Hex4(cp)) return false;
             if (cp >= 0xD800 && cp <= 0xDBFF) {
               uint32_t low = 0;
-              if (s_.compare(pos_, 2, "\\u") != 0) return Fail("a high surrogate without its low half");
+              if (s_.compare(pos_, 2, "\\u") != 0) return Fail("代理对缺少后半");
               pos_ += 2;
               if (!Hex4(low)) return false;
-              if (low < 0xDC00 || low > 0xDFFF) return Fail("a high surrogate without its low half");
+              if (low < 0xDC00 || low > 0xDFFF) return Fail("代理对缺少后半");
               cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-              return Fail("a low surrogate without its high half");
+              return Fail("代理对缺少前半");
             }
             AppendUtf8(cp, out);
             break;
           }
           default:
             pos_ -= 2;  // at the backslash
-            return Fail(std::string("unknown escape \\") + e);
+            return Fail(std::string("未知的转义序列 \\") + ShownText(std::string(1, e)));
         }
         continue;
       }
@@ -353,7 +371,7 @@ class Reader {
         continue;
       }
       const std::size_t n = Utf8Length();
-      if (n == 0) return Fail("bytes that are not UTF-8");
+      if (n == 0) return Fail("不是 UTF-8 编码的字节");
       out.append(s_, pos_, n);
       pos_ += n;
     }

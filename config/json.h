@@ -49,7 +49,7 @@ struct JsonValue {
 struct JsonError {
   int line = 0;
   int column = 0;
-  std::string what;  // English, for the technical part of a message
+  std::string what;  // what is wrong, in Chinese (UTF-8)
 };
 
 // Reads a whole document (a UTF-8 byte-order mark at the start is skipped). Nothing but

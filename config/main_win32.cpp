@@ -29,7 +29,7 @@ int wmain(int argc, wchar_t** argv) {
   velmo::config::Win32Files files;
   try {
     std::unique_ptr<velmo::PortLoader> loader = velmo::MakeSystemPortLoader();
-    velmo::config::ToolSystem system{*loader, console, files, velmo::config::MonitorRunning,
+    velmo::config::ToolSystem system{*loader, console, files, velmo::config::TakePrinter,
                                      static_cast<int>(::GetACP())};
     return velmo::config::RunTool(args, system);
   } catch (const std::exception&) {

@@ -14,18 +14,25 @@ inline constexpr char16_t kUsage[] =
     u"      显示打印机的状态，与打印机助手的状态页相同；--json 以一个 JSON 对象输出。\r\n"
     u"  VelmoPrinterConfig dump FILE\r\n"
     u"      读取打印机对自身的全部描述和当前设置，写入 FILE（JSON）。\r\n"
-    u"  VelmoPrinterConfig apply FILE [--dry-run] [--include-calibration]\r\n"
+    u"  VelmoPrinterConfig apply FILE [--dry-run] [--include-calibration] [--json]\r\n"
     u"      把 FILE 中系统参数和仿真参数的值写入打印机，写入后读回核对。\r\n"
     u"      --dry-run：只检查文件并列出修改，不写入。\r\n"
     u"      --include-calibration：纵向校正参数也写入（它们是每台打印机各自的校准值）。\r\n"
+    u"      --json：结果以一个 JSON 对象输出（修改、忽略的内容、拒绝的原因和退出码）。\r\n"
     u"  VelmoPrinterConfig restore-defaults --yes\r\n"
-    u"      恢复打印机的出厂默认值。\r\n"
+    u"      恢复打印机的出厂默认值，并读回核对。\r\n"
+    u"  VelmoPrinterConfig diff A.json B.json\r\n"
+    u"      比较两个 dump 文件中的设置，不连接打印机。\r\n"
+    u"  VelmoPrinterConfig --version\r\n"
+    u"      显示版本。\r\n"
     u"\r\n"
-    u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件或通信未完成；\r\n"
-    u"        3 文件被拒绝；4 读回的值与写入的不同；5 已写入，未能核对；6 打印机助手正在运行。\r\n";
+    u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件或打印机的应答不完整；\r\n"
+    u"        3 文件被拒绝；4 读回的值与写入的不同；5 已写入，未能核对；\r\n"
+    u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同。\r\n";
 
 inline constexpr char16_t kUnknownCommand[] = u"未知的命令：";
 inline constexpr char16_t kUnknownOption[] = u"未知的选项：";
+inline constexpr char16_t kRepeatedOption[] = u"重复的选项：";
 inline constexpr char16_t kExtraArgument[] = u"多余的参数：";
 inline constexpr char16_t kFileMissing[] = u"缺少文件名。";
 inline constexpr char16_t kRestoreNeedsYes[] = u"恢复出厂默认值会清除打印机的全部设置，请加 --yes 确认。";
@@ -35,11 +42,25 @@ inline constexpr char16_t kRestoreNeedsYes[] = u"恢复出厂默认值会清除�
 // While a monitor runs, the tool keeps away from the printer: their transactions would
 // interleave on a printer that keeps its selected group between transactions.
 inline constexpr char16_t kMonitorRuns[] = u"请先关闭VelmoPrinterStatusMonitor";
+// Two copies of the tool would interleave their transactions in the same way.
+inline constexpr char16_t kAnotherToolRuns[] = u"另一个VelmoPrinterConfig正在使用打印机，请等它结束后再运行。";
 inline constexpr char16_t kNoPrinter[] = u"没有找到打印机。请连接打印机并开机。";
 inline constexpr char16_t kPortNotReady[] = u"打印机的端口未就绪。";
 // A transaction that did not reach the printer after the probe had found it.
 inline constexpr char16_t kTransactionFailed[] = u"与打印机的通信未完成。";
 inline constexpr char16_t kOutOfMemory[] = u"内存不足。";
+
+// What to try next, after the message of an exit 2, 4 or 5.
+inline constexpr char16_t kTryAgain[] = u"请检查打印机的电缆和电源，然后再运行一次。";
+inline constexpr char16_t kTryReadBack[] =
+    u"请再运行一次 apply；如果读回的值仍然不同，用 apply --dry-run 查看打印机现在的设置与文件的差异。";
+inline constexpr char16_t kTryNotVerified[] =
+    u"请检查打印机的电缆和电源，然后用 apply --dry-run 查看打印机现在的设置与文件的差异。";
+// The monitor's own texts that the port passes on stay as they are; this line follows each.
+inline constexpr char16_t kExplainNoComponent[] =
+    u"（没有找到端口组件：VelmoDotPrinterUSBPort.dll 应与本程序放在同一个文件夹中，且位数相同。）";
+inline constexpr char16_t kExplainEdsBad[] = u"（打印机的 EDS 数据没有通过校验，它描述的参数可能不可靠。）";
+inline constexpr char16_t kExplainTooBig[] = u"（打印机给出的参数范围表比允许的长，这些范围没有被采用。）";
 
 // --- status -------------------------------------------------------------------------------
 
@@ -62,6 +83,12 @@ inline constexpr char16_t kFileNotFound[] = u"文件不存在";
 inline constexpr char16_t kAccessDenied[] = u"没有访问权限";
 inline constexpr char16_t kFileTooLarge[] = u"文件太大";
 inline constexpr char16_t kSystemError[] = u"系统错误 ";
+inline constexpr char16_t kNoSuchFolder[] = u"文件夹不存在";
+inline constexpr char16_t kReadOnlyFile[] = u"文件是只读的";
+inline constexpr char16_t kIsFolder[] = u"这是一个文件夹";
+// A file that is not UTF-8 but reads as GBK (the ANSI code page of a Chinese system).
+inline constexpr char16_t kLooksGbk[] =
+    u"文件不是 UTF-8 编码，看来是 GBK（ANSI）编码：请在记事本中用“另存为”，编码选 UTF-8，保存后再试。";
 // Where a fault is: "第 12 行第 7 列（groups[0].rows[3].value）".
 inline constexpr char16_t kLine[] = u"第 ";
 inline constexpr char16_t kLineColumn[] = u" 行第 ";
@@ -92,6 +119,18 @@ inline constexpr char kDumpComment[] =
     "Each text keeps the printer's bytes (hex) beside its reading (text); the simulated "
     "printer takes this file as a profile.";
 
+// --- version and diff ---------------------------------------------------------------------
+
+inline constexpr char16_t kProgramName[] = u"VelmoPrinterConfig ";
+// "系统参数“打印浓度”（参数 5）：浓 (2) → 淡 (0)"
+// "系统参数“打印浓度”（参数 5）：只在 A.json 中"
+inline constexpr char16_t kOnlyIn[] = u"只在 ";
+inline constexpr char16_t kOnlyInEnd[] = u" 中";
+inline constexpr char16_t kNoValue[] = u"（无值）";
+inline constexpr char16_t kDiffRefused[] = u"文件被拒绝，没有比较。";
+inline constexpr char16_t kSettingsEqual[] = u"两个文件的设置相同。";
+inline constexpr char16_t kSettingsDiffer[] = u"两个文件的设置不同。";
+
 // --- apply --------------------------------------------------------------------------------
 
 // One line per change: "打印浓度: 2 → 1".
@@ -99,6 +138,8 @@ inline constexpr char16_t kChangeSeparator[] = u": ";
 inline constexpr char16_t kArrow[] = u" → ";
 // "系统参数第 3 行“打印模式”（参数 0）", the page named as the page table has it
 // (core/page_table.h).
+// The name of -1 in a change line: "not set, the default applies".
+inline constexpr char16_t kDefaultValueName[] = u"默认值";
 inline constexpr char16_t kRowWord[] = u"第 ";
 inline constexpr char16_t kRowWordEnd[] = u" 行";
 inline constexpr char16_t kParamWord[] = u"参数 ";
@@ -119,6 +160,14 @@ inline constexpr char16_t kOutOfLimits[] = u" 超出打印机的范围 ";
 inline constexpr char16_t kCalibrationLeftOut[] =
     u"纵向校正参数没有应用：它们是每台打印机自己的校准值（需要时加 --include-calibration）。";
 inline constexpr char16_t kNothingToChange[] = u"打印机的设置与文件相同，没有写入。";
+// Edits of FILE that apply does not take, each with its reason: "忽略 parameters[40].value：…"
+inline constexpr char16_t kIgnoredWord[] = u"忽略 ";
+inline constexpr char16_t kIgnoredNoPage[] = u"这个参数不在任何一页上，apply 不写它";
+inline constexpr char16_t kIgnoredLimits[] = u"范围描述的是打印机本身，不是设置，apply 从不写它";
+inline constexpr char16_t kIgnoredCalibration[] =
+    u"纵向校正参数是每台打印机自己的校准值，只在加 --include-calibration 时写入";
+// Nothing to write, but some of FILE was not taken: the settings do not all equal it.
+inline constexpr char16_t kNothingTaken[] = u"没有要写入的修改；文件中有没有采用的内容（见上），打印机的设置并不全都与文件相同。";
 inline constexpr char16_t kDryRunEnd[] = u"试运行：以上修改没有写入。";
 inline constexpr char16_t kWriteNotSent[] = u"没有写入。";
 inline constexpr char16_t kWrittenVerified[] = u"已写入，读回核对无误。";

@@ -1,6 +1,7 @@
 #include "config/tool.h"
 
 #include <array>
+#include <map>
 #include <optional>
 
 #include "config/apply_plan.h"
@@ -13,6 +14,7 @@
 #include "config/utf.h"
 #include "core/link_session.h"
 #include "core/loaded_pages.h"
+#include "core/page_table.h"
 #include "core/save_plan.h"
 #include "core/status_view.h"
 #include "core/texts.h"
@@ -36,12 +38,25 @@ class ConsoleSink : public MessageSink {
   void ShowMessage(const std::u16string& text) override {
     console_.Err(text + kEndOfLine);
     shown_.push_back(text);
+    // The monitor's fixed texts stay as they are; a line in the user's words follows each.
+    const char16_t* explained = nullptr;
+    if (text == velmo::texts::kLibraryNotFound) {
+      explained = texts::kExplainNoComponent;
+      noComponent_ = true;
+    } else if (text.rfind(velmo::texts::kEdsCrc, 0) == 0) {  // the second line of the EDS warning
+      explained = texts::kExplainEdsBad;
+    } else if (text.rfind(velmo::texts::kLimitsTooBig, 0) == 0) {
+      explained = texts::kExplainTooBig;
+    }
+    if (explained) console_.Err(explained + std::u16string(kEndOfLine));
   }
   const std::vector<std::u16string>& shown() const { return shown_; }
+  bool noComponent() const { return noComponent_; }
 
  private:
   Console& console_;
   std::vector<std::u16string> shown_;
+  bool noComponent_ = false;
 };
 
 // The status texts of one status update, as the status page would show them.
@@ -59,24 +74,45 @@ class Run {
       : command_(command), system_(system), tap_(system.loader), sink_(system.console), port_(tap_, sink_) {}
 
   int Go() {
+    const int code = Work();
+    // What to try next.
+    if (code == kExitNoPrinter && !sink_.noComponent()) Err(texts::kTryAgain);
+    if (code == kExitReadBackDiffers) Err(texts::kTryReadBack);
+    if (code == kExitNotVerified) Err(texts::kTryNotVerified);
+    if (command_.verb == Verb::kApply && command_.json) {
+      report_.members.insert(report_.members.begin(), {"exitCode", JsonValue::Int(code)});
+      system_.console.Out(FromUtf8(WriteJson(report_)));
+    }
+    return code;
+  }
+
+ private:
+  int Work() {
     SettingsFile settings;
     if (command_.verb == Verb::kApply) {
       // The file is read and checked whole before anything goes to the printer.
-      std::string bytes;
+      if (!ReadFile(command_.file, settings)) return kExitFileRefused;
+    }
+    if (command_.verb == Verb::kDump) {
+      // The target is checked before the printer is touched: a long load must not end in
+      // a file that cannot be written.
       std::u16string why;
-      if (!system_.files.Read(command_.file, bytes, why)) {
-        Err(texts::kCannotRead + command_.file + u"：" + why);
-        return kExitFileRefused;
-      }
-      if (!ReadSettingsFile(bytes, settings, why)) {
-        Err(command_.file + u"：" + why);
-        Err(texts::kRefused);
+      if (!system_.files.CanWrite(command_.file, why)) {
+        Err(texts::kCannotWrite + command_.file + u"：" + why);
         return kExitFileRefused;
       }
     }
-    if (system_.monitorRunning && system_.monitorRunning()) {
-      Err(texts::kMonitorRuns);
-      return kExitMonitorRuns;
+    // The tool's own marker first, then the others': of two programs starting at once, at
+    // worst both stay away.
+    switch (system_.takePrinter ? system_.takePrinter() : PrinterHolder::kNobody) {
+      case PrinterHolder::kNobody:
+        break;
+      case PrinterHolder::kMonitor:
+        Err(texts::kMonitorRuns);
+        return kExitPrinterHeld;
+      case PrinterHolder::kAnotherTool:
+        Err(texts::kAnotherToolRuns);
+        return kExitPrinterHeld;
     }
     // The dump is the monitor's start-up, its probe included.
     if (command_.verb == Verb::kDump) return Dump();
@@ -91,13 +127,41 @@ class Run {
         return Apply(settings);
       case Verb::kRestoreDefaults:
         return RestoreDefaults();
-      case Verb::kHelp:
+      default:
         break;
     }
     return kExitUsage;
   }
 
- private:
+  // Reads and checks a settings file; false, having said why, when it is refused.
+  bool ReadFile(const std::u16string& path, SettingsFile& settings) {
+    std::string bytes;
+    std::u16string why;
+    if (!system_.files.Read(path, bytes, why)) {
+      Err(texts::kCannotRead + ShownText(path) + u"：" + why);
+      Refuse(texts::kCannotRead + ShownText(path) + u"：" + why, FilePlace());
+      return false;
+    }
+    FilePlace where;
+    if (!ReadSettingsFile(bytes, settings, why, &where)) {
+      Err(ShownText(path) + u"：" + why);
+      Err(texts::kRefused);
+      Refuse(why, where);
+      return false;
+    }
+    return true;
+  }
+
+  // A refusal for apply --json.
+  void Refuse(const std::u16string& message, const FilePlace& where) {
+    JsonValue refusal = JsonValue::Object();
+    refusal.Add("path", JsonValue::String(where.path));
+    refusal.Add("line", where.line > 0 ? JsonValue::Int(where.line) : JsonValue::Null());
+    refusal.Add("column", where.column > 0 ? JsonValue::Int(where.column) : JsonValue::Null());
+    refusal.Add("message", JsonValue::String(ToUtf8(message)));
+    report_.members[2].second.Push(std::move(refusal));
+  }
+
   void Err(const std::u16string& line) { system_.console.Err(line + kEndOfLine); }
   void Out(const std::u16string& line) { system_.console.Out(line + kEndOfLine); }
 
@@ -152,6 +216,17 @@ class Run {
       status.Add("voltage", JsonValue::String(ToUtf8(shown.voltage)));
       JsonValue& words = status.Add("statusWords", JsonValue::Array());
       for (int32_t word : data.StatusWords) words.Push(JsonValue::Int(word));
+      // The same, typed; null where the printer did not report it.
+      const auto number = [](const int32_t* word) { return word ? JsonValue::Int(*word) : JsonValue::Null(); };
+      const int32_t* flags = data.StatusWord(0);
+      const auto flag = [flags](int32_t mask, bool whenSet) {
+        return flags ? JsonValue::Bool(((*flags & mask) != 0) == whenSet) : JsonValue::Null();
+      };
+      status.Add("temperatureC", number(data.StatusWord(4)));
+      status.Add("voltageV", number(data.StatusWord(3)));
+      status.Add("isOnline", flag(0x100, false));
+      status.Add("hasPaper", flag(0x200, false));
+      status.Add("isMultiPart", flag(0x80, true));
       system_.console.Out(FromUtf8(WriteJson(status)));
       return kExitDone;
     }
@@ -221,16 +296,39 @@ class Run {
 
     const ApplyPlan plan = PlanApply(settings, data, pages, command_.includeCalibration);
     if (!plan.refusals.empty()) {
-      for (const std::u16string& refusal : plan.refusals) Err(refusal);
+      for (const Refusal& refusal : plan.refusals) {
+        Err(refusal.message);
+        Refuse(refusal.message, refusal.place);
+      }
       Err(texts::kRefused);
       return kExitFileRefused;
     }
+    // The changed rows' value names, read after the plan and before the write.
     for (const Change& change : plan.changes) {
-      Out(change.label + texts::kChangeSeparator + Decimal(change.from) + texts::kArrow + Decimal(change.to));
+      const std::u16string from = ValueShown(data, change.group, change.row, change.from);
+      const std::u16string to = ValueShown(data, change.group, change.row, change.to);
+      if (!command_.json) Out(change.label + texts::kChangeSeparator + from + texts::kArrow + to);
+      JsonValue shown = JsonValue::Object();
+      shown.Add("group", JsonValue::Int(change.group));
+      shown.Add("row", JsonValue::Int(change.row));
+      shown.Add("param", JsonValue::Int(change.param));
+      shown.Add("label", JsonValue::String(ToUtf8(change.label)));
+      shown.Add("old", JsonValue::Int(change.from));
+      shown.Add("new", JsonValue::Int(change.to));
+      shown.Add("oldName", NameJson(data, change.group, change.row, change.from));
+      shown.Add("newName", NameJson(data, change.group, change.row, change.to));
+      report_.members[0].second.Push(std::move(shown));
+    }
+    for (const Ignored& ignored : plan.ignored) {
+      Err(texts::kIgnoredWord + ShownText(FromUtf8(ignored.path)) + u"：" + ignored.reason);
+      JsonValue item = JsonValue::Object();
+      item.Add("path", JsonValue::String(ignored.path));
+      item.Add("reason", JsonValue::String(ToUtf8(ignored.reason)));
+      report_.members[1].second.Push(std::move(item));
     }
     if (plan.calibrationLeftOut) Err(texts::kCalibrationLeftOut);
     if (plan.changes.empty()) {
-      Err(texts::kNothingToChange);
+      Err(plan.ignored.empty() ? texts::kNothingToChange : texts::kNothingTaken);
       return kExitDone;
     }
     if (command_.dryRun) {
@@ -260,6 +358,32 @@ class Run {
     return kExitDone;
   }
 
+  // The name of value v of row `row` of group g, as the page's box lists it: the printer's
+  // value text; "默认值" for -1; none for a plain-number row, or when the printer gives none.
+  std::optional<std::u16string> ValueName(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
+    const std::vector<uint8_t>& bases = data.ParamGroup[g].textBase;
+    if (row >= bases.size() || bases[row] == PLAIN_NUMBERS) return std::nullopt;
+    if (v == -1) return std::u16string(texts::kDefaultValueName);
+    // The text number is the low byte of base + v, as the page reads it.
+    const auto n = static_cast<uint8_t>(uint32_t{bases[row]} + static_cast<uint32_t>(v));
+    const auto known = names_.find(n);
+    if (known != names_.end()) return known->second;
+    TextResult text = ReadValueText(port_, n);
+    names_[n] = text.text;
+    return text.text;
+  }
+
+  // "浓 (2)", or the number alone.
+  std::u16string ValueShown(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
+    const std::optional<std::u16string> name = ValueName(data, g, row, v);
+    return name ? *name + u" (" + Decimal(v) + u")" : Decimal(v);
+  }
+
+  JsonValue NameJson(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
+    const std::optional<std::u16string> name = ValueName(data, g, row, v);
+    return name ? JsonValue::String(ToUtf8(*name)) : JsonValue::Null();
+  }
+
   int RestoreDefaults() {
     const std::size_t from = tap_.count();
     PrinterData data;
@@ -280,9 +404,93 @@ class Run {
 
   const Command& command_;
   ToolSystem& system_;
+  // apply --json: {"exitCode" (put first at the end), "changes", "ignored", "refusals"}.
+  JsonValue report_ = [] {
+    JsonValue report = JsonValue::Object();
+    report.Add("changes", JsonValue::Array());
+    report.Add("ignored", JsonValue::Array());
+    report.Add("refusals", JsonValue::Array());
+    return report;
+  }();
+  std::map<uint8_t, std::optional<std::u16string>> names_;  // value texts read, by number
   PortTap tap_;
   ConsoleSink sink_;
   PrinterPort port_;
+};
+
+// diff: two files compared with no printer, row by row of the pages they show, a row
+// found by its page and parameter.
+class Diff {
+ public:
+  Diff(const Command& command, ToolSystem& system) : command_(command), system_(system) {}
+
+  int Go() {
+    SettingsFile a, b;
+    if (!Read(command_.file, a) || !Read(command_.otherFile, b)) return kExitFileRefused;
+    bool differ = false;
+    for (std::size_t g = 0; g < kGroupCount; ++g) {
+      for (const FileRow& row : a.groups[g].rows) {
+        const FileRow* other = Find(b.groups[g], row.param);
+        if (!other) {
+          Line(g, row, texts::kOnlyIn + ShownText(command_.file) + texts::kOnlyInEnd);
+          differ = true;
+        } else if (row.value != other->value) {
+          Line(g, row, Shown(row) + texts::kArrow + Shown(*other));
+          differ = true;
+        }
+      }
+      for (const FileRow& row : b.groups[g].rows) {
+        if (Find(a.groups[g], row.param)) continue;
+        Line(g, row, texts::kOnlyIn + ShownText(command_.otherFile) + texts::kOnlyInEnd);
+        differ = true;
+      }
+    }
+    Err(differ ? texts::kSettingsDiffer : texts::kSettingsEqual);
+    return differ ? kExitSettingsDiffer : kExitDone;
+  }
+
+ private:
+  void Err(const std::u16string& line) { system_.console.Err(line + kEndOfLine); }
+
+  bool Read(const std::u16string& path, SettingsFile& settings) {
+    std::string bytes;
+    std::u16string why;
+    if (!system_.files.Read(path, bytes, why)) {
+      Err(texts::kCannotRead + ShownText(path) + u"：" + why);
+      return false;
+    }
+    if (!ReadSettingsFile(bytes, settings, why)) {
+      Err(ShownText(path) + u"：" + why);
+      Err(texts::kDiffRefused);
+      return false;
+    }
+    return true;
+  }
+
+  static const FileRow* Find(const FileGroup& group, uint8_t param) {
+    for (const FileRow& row : group.rows) {
+      if (row.param == param) return &row;
+    }
+    return nullptr;
+  }
+
+  // "浓 (2)", the number alone, or "（无值）".
+  static std::u16string Shown(const FileRow& row) {
+    if (!row.value) return texts::kNoValue;
+    if (!row.valueName) return Decimal(*row.value);
+    return ShownText(FromUtf8(*row.valueName)) + u" (" + Decimal(*row.value) + u")";
+  }
+
+  // "系统参数“打印浓度”（参数 5）：…"
+  void Line(std::size_t g, const FileRow& row, const std::u16string& what) {
+    std::u16string label = row.labelText ? ShownText(FromUtf8(*row.labelText))
+                                         : texts::kParamWord + Decimal(row.param);
+    system_.console.Out(ParamPageEntry(static_cast<int>(g)).name + (u"“" + label + u"”（") + texts::kParamWord + Decimal(row.param) +
+                        u"）：" + what + kEndOfLine);
+  }
+
+  const Command& command_;
+  ToolSystem& system_;
 };
 
 }  // namespace
@@ -298,6 +506,12 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& system) {
     system.console.Out(texts::kUsage);
     return kExitDone;
   }
+  if (parsed.command.verb == Verb::kVersion) {
+    system.console.Out(texts::kProgramName + FromUtf8(VELMO_VERSION) + kEndOfLine);
+    return kExitDone;
+  }
+  // diff never touches the printer, and takes no marker.
+  if (parsed.command.verb == Verb::kDiff) return Diff(parsed.command, system).Go();
   return Run(parsed.command, system).Go();
 }
 

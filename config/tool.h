@@ -29,13 +29,21 @@ class FileStore {
   virtual bool Read(const std::u16string& path, std::string& bytes, std::u16string& why) = 0;
   // Replaces the file at once: a reader never sees half of it. False with the reason.
   virtual bool Write(const std::u16string& path, const std::string& bytes, std::u16string& why) = 0;
+  // Whether Write could write there, asked before any work: its folder exists, and the file,
+  // if it exists, is no folder and not read-only. False with the reason.
+  virtual bool CanWrite(const std::u16string& path, std::u16string& why) = 0;
 };
+
+// Who else works on the printer when the tool takes its marker.
+enum class PrinterHolder { kNobody, kMonitor, kAnotherTool };
 
 struct ToolSystem {
   PortLoader& loader;                    // the port component, loaded by bare name
   Console& console;
   FileStore& files;
-  std::function<bool()> monitorRunning;  // a VelmoPrinterStatusMonitor runs in this session
+  // Takes the tool's session-wide marker, held until the process ends, then looks for a
+  // running monitor's marker: who else, if anyone, works on the printer.
+  std::function<PrinterHolder()> takePrinter;
   int codePage = 0;                      // the ANSI code page printer texts are read in
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+
 namespace velmo::config {
 
 void AppendUtf8(uint32_t cp, std::string& out) {
@@ -73,5 +74,90 @@ std::u16string FromUtf8(const std::string& text) {
   }
   return out;
 }
+
+namespace {
+
+bool Hidden(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+bool IsUtf8(const std::string& bytes) {
+  const std::size_t n = bytes.size();
+  const auto at = [&](std::size_t i) -> unsigned { return i < n ? static_cast<unsigned char>(bytes[i]) : 0u; };
+  const auto cont = [&](std::size_t i) { return (at(i) & 0xC0) == 0x80; };
+  for (std::size_t i = 0; i < n;) {
+    const unsigned b0 = at(i);
+    std::size_t len = 0;
+    if (b0 < 0x80) len = 1;
+    else if (b0 >= 0xC2 && b0 <= 0xDF) len = cont(i + 1) ? 2 : 0;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      const unsigned b1 = at(i + 1);
+      const bool bad = (b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F);
+      len = !bad && cont(i + 1) && cont(i + 2) ? 3 : 0;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      const unsigned b1 = at(i + 1);
+      const bool bad = (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F);
+      len = !bad && cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Every byte ASCII or a GBK pair: a lead byte 0x81..0xFE and a trail byte 0x40..0xFE but 0x7F.
+bool IsGbk(const std::string& bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) continue;
+    if (b == 0x80 || b == 0xFF || i + 1 >= n) return false;
+    const unsigned t = static_cast<unsigned char>(bytes[i + 1]);
+    if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string ShownText(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (!Hidden(c)) {
+      out += c;
+      continue;
+    }
+    static const char16_t kDigits[] = u"0123456789abcdef";
+    out += u"\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+  }
+  return out;
+}
+
+std::string ShownText(const std::string& utf8) { return ToUtf8(ShownText(FromUtf8(utf8))); }
+
+bool Utf16FileAsUtf8(const std::string& bytes, std::string& utf8) {
+  const bool little = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                      static_cast<unsigned char>(bytes[1]) == 0xFE;
+  const bool big = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+                   static_cast<unsigned char>(bytes[1]) == 0xFF;
+  if (!little && !big) return false;
+  // The mark itself is no character; an odd last byte is a unit cut short (U+FFFD).
+  std::u16string text;
+  text.reserve((bytes.size() - 2) / 2);
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned a = static_cast<unsigned char>(bytes[i]);
+    const unsigned b = static_cast<unsigned char>(bytes[i + 1]);
+    text += static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b));
+  }
+  if (bytes.size() % 2 != 0) text += u'\uFFFD';
+  utf8 = ToUtf8(text);
+  return true;
+}
+
+bool LooksLikeGbk(const std::string& bytes) { return !IsUtf8(bytes) && IsGbk(bytes); }
 
 }  // namespace velmo::config

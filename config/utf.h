@@ -14,4 +14,17 @@ std::string ToUtf8(const std::u16string& text);
 // UTF-8 to UTF-16; a byte that is not part of well-formed UTF-8 becomes U+FFFD.
 std::u16string FromUtf8(const std::string& text);
 
+// Text taken from a file, as the tool shows it: every control character (C0, DEL, C1), the
+// line and paragraph separators and the bidirectional controls written as \uXXXX, so that
+// a file cannot move the cursor, clear the console or reorder what is shown around it.
+std::u16string ShownText(const std::u16string& text);
+std::string ShownText(const std::string& utf8);
+
+// A file with a UTF-16 byte-order mark (Notepad's "Unicode", either byte order), as UTF-8;
+// false for any other file.
+bool Utf16FileAsUtf8(const std::string& bytes, std::string& utf8);
+// The bytes are not UTF-8 but read as GBK (the ANSI code page of a Chinese system): every
+// byte ASCII or a GBK pair.
+bool LooksLikeGbk(const std::string& bytes);
+
 }  // namespace velmo::config

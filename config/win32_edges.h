@@ -22,9 +22,10 @@ class Win32Files : public FileStore {
  public:
   bool Read(const std::u16string& path, std::string& bytes, std::u16string& why) override;
   bool Write(const std::u16string& path, const std::string& bytes, std::u16string& why) override;
+  bool CanWrite(const std::u16string& path, std::u16string& why) override;
 };
 
-// A VelmoPrinterStatusMonitor runs in this session: its marker exists.
-bool MonitorRunning();
+// Takes the tool's marker (kept until the process ends) and looks for the monitor's.
+PrinterHolder TakePrinter();
 
 }  // namespace velmo::config

@@ -20,6 +20,13 @@ inline constexpr char16_t kLoadProgressCaption[] = u"正在读取打印机参数
 // Its button: the load stops and the program ends.
 inline constexpr char16_t kLoadCancel[] = u"取消";
 
+// --- start-up -----------------------------------------------------------------------------
+
+// A VelmoPrinterConfig works on the printer when the monitor starts: this box (OK, warning
+// icon, no owner), and the monitor ends without a transaction.
+inline constexpr char16_t kToolHoldsPrinter[] = u"VelmoPrinterConfig正在使用打印机,请稍后再启动本程序!";
+inline constexpr char16_t kToolHoldsPrinterCaption[] = u"VelmoPrinterStatusMonitor";
+
 // --- the port and the readers (message boxes captioned with the program's name) -----------
 
 // Once per transaction whose port component cannot be loaded.

@@ -58,6 +58,12 @@ std::string Joined(const std::vector<std::u16string>& lines) {
   return all;
 }
 
+std::string Joined(const std::vector<Refusal>& refusals) {
+  std::string all;
+  for (const Refusal& refusal : refusals) all += U8(refusal.message) + "\n";
+  return all;
+}
+
 }  // namespace
 
 TEST(ConfigSettingsFile, FaultsNameTheirPlace) {
@@ -185,7 +191,7 @@ TEST(ConfigApply, ParametersThePrinterLacksOrCannotCheck) {
   // -1 needs no limits, but still a parameter the printer has.
   const ApplyPlan plan = PlanApply(Read(file("-1", "-1")), t.data, t.pages, false);
   ASSERT_EQ(plan.refusals.size(), 1u) << Joined(plan.refusals);
-  EXPECT_NE(U8(plan.refusals[0]).find("参数 5"), std::string::npos);
+  EXPECT_NE(U8(plan.refusals[0].message).find("参数 5"), std::string::npos);
 }
 
 TEST(ConfigApply, LabelsCompareByTheirBytesWhenTheFileHasThem) {

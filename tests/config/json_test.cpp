@@ -12,20 +12,31 @@ TEST(ConfigJson, FaultsAreFoundAtTheirLineAndColumn) {
     int line, column;
     const char* what;
   } cases[] = {
-      {"{\"a\": 1,\n \"b\": }", 2, 7, "not a JSON value"},
-      {"{\"a\": 1\n \"b\": 2}", 2, 2, "expected ',' or '}'"},
-      {"[1, 2", 1, 6, "expected ',' or ']'"},
-      {"{\"a\": \"x}", 1, 10, "no closing"},
-      {"{\"a\": 01}", 1, 8, "expected ',' or '}'"},  // no leading zeros
-      {"{\"a\": 1, \"a\": 2}", 1, 10, "appears twice"},
-      {"{\"标签\": \"打印模式\", \"x\": tru}", 1, 21, "not a JSON value"},  // columns count characters
-      {"{\"a\": \"\\q\"}", 1, 8, "unknown escape"},
-      {"{\"a\": \"\\ud800\"}", 1, 14, "high surrogate"},
-      {"{\"a\": \"\xB4\xF2\"}", 1, 8, "not UTF-8"},  // GBK bytes where UTF-8 belongs
-      {"{\"a\": \"line\nbreak\"}", 1, 12, "control character"},
-      {"{} {}", 1, 4, "after the end"},
-      {"", 1, 1, "ends where a value should be"},
-      {"\r\n\r\n  -", 3, 4, "needs digits"},
+      {"{\"a\": 1,\n \"b\": }", 2, 7, "这里应为一个 JSON 值"},
+      {"{\"a\": 1\n \"b\": 2}", 2, 2, "这里应为“,”或“}”"},
+      {"[1, 2", 1, 6, "这里应为“,”或“]”"},
+      {"{\"a\": \"x}", 1, 10, "缺少结尾的双引号"},
+      {"{\"a\": 01}", 1, 8, "这里应为“,”或“}”"},  // no leading zeros
+      {"{\"a\": 1, \"a\": 2}", 1, 10, "键“a”出现了两次"},
+      {"{\"标签\": \"打印模式\", \"x\": tru}", 1, 21, "这里应为一个 JSON 值"},  // columns count characters
+      {"{\"a\": \"\\q\"}", 1, 8, "未知的转义序列 \\q"},
+      {"{\"a\": \"\\ud800\"}", 1, 14, "代理对缺少后半"},
+      {"{\"a\": \"\xB4\xF2\"}", 1, 8, "不是 UTF-8"},  // GBK bytes where UTF-8 belongs
+      {"{\"a\": \"line\nbreak\"}", 1, 12, "控制字符"},
+      {"{} {}", 1, 4, "文档结束后还有多余的内容"},
+      {"", 1, 1, "文档在应为值的地方结束了"},
+      {"\r\n\r\n  -", 3, 4, "数字缺少数位"},
+      // A UTF-8 byte-order mark is no column; CR alone, LF alone and CRLF each end one line.
+      {"\xEF\xBB\xBF{\"a\": x}", 1, 7, "这里应为一个 JSON 值"},
+      {"{\"a\": 1,\r\"b\": 2,\n\"c\": 3,\r\n\"d\": ?}", 4, 6, "这里应为一个 JSON 值"},
+      {"\r\r\n\n x", 4, 2, "这里应为一个 JSON 值"},
+      // A key that a large object (kept in a set) has already.
+      {"{\"k0\": 0, \"k1\": 1, \"k2\": 2, \"k3\": 3, \"k4\": 4, \"k5\": 5, \"k6\": 6, \"k7\": 7, \"k8\": 8, "
+       "\"k9\": 9, \"k10\": 0, \"k11\": 1, \"k12\": 2, \"k13\": 3, \"k14\": 4, \"k15\": 5, \"k16\": 6, "
+       "\"k3\": 7}",
+       1, 162, "键“k3”出现了两次"},
+      // A key is shown with its control characters escaped.
+      {"{\"\\u001b[2J\": 1, \"\\u001b[2J\": 2}", 1, 18, "键“\\u001b[2J”出现了两次"},
   };
   for (const Case& c : cases) {
     JsonError error;
@@ -66,7 +77,7 @@ TEST(ConfigJson, NestingIsBounded) {
   JsonError error;
   EXPECT_TRUE(ReadJson(std::string(60, '[') + std::string(60, ']'), error));
   EXPECT_FALSE(ReadJson(std::string(100000, '['), error));
-  EXPECT_NE(error.what.find("nested deeper"), std::string::npos);
+  EXPECT_NE(error.what.find("嵌套超过 64 层"), std::string::npos);
 }
 
 TEST(ConfigJson, DocumentsAreLaidOutForReading) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "config/cli.h"
 #include "config/json.h"
@@ -41,21 +42,27 @@ class MemoryFiles : public FileStore {
     files[ToUtf8(path)] = bytes;
     return true;
   }
+  bool CanWrite(const std::u16string& path, std::u16string& why) override {
+    if (!readOnly.count(ToUtf8(path))) return true;
+    why = u"文件是只读的";
+    return false;
+  }
   std::map<std::string, std::string> files;
+  std::set<std::string> readOnly;
 };
 
 struct Tool {
   Recorder console;
   MemoryFiles files;
   std::unique_ptr<PortLoader> loader = MakeSystemPortLoader(SIM_PORT_PATH);
-  bool monitor = false;
+  PrinterHolder holder = PrinterHolder::kNobody;
 
   int Run(std::initializer_list<const char*> args) {
     std::vector<std::u16string> wide;
     for (const char* arg : args) wide.push_back(FromUtf8(arg));
     console.out.clear();
     console.err.clear();
-    ToolSystem system{*loader, console, files, [this] { return monitor; }, 936};
+    ToolSystem system{*loader, console, files, [this] { return holder; }, 936};
     return RunTool(wide, system);
   }
 };
@@ -117,7 +124,17 @@ TEST(ConfigCommandLine, CommandsOptionsAndMistakes) {
       {{u"--help"}, true, Verb::kHelp, ""},
       {{}, false, Verb::kHelp, ""},
       {{u"stat"}, false, Verb::kHelp, "未知的命令：stat"},
-      {{u"status", u"--json", u"--json"}, false, Verb::kHelp, "未知的选项：--json"},
+      {{u"status", u"--json", u"--json"}, false, Verb::kHelp, "重复的选项：--json"},
+      {{u"apply", u"a.json", u"--dry-run", u"--dry-run"}, false, Verb::kHelp, "重复的选项：--dry-run"},
+      {{u"restore-defaults", u"--yes", u"--yes"}, false, Verb::kHelp, "重复的选项：--yes"},
+      {{u"status", u"--yes"}, false, Verb::kHelp, "未知的选项：--yes"},
+      {{u"apply", u"a.json", u"--json"}, true, Verb::kApply, ""},
+      {{u"diff", u"a.json", u"b.json"}, true, Verb::kDiff, ""},
+      {{u"diff", u"a.json"}, false, Verb::kHelp, "缺少文件名"},
+      {{u"diff", u"a.json", u"b.json", u"c.json"}, false, Verb::kHelp, "多余的参数：c.json"},
+      {{u"diff", u"a.json", u"b.json", u"--json"}, false, Verb::kHelp, "未知的选项：--json"},
+      {{u"--version"}, true, Verb::kVersion, ""},
+      {{u"--version", u"x"}, false, Verb::kHelp, "多余的参数：x"},
       {{u"status", u"x"}, false, Verb::kHelp, "多余的参数：x"},
       {{u"dump"}, false, Verb::kHelp, "缺少文件名"},
       {{u"dump", u"a", u"b"}, false, Verb::kHelp, "多余的参数：b"},
@@ -141,6 +158,9 @@ TEST(ConfigCommandLine, CommandsOptionsAndMistakes) {
   EXPECT_NE(tool.console.err.find("用法"), std::string::npos);
   EXPECT_EQ(tool.Run({"help"}), kExitDone);
   EXPECT_NE(tool.console.out.find("restore-defaults --yes"), std::string::npos);
+  EXPECT_EQ(tool.Run({"--version"}), kExitDone);
+  EXPECT_EQ(tool.console.out, "VelmoPrinterConfig 1.1.0\r\n");
+  EXPECT_EQ(tool.console.err, "");
 }
 
 TEST(ConfigTool, StatusShowsThePagesTexts) {
@@ -155,7 +175,9 @@ TEST(ConfigTool, StatusShowsThePagesTexts) {
   EXPECT_EQ(tool.console.out,
             "{\r\n  \"firmware\": \"V1.02 2026-03-18\",\r\n  \"printMode\": \"高密度\",\r\n  \"paperPath\": \"链式进纸\",\r\n"
             "  \"online\": \"脱机\",\r\n  \"paperOut\": \"缺纸\",\r\n  \"multiPart\": \"多层\",\r\n"
-            "  \"temperature\": \"-5℃\",\r\n  \"voltage\": \"23V\",\r\n  \"statusWords\": [904, 0, 0, 23, -5]\r\n}\r\n");
+            "  \"temperature\": \"-5℃\",\r\n  \"voltage\": \"23V\",\r\n  \"statusWords\": [904, 0, 0, 23, -5],\r\n"
+            "  \"temperatureC\": -5,\r\n  \"voltageV\": 23,\r\n  \"isOnline\": false,\r\n  \"hasPaper\": false,\r\n"
+            "  \"isMultiPart\": true\r\n}\r\n");
   // What the page reads, in the monitor's order, and nothing more.
   std::vector<std::vector<uint8_t>> commands;
   for (const auto& e : sim.Exchanges()) commands.push_back(e.bytes);
@@ -187,6 +209,9 @@ TEST(ConfigTool, WarningsOfTheLoadGoToTheErrorOutputAndIntoTheDump) {
   Tool tool;
   ASSERT_EQ(tool.Run({"dump", "bad.json"}), kExitDone);
   EXPECT_NE(tool.console.err.find("eds data bad!\r\ncr:0x"), std::string::npos) << tool.console.err;
+  // Each of the monitor's texts is followed by a line that explains it.
+  EXPECT_NE(tool.console.err.find("\r\n（打印机的 EDS 数据没有通过校验"), std::string::npos) << tool.console.err;
+  EXPECT_NE(tool.console.err.find("EDS_LMT_SIZE:1537\r\n（打印机给出的参数范围表比允许的长"), std::string::npos);
   EXPECT_NE(tool.console.err.find("Error too big! EDS_LMT_SIZE:1537\r\n"), std::string::npos);
   const std::string& dump = tool.files.files.at("bad.json");
   EXPECT_NE(dump.find("\"warnings\": [\"eds data bad!\", \"cr:0x"), std::string::npos) << dump;
@@ -214,7 +239,7 @@ TEST(ConfigTool, ApplyTakesTheFileWritesOnceAndReadsBack) {
   SimFixture target;
   const std::vector<int32_t> before = target.ReadState().values;
   ASSERT_EQ(tool.Run({"apply", "changed.json", "--dry-run"}), kExitDone) << tool.console.err;
-  EXPECT_EQ(tool.console.out, "打印浓度: 2 → 0\r\n");
+  EXPECT_EQ(tool.console.out, "打印浓度: 浓 (2) → 淡 (0)\r\n");
   EXPECT_NE(tool.console.err.find("--include-calibration"), std::string::npos);
   EXPECT_EQ(Writes(target), 0);
 
@@ -259,18 +284,30 @@ TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
     for (const char* a : c.args) args.push_back(FromUtf8(a));
     tool.console.out.clear();
     tool.console.err.clear();
-    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return false; }, 936};
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
     EXPECT_EQ(RunTool(args, system), c.exit) << c.profile;
     EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << c.profile << " said: " << tool.console.err;
   }
 
-  // Beside a running monitor: nothing at all reaches the printer.
+  // Beside a running monitor or another copy of the tool: the holder named, and nothing at
+  // all reaches the printer.
   SimFixture sim;
-  tool.monitor = true;
-  EXPECT_EQ(tool.Run({"status"}), kExitMonitorRuns);
-  EXPECT_EQ(tool.console.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
-  EXPECT_EQ(sim.LogText(), "");
-  tool.monitor = false;
+  const std::pair<PrinterHolder, const char*> holders[] = {
+      {PrinterHolder::kMonitor, "请先关闭VelmoPrinterStatusMonitor\r\n"},
+      {PrinterHolder::kAnotherTool, "另一个VelmoPrinterConfig正在使用打印机，请等它结束后再运行。\r\n"}};
+  for (const auto& holder : holders) {
+    tool.holder = holder.first;
+    for (std::initializer_list<const char*> args : {std::initializer_list<const char*>{"status"},
+                                                    {"dump", "held.json"},
+                                                    {"apply", "changed.json"},
+                                                    {"restore-defaults", "--yes"}}) {
+      EXPECT_EQ(tool.Run(args), kExitPrinterHeld) << *args.begin();
+      EXPECT_EQ(tool.console.err, holder.second);
+    }
+    EXPECT_EQ(sim.LogText(), "");
+    EXPECT_FALSE(tool.files.files.count("held.json"));
+  }
+  tool.holder = PrinterHolder::kNobody;
   // A component without PrinterWriteUsb: the write does not go out, and nothing is sent.
   tool.loader = MakeSystemPortLoader(SIM_PORT_NO_WRITE_PATH);
   EXPECT_EQ(tool.Run({"apply", "changed.json"}), kExitNoPrinter);
@@ -280,7 +317,8 @@ TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
   // No component: the port's own message, once, on the error output.
   tool.loader = MakeSystemPortLoader("/nonexistent/libVelmoDotPrinterUSBPort.so");
   EXPECT_EQ(tool.Run({"status"}), kExitNoPrinter);
-  EXPECT_EQ(tool.console.err, "找不到VelmoDotPrinterUSBPort.dll文件!\r\n");
+  EXPECT_EQ(tool.console.err, "找不到VelmoDotPrinterUSBPort.dll文件!\r\n"
+                              "（没有找到端口组件：VelmoDotPrinterUSBPort.dll 应与本程序放在同一个文件夹中，且位数相同。）\r\n");
 }
 
 TEST(ConfigTool, ARefusedFileSendsNothingAtAll) {
@@ -288,7 +326,7 @@ TEST(ConfigTool, ARefusedFileSendsNothingAtAll) {
   tool.files.files["broken.json"] = "{\"groups\": [\n  {\"rows\": [}]}";
   SimFixture sim;
   EXPECT_EQ(tool.Run({"apply", "broken.json"}), kExitFileRefused);
-  EXPECT_EQ(tool.console.err, "broken.json：第 2 行第 13 列：不是正确的 JSON（not a JSON value）\r\n"
+  EXPECT_EQ(tool.console.err, "broken.json：第 2 行第 13 列：不是正确的 JSON（这里应为一个 JSON 值）\r\n"
                               "文件被拒绝，打印机没有被写入。\r\n");
   EXPECT_EQ(sim.LogText(), "");  // parsed before the printer is touched
   EXPECT_EQ(tool.Run({"apply", "missing.json"}), kExitFileRefused);
