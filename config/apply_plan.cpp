@@ -1,6 +1,7 @@
 #include "config/apply_plan.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "config/json.h"
@@ -125,6 +126,7 @@ class FileReader {
     // The rest describes the printer: kept to tell an edit of it, never written.
     if (const JsonValue* number = v.Find("base")) {
       if (!Int(*number, path + ".base", INT32_MIN, INT32_MAX, n)) return false;
+      row.base = static_cast<int32_t>(n);
     }
     if (!Limits(v, path, row.limits)) return false;
     if (const JsonValue* name = v.Find("valueName")) {
@@ -174,6 +176,17 @@ class FileReader {
       }
     }
 
+    // The value names, for showing values; an entry of another form names nothing.
+    if (const JsonValue* names = doc.Find("valueTexts"); names && names->IsObject()) {
+      for (const auto& entry : names->members) {
+        const JsonValue* text = entry.second.IsString() ? &entry.second : entry.second.Find("text");
+        char* end = nullptr;
+        const long n = std::strtol(entry.first.c_str(), &end, 10);
+        if (!text || !text->IsString() || entry.first.empty() || *end != '\0' || n < 0 || n > 255) continue;
+        file.valueTexts[static_cast<int>(n)] = text->text;
+      }
+    }
+
     const JsonValue* groups = doc.Find("groups");
     if (!groups) return Fail(doc, "", texts::kMissingKey + std::u16string(u"groups") + texts::kQuoteEnd);
     if (!groups->IsArray()) return Fail(*groups, "groups", texts::kExpectedArray);
@@ -218,6 +231,20 @@ class FileReader {
     return true;
   }
 };
+
+}  // namespace
+
+std::optional<std::u16string> FileValueName(const SettingsFile& file, const FileRow& row, int32_t v) {
+  if (!row.base || *row.base == PLAIN_NUMBERS) return std::nullopt;
+  if (v == -1) return std::u16string(texts::kDefaultValueName);
+  // The text number is the low byte of base + v, as the page reads it.
+  const auto n = static_cast<int>(static_cast<uint8_t>(static_cast<uint32_t>(*row.base) + static_cast<uint32_t>(v)));
+  const auto text = file.valueTexts.find(n);
+  if (text == file.valueTexts.end()) return std::nullopt;
+  return FromUtf8(text->second);
+}
+
+namespace {
 
 const char16_t* PageName(std::size_t g) { return ParamPageEntry(static_cast<int>(g)).name; }
 

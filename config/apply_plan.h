@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct FileRow {
   std::u16string valuePlace;              // the same for the row's value
   FilePlace valueAt;
   std::optional<std::string> valueName;   // what the page's box showed, UTF-8
+  std::optional<int32_t> base;            // the value-text base of the row
   FileLimits limits;
 };
 
@@ -63,7 +65,12 @@ struct FileGroup {
 struct SettingsFile {
   std::array<FileGroup, kGroupCount> groups;
   std::vector<FileParam> parameters;  // by parameter index, at most 256
+  std::map<int, std::string> valueTexts;  // the readings of "valueTexts", by number, UTF-8
 };
+
+// The name of value v in row `row` as the file's printer names it: its value text, or
+// "默认值" for -1; none for a plain-number row or a value the file names nowhere.
+std::optional<std::u16string> FileValueName(const SettingsFile& file, const FileRow& row, int32_t v);
 
 // Reads a settings file (a dump of another printer, or any file of the same form). False
 // with a message that names the place of the fault: line and column, and the path of the

@@ -435,7 +435,7 @@ class Diff {
           Line(g, row, texts::kOnlyIn + ShownText(command_.file) + texts::kOnlyInEnd);
           differ = true;
         } else if (row.value != other->value) {
-          Line(g, row, Shown(row) + texts::kArrow + Shown(*other));
+          Line(g, row, Shown(a, row) + texts::kArrow + Shown(b, *other));
           differ = true;
         }
       }
@@ -475,10 +475,11 @@ class Diff {
   }
 
   // "浓 (2)", the number alone, or "（无值）".
-  static std::u16string Shown(const FileRow& row) {
+  static std::u16string Shown(const SettingsFile& file, const FileRow& row) {
     if (!row.value) return texts::kNoValue;
-    if (!row.valueName) return Decimal(*row.value);
-    return ShownText(FromUtf8(*row.valueName)) + u" (" + Decimal(*row.value) + u")";
+    const std::optional<std::u16string> name = FileValueName(file, row, *row.value);
+    if (!name) return Decimal(*row.value);
+    return ShownText(*name) + u" (" + Decimal(*row.value) + u")";
   }
 
   // "系统参数“打印浓度”（参数 5）：…"

@@ -228,3 +228,99 @@ TEST(ConfigApply, ReadBackDifferencesByLabel) {
   const std::string lines = Joined(ReadBackDifferences({1, 2, 3, 4, 5}, {1, 0, 3, 4}, t.pages));
   EXPECT_EQ(lines, "进纸方式：写入 2，读回 0\n参数 4：写入 5，读回时没有这个参数\n");
 }
+
+TEST(ConfigApply, OnlyChangesAreJudged) {
+  Target t;
+  // The printer itself holds a value outside its limits (parameter 2 holds 5 of 0..2): the
+  // same value in the file is no change and is never refused; another one outside is.
+  t.data.pnt_params[2] = 5;
+  struct Case {
+    const char* v2;
+    bool refused;
+    std::size_t changes;
+  } cases[] = {{"5", false, 0}, {"-1", false, 1}, {"1", false, 1}, {"6", true, 0}, {"3", true, 0}};
+  for (const Case& c : cases) {
+    const ApplyPlan plan = PlanApply(Read(File("1", "-1", c.v2, "")), t.data, t.pages, false);
+    EXPECT_EQ(!plan.refusals.empty(), c.refused) << c.v2 << ": " << Joined(plan.refusals);
+    EXPECT_EQ(plan.changes.size(), c.changes) << c.v2;
+    if (!c.refused) EXPECT_EQ(plan.values.size(), t.data.pnt_params.size());
+  }
+}
+
+TEST(ConfigApply, EditsNotTakenAreListedWithTheirReason) {
+  Target t;
+  struct Case {
+    std::string json;
+    std::vector<std::string> ignored;  // "path: reason", in order
+    bool calibrationNote;
+  } cases[] = {
+      // Nothing differs from the printer: nothing ignored, and no calibration note.
+      {File("1", "-1", "2", "0"), {}, false},
+      // A calibration value that differs, without the flag.
+      {File("1", "-1", "2", "3"), {"groups[2].rows[0].value: 纵向校正参数是每台打印机自己的校准值"}, true},
+      // A parameter on no page (4), and limits that differ from the printer's (row and parameter).
+      {R"({"parameters": [{"value": 1}, {"value": -1}, {"value": 2}, {"value": 0}, {"value": 8, "max": 9}],
+          "groups": [{"rows": [{"param": 0, "label": "打印模式", "min": 0, "max": 3, "default": 1},
+                               {"param": 1, "label": "进纸方式"}]},
+                     {"rows": [{"param": 2, "label": "仿真"}]}, {"rows": [{"param": 3, "label": "纵向校正"}]}]})",
+       {"groups[0].rows[0].max: 范围描述的是打印机本身", "parameters[4].value: 这个参数不在任何一页上",
+        "parameters[4].max: 范围描述的是打印机本身"},
+       false},
+      // Equal limits and an equal parameter on no page are no edits.
+      {R"({"parameters": [{}, {}, {}, {}, {"value": 7}],
+          "groups": [{"rows": [{"param": 0, "label": "打印模式", "min": 0, "max": 2, "default": 1},
+                               {"param": 1, "label": "进纸方式"}]},
+                     {"rows": [{"param": 2, "label": "仿真"}]}]})",
+       {}, false},
+  };
+  for (const Case& c : cases) {
+    const ApplyPlan plan = PlanApply(Read(c.json), t.data, t.pages, false);
+    ASSERT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);
+    ASSERT_EQ(plan.ignored.size(), c.ignored.size()) << c.json;
+    for (std::size_t i = 0; i < c.ignored.size(); ++i) {
+      const std::string shown = plan.ignored[i].path + ": " + U8(plan.ignored[i].reason);
+      EXPECT_EQ(shown.rfind(c.ignored[i], 0), 0u) << shown;
+    }
+    EXPECT_EQ(plan.calibrationLeftOut, c.calibrationNote) << c.json;
+    EXPECT_TRUE(plan.changes.empty());
+  }
+}
+
+TEST(ConfigSettingsFile, EncodingsAndPlacesOfFaults) {
+  const std::string utf8 = R"({"groups": [{"rows": [{"param": 0, "label": "打印模式", "value": 2}]}]})";
+  // UTF-16 with a byte-order mark, in both byte orders: read as the same file.
+  const std::u16string wide = FromUtf8(utf8);
+  for (const bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t c : wide) {
+      const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+      bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    const SettingsFile file = Read(bytes);
+    ASSERT_EQ(file.groups[0].rows.size(), 1u);
+    EXPECT_EQ(file.groups[0].rows[0].value, 2);
+    EXPECT_EQ(file.groups[0].rows[0].labelText, "打印模式");
+  }
+  // GBK (what Notepad saves as "ANSI" on a Chinese system): refused, saying to save as UTF-8.
+  SettingsFile file;
+  std::u16string error;
+  FilePlace where;
+  EXPECT_FALSE(ReadSettingsFile("{\"groups\": [{\"rows\": [{\"param\": 0, \"label\": \"\xB4\xF2\xD3\xA1\"}]}]}", file,
+                                error, &where));
+  EXPECT_NE(U8(error).find("UTF-8"), std::string::npos) << U8(error);
+  EXPECT_NE(U8(error).find("另存为"), std::string::npos) << U8(error);
+  // A UTF-8 byte-order mark and a fault on line 1: the column counts from the first character.
+  EXPECT_FALSE(ReadSettingsFile("\xEF\xBB\xBF{\"groups\": [{\"rows\": [}]}", file, error, &where));
+  EXPECT_EQ(where.line, 1);
+  EXPECT_EQ(where.column, 23);
+  EXPECT_NE(U8(error).find("第 1 行第 23 列"), std::string::npos) << U8(error);
+  // A fault of the form: its path and place.
+  EXPECT_FALSE(ReadSettingsFile("{\"groups\": [{\"rows\": [{\"param\": 0, \"label\": \"x\",\r\"value\": \"1\"}]}]}", file,
+                                error, &where));
+  EXPECT_EQ(where.path, "groups[0].rows[0].value");
+  EXPECT_EQ(where.line, 2);
+  EXPECT_EQ(where.column, 10);
+  // A key with control characters is shown escaped.
+  EXPECT_FALSE(ReadSettingsFile("{\"groups\": [], \"\\u001b[2J\": 1}", file, error));
+  EXPECT_NE(U8(error).find("未知的键“\\u001b[2J”"), std::string::npos) << U8(error);
+}

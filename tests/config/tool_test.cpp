@@ -332,3 +332,117 @@ TEST(ConfigTool, ARefusedFileSendsNothingAtAll) {
   EXPECT_EQ(tool.Run({"apply", "missing.json"}), kExitFileRefused);
   EXPECT_EQ(tool.console.err, "无法读取文件 missing.json：文件不存在\r\n");
 }
+
+TEST(ConfigTool, ApplyAsJson) {
+  Tool tool;
+  // 打印浓度 2 → -1, a calibration left out, and a file that is refused.
+  tool.files.files["changed.json"] = WithValue(WithValue(DefaultDump(), 5, -1), 21, 3);
+  tool.files.files["wide.json"] = WithValue(DefaultDump(), 6, 99);
+  SimFixture target;
+  ASSERT_EQ(tool.Run({"apply", "changed.json", "--dry-run", "--json"}), kExitDone) << tool.console.err;
+  JsonError error;
+  std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+  ASSERT_TRUE(report) << tool.console.out;
+  std::vector<std::string> keys;
+  for (const auto& member : report->members) keys.push_back(member.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"exitCode", "changes", "ignored", "refusals"}));
+  EXPECT_EQ(report->Find("exitCode")->AsInt(), 0);
+  ASSERT_EQ(report->Find("changes")->items.size(), 1u);
+  const JsonValue& change = report->Find("changes")->items[0];
+  std::string fields;
+  for (const auto& field : change.members) fields += field.first + "=" + (field.second.text) + " ";
+  EXPECT_EQ(fields, "group=0 row=5 param=5 label=打印浓度 old=2 new=-1 oldName=浓 newName=默认值 ");
+  ASSERT_EQ(report->Find("ignored")->items.size(), 1u);
+  EXPECT_EQ(report->Find("ignored")->items[0].Find("path")->text, "groups[2].rows[0].value");
+  EXPECT_TRUE(report->Find("refusals")->items.empty());
+  EXPECT_NE(tool.console.err.find("忽略 groups[2].rows[0].value："), std::string::npos) << tool.console.err;
+  EXPECT_EQ(Writes(target), 0);
+
+  // A refusal: its place, with the message; messages still on the error output.
+  ASSERT_EQ(tool.Run({"apply", "wide.json", "--json"}), kExitFileRefused);
+  report = ReadJson(tool.console.out, error);
+  ASSERT_TRUE(report) << tool.console.out;
+  EXPECT_EQ(report->Find("exitCode")->AsInt(), 3);
+  ASSERT_EQ(report->Find("refusals")->items.size(), 1u);
+  const JsonValue& refusal = report->Find("refusals")->items[0];
+  EXPECT_EQ(refusal.Find("path")->text, "groups[0].rows[6].value");
+  EXPECT_GT(refusal.Find("line")->AsInt().value_or(0), 1);
+  EXPECT_GT(refusal.Find("column")->AsInt().value_or(0), 1);
+  EXPECT_NE(refusal.Find("message")->text.find("值 99 超出打印机的范围 0..20"), std::string::npos);
+  EXPECT_NE(tool.console.err.find("文件被拒绝"), std::string::npos);
+  EXPECT_EQ(Writes(target), 0);
+
+  // A file that is not JSON: the place of the fault, no path.
+  tool.files.files["broken.json"] = "{\n  \"groups\": [}";
+  ASSERT_EQ(tool.Run({"apply", "broken.json", "--json"}), kExitFileRefused);
+  report = ReadJson(tool.console.out, error);
+  ASSERT_TRUE(report) << tool.console.out;
+  const JsonValue& syntax = report->Find("refusals")->items.at(0);
+  EXPECT_EQ(syntax.Find("line")->AsInt(), 2);
+  EXPECT_EQ(syntax.Find("column")->AsInt(), 14);
+}
+
+TEST(ConfigTool, DiffComparesTwoDumpsWithNoPrinter) {
+  Tool tool;
+  tool.files.files["a.json"] = DefaultDump();
+  tool.files.files["b.json"] = WithValue(WithValue(DefaultDump(), 5, 0), 6, 7);
+  tool.files.files["bad.json"] = "{";
+  struct Case {
+    std::vector<const char*> args;
+    int exit;
+    const char* out;
+  } cases[] = {
+      {{"diff", "a.json", "a.json"}, kExitDone, ""},
+      {{"diff", "a.json", "b.json"}, kExitSettingsDiffer,
+       "系统参数“打印浓度”（参数 5）：浓 (2) → 淡 (0)\r\n系统参数“左边距(列)”（参数 6）：3 → 7\r\n"},
+      {{"diff", "a.json", "bad.json"}, kExitFileRefused, ""},
+      {{"diff", "a.json", "missing.json"}, kExitFileRefused, ""},
+  };
+  for (const Case& c : cases) {
+    SimFixture sim;
+    std::vector<std::u16string> args;
+    for (const char* a : c.args) args.push_back(FromUtf8(a));
+    tool.console.out.clear();
+    tool.console.err.clear();
+    // No marker is taken: diff runs beside anything.
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kMonitor; }, 936};
+    EXPECT_EQ(RunTool(args, system), c.exit) << c.args[2] << ": " << tool.console.err;
+    EXPECT_EQ(tool.console.out, c.out);
+    EXPECT_EQ(sim.LogText(), "");
+  }
+  // A row present in one file only.
+  std::string fewer = DefaultDump();
+  const std::size_t row = fewer.find("{\"param\": 6, ");
+  fewer.erase(row, fewer.find('\n', row) + 1 - row);
+  tool.files.files["fewer.json"] = fewer;
+  EXPECT_EQ(tool.Run({"diff", "a.json", "fewer.json"}), kExitSettingsDiffer) << tool.console.err;
+  EXPECT_EQ(tool.console.out, "系统参数“左边距(列)”（参数 6）：只在 a.json 中\r\n");
+}
+
+TEST(ConfigTool, DumpChecksItsTargetBeforeThePrinter) {
+  Tool tool;
+  tool.files.readOnly.insert("locked.json");
+  SimFixture sim;
+  EXPECT_EQ(tool.Run({"dump", "locked.json"}), kExitFileRefused);
+  EXPECT_EQ(tool.console.err, "无法写入文件 locked.json：文件是只读的\r\n");
+  EXPECT_EQ(sim.LogText(), "");
+  EXPECT_FALSE(tool.files.files.count("locked.json"));
+}
+
+TEST(ConfigTool, FilesInOtherEncodings) {
+  Tool tool;
+  const std::string dump = WithValue(DefaultDump(), 6, 7);
+  // Notepad's "Unicode": UTF-16 little-endian with its mark. Taken as the UTF-8 file is.
+  std::string wide = "\xFF\xFE";
+  for (const char16_t c : FromUtf8(dump)) wide += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  tool.files.files["wide.json"] = wide;
+  SimFixture sim;
+  ASSERT_EQ(tool.Run({"apply", "wide.json", "--dry-run"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.console.out, "左边距(列): 3 → 7\r\n");
+  // GBK: refused before the printer is touched, saying how to save it.
+  tool.files.files["gbk.json"] = "{\"groups\": [{\"rows\": [{\"param\": 5, \"label\": \"\xB4\xF2\xD3\xA1\"}]}]}";
+  const std::size_t before = sim.Log().size();
+  EXPECT_EQ(tool.Run({"apply", "gbk.json"}), kExitFileRefused);
+  EXPECT_NE(tool.console.err.find("gbk.json：文件不是 UTF-8 编码"), std::string::npos) << tool.console.err;
+  EXPECT_EQ(sim.Log().size(), before);
+}
