@@ -112,7 +112,8 @@ class FileReader {
     return true;
   }
 
-  bool Row(const JsonValue& v, const std::string& path, FileRow& row, const JsonValue*& valueAt) {
+  // A row the page shows needs its label; the others are kept only to describe the lists.
+  bool Row(const JsonValue& v, const std::string& path, bool shown, FileRow& row, const JsonValue*& valueAt) {
     if (!Keys(v, path, {"param", "label", "base", "min", "max", "default", "value", "valueName"})) return false;
     row.place = Place(v, path);
     const JsonValue* param = v.Find("param");
@@ -121,8 +122,8 @@ class FileReader {
     if (!Int(*param, path + ".param", 0, 255, n)) return false;
     row.param = static_cast<uint8_t>(n);
     const JsonValue* label = v.Find("label");
-    if (!label) return Fail(v, path, texts::kMissingKey + std::u16string(u"label") + texts::kQuoteEnd);
-    if (!Label(*label, path + ".label", row)) return false;
+    if (!label && shown) return Fail(v, path, texts::kMissingKey + std::u16string(u"label") + texts::kQuoteEnd);
+    if (label && !Label(*label, path + ".label", row)) return false;
     // The rest describes the printer: kept to tell an edit of it, never written.
     if (const JsonValue* number = v.Find("base")) {
       if (!Int(*number, path + ".base", INT32_MIN, INT32_MAX, n)) return false;
@@ -193,7 +194,7 @@ class FileReader {
     for (std::size_t g = 0; g < groups->items.size(); ++g) {
       const std::string path = "groups[" + std::to_string(g) + "]";
       const JsonValue& group = groups->items[g];
-      if (!Keys(group, path, {"count", "rows"})) return false;
+      if (!Keys(group, path, {"count", "shown", "rows"})) return false;
       const JsonValue* rows = group.Find("rows");
       if (rows && !rows->IsArray()) return Fail(*rows, path + ".rows", texts::kExpectedArray);
       const std::size_t listed = rows ? rows->items.size() : 0;
@@ -203,13 +204,18 @@ class FileReader {
         if (!Int(*c, path + ".count", -128, 255, count)) return false;
       }
       const std::size_t shown = ShownRowCount(static_cast<int32_t>(count), listed);
+      // What the dump says the monitor showed is for the reader: the count decides.
+      if (const JsonValue* marked = group.Find("shown")) {
+        int64_t n = 0;
+        if (!Int(*marked, path + ".shown", 0, MAX_PARAM_ROWS, n)) return false;
+      }
       FileGroup read;
       read.present = true;
       for (std::size_t r = 0; r < listed; ++r) {
         const std::string rowPath = path + ".rows[" + std::to_string(r) + "]";
         FileRow row;
         const JsonValue* valueAt = nullptr;
-        if (!Row(rows->items[r], rowPath, row, valueAt)) return false;
+        if (!Row(rows->items[r], rowPath, r < shown, row, valueAt)) return false;
         const auto given = paramValues.find(row.param);
         if (given != paramValues.end()) {
           if (row.value && *row.value != given->second.first) {

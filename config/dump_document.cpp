@@ -33,9 +33,12 @@ JsonValue Group(const DumpSource& source, uint8_t g) {
   const std::map<uint8_t, TextReply>& labels = source.texts.labels[g];
   JsonValue group = JsonValue::Object();
   group.Add("count", JsonValue::Int(table.count));
-  JsonValue& rows = group.Add("rows", JsonValue::Array());
-  // A row is an entry of both lists: a page can show no other.
+  // A row is an entry of both lists: a page can show no other. The monitor shows the first
+  // `shown` of them (the count as it reads it, at most 30); the others are kept, without
+  // labels, so that the simulated printer sends the same lists.
   const std::size_t n = std::min(table.paramIndex.size(), table.textBase.size());
+  group.Add("shown", JsonValue::Int(static_cast<int64_t>(ShownRowCount(table.count, n))));
+  JsonValue& rows = group.Add("rows", JsonValue::Array());
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t param = table.paramIndex[i];
     JsonValue& row = rows.Push(JsonValue::Object());

@@ -193,7 +193,8 @@ class Parser {
     for (std::size_t g = 0; g < list.size(); ++g) {
       const std::string where = "groups[" + std::to_string(g) + "]";
       const json& group = list[g];
-      if (!Keys(group, where, {"count", "rows"})) return false;
+      // "shown" (what a dump says the monitor showed) follows from the count: not read.
+      if (!Keys(group, where, {"count", "shown", "rows"})) return false;
       GroupDef def;
       if (group.contains("rows")) {
         const json& rows = group["rows"];

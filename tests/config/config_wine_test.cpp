@@ -68,33 +68,80 @@ class Scratch {
   std::wstring folder_;
 };
 
-// Runs the tool with its output and error output redirected into files, in the test's
-// environment (the simulator's folder and profile), and waits for it.
-Result RunTool(const std::vector<std::wstring>& args, const std::wstring& exe = drv::ExeFolder() + L"\\" + kTool) {
-  Scratch io;
-  Result result;
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE out = ::CreateFileW((io / L"out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  HANDLE err = ::CreateFileW((io / L"err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  std::wstring commandLine = L"\"" + exe + L"\"";
-  for (const std::wstring& arg : args) commandLine += L" \"" + arg + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION info{};
-  if (::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                       &startup, &info)) {
-    if (::WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(info.hProcess, &result.exit);
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
+// A run of the tool with its output and error output redirected into files, in the test's
+// environment (the simulator's folder and profile).
+class ToolRun {
+ public:
+  explicit ToolRun(const std::vector<std::wstring>& args, const std::wstring& exe = drv::ExeFolder() + L"\\" + kTool) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    out_ = ::CreateFileW((io_ / L"out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    err_ = ::CreateFileW((io_ / L"err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    for (const std::wstring& arg : args) commandLine += L" \"" + arg + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out_;
+    startup.hStdError = err_;
+    PROCESS_INFORMATION info{};
+    if (::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                         &startup, &info)) {
+      ::CloseHandle(info.hThread);
+      process_ = info.hProcess;
+    }
   }
-  ::CloseHandle(out);
-  ::CloseHandle(err);
-  result.out = Slurp(io / L"out");
-  result.err = Slurp(io / L"err");
-  return result;
+  ~ToolRun() { Wait(); }
+  ToolRun(const ToolRun&) = delete;
+  ToolRun& operator=(const ToolRun&) = delete;
+
+  // Waits for the end; what it wrote and its exit code.
+  Result Wait() {
+    if (process_) {
+      if (::WaitForSingleObject(process_, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process_, &result_.exit);
+      ::CloseHandle(process_);
+      process_ = nullptr;
+      ::CloseHandle(out_);
+      ::CloseHandle(err_);
+      result_.out = Slurp(io_ / L"out");
+      result_.err = Slurp(io_ / L"err");
+    }
+    return result_;
+  }
+
+ private:
+  Scratch io_;
+  HANDLE process_ = nullptr;
+  HANDLE out_ = nullptr;
+  HANDLE err_ = nullptr;
+  Result result_;
+};
+
+// Runs the tool and waits for it.
+Result RunTool(const std::vector<std::wstring>& args, const std::wstring& exe = drv::ExeFolder() + L"\\" + kTool) {
+  return ToolRun(args, exe).Wait();
+}
+
+// The shown icon control of a message box, or null (a box without an icon has none).
+HWND BoxIcon(HWND box) {
+  HWND found = nullptr;
+  ::EnumChildWindows(
+      box,
+      [](HWND child, LPARAM param) -> BOOL {
+        const LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
+        if (drv::ClassName(child) != L"Static" || (style & SS_TYPEMASK) != SS_ICON || !::IsWindowVisible(child)) {
+          return TRUE;
+        }
+        *reinterpret_cast<HWND*>(param) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool MarkerHeld(const wchar_t* name) {
+  HANDLE marker = ::OpenMutexW(SYNCHRONIZE, FALSE, name);
+  if (marker) ::CloseHandle(marker);
+  return marker != nullptr;
 }
 
 std::string Describe(const Result& r) { return "exit " + std::to_string(r.exit) + "\nout:\n" + r.out + "\nerr:\n" + r.err; }
@@ -136,7 +183,7 @@ std::string WithValues(const std::string& dump, const std::vector<std::pair<int,
       if (member.first == "parameters") member.second.items[change.first].members.back().second = JsonValue::Int(change.second);
       if (member.first != "groups") continue;
       for (JsonValue& group : member.second.items) {
-        for (JsonValue& row : group.members[1].second.items) {
+        for (JsonValue& row : group.members.back().second.items) {  // "rows", the last member
           if (row.Find("param")->AsInt() != change.first) continue;
           for (auto& field : row.members) {
             if (field.first == "value") field.second = JsonValue::Int(change.second);
@@ -200,7 +247,13 @@ TEST(ConfigUnderWine, StatusPlainAndAsJson) {
   std::vector<std::string> keys;
   for (const auto& member : status->members) keys.push_back(member.first);
   EXPECT_EQ(keys, (std::vector<std::string>{"firmware", "printMode", "paperPath", "online", "paperOut", "multiPart",
-                                             "temperature", "voltage", "statusWords"}));
+                                             "temperature", "voltage", "statusWords", "temperatureC", "voltageV",
+                                             "isOnline", "hasPaper", "isMultiPart"}));
+  EXPECT_EQ(status->Find("temperatureC")->AsInt(), 35);
+  EXPECT_EQ(status->Find("voltageV")->AsInt(), 24);
+  EXPECT_TRUE(status->Find("isOnline")->boolean);
+  EXPECT_TRUE(status->Find("hasPaper")->boolean);
+  EXPECT_FALSE(status->Find("isMultiPart")->boolean);
   EXPECT_EQ(status->Find("temperature")->text, "35℃");
   EXPECT_EQ(status->Find("paperOut")->text, "有纸");
   EXPECT_EQ(status->Find("statusWords")->items.size(), 8u);
@@ -319,7 +372,8 @@ TEST(ConfigUnderWine, ThePrinterFailsBeforeDuringOrAfterTheWrite) {
   ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kTool, alone.folder()));
   const Result missing = RunTool({L"status"}, alone / kTool);
   EXPECT_EQ(missing.exit, 2u) << Describe(missing);
-  EXPECT_EQ(missing.err, "找不到VelmoDotPrinterUSBPort.dll文件!\r\n");
+  EXPECT_EQ(missing.err, "找不到VelmoDotPrinterUSBPort.dll文件!\r\n"
+                         "（没有找到端口组件：VelmoDotPrinterUSBPort.dll 应与本程序放在同一个文件夹中，且位数相同。）\r\n");
   EXPECT_EQ(sim.LogText(), "");
 }
 
@@ -394,4 +448,131 @@ TEST(ConfigUnderWine, OnAConsoleTheTextIsWrittenAsUtf16) {
   ::FreeConsole();
   EXPECT_NE(shown.find(L"打印机固件版本:V1.02 2026-03-18\n打印模式：高密度\n"), std::wstring::npos) << Narrow(shown);
   EXPECT_NE(shown.find(L"打印头温度：35℃\n"), std::wstring::npos) << Narrow(shown);
+}
+
+// Two programs on one printer, with a printer slow enough that the first still works when
+// the second starts: the second stays away, makes no transaction, and the first's dump is
+// whole (the very dump it makes alone).
+TEST(ConfigUnderWine, OneProgramOnThePrinterAtATime) {
+  const char* const kSlow = R"({"extends": "default", "faults": {"latencyMs": 15}})";
+  Scratch files;
+  std::string alone;
+  std::vector<std::string> aloneLog;
+  {
+    SimFixture sim(kSlow);
+    const Result r = RunTool({L"dump", files / L"alone.json"});
+    ASSERT_EQ(r.exit, 0u) << Describe(r);
+    alone = Slurp(files / L"alone.json");
+    aloneLog = Lines(sim.Log());
+  }
+  enum class Second { kTool, kMonitor };
+  const Second seconds[] = {Second::kTool, Second::kMonitor};
+  for (const Second second : seconds) {
+    SCOPED_TRACE(second == Second::kTool ? "a second tool" : "a monitor after the tool");
+    SimFixture sim(kSlow);
+    ToolRun first({L"dump", files / L"first.json"});
+    ASSERT_TRUE(drv::WaitUntil([] { return MarkerHeld(velmo::monitor::kToolMarker); })) << "the tool took no marker";
+    if (second == Second::kTool) {
+      const Result r = RunTool({L"status"});
+      EXPECT_EQ(r.exit, 6u) << Describe(r);
+      EXPECT_EQ(r.err, "另一个VelmoPrinterConfig正在使用打印机，请等它结束后再运行。\r\n");
+    } else {
+      drv::Program monitor;
+      ASSERT_TRUE(monitor.Start(drv::ExeFolder() + L"\\" + kMonitor));
+      const auto box = drv::WaitMessageBox(monitor.pid(), {});
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->text, velmo::monitor::kToolHoldsPrinterText);
+      EXPECT_EQ(box->caption, velmo::monitor::kToolHoldsPrinterCaption);
+      // OK alone, and the warning icon.
+      EXPECT_TRUE(drv::IsShown(drv::FindControl(box->hwnd, IDOK)));
+      for (const int other : {IDCANCEL, IDYES, IDNO}) {
+        const HWND button = drv::FindControl(box->hwnd, other);
+        EXPECT_TRUE(!button || !drv::IsShown(button)) << other;
+      }
+      // (Which system icon it is cannot be read from another process: its handle is the
+      // monitor's own, and its picture is not read back from the display here.)
+      EXPECT_NE(BoxIcon(box->hwnd), nullptr) << "no icon";
+      EXPECT_EQ(drv::FindTopWindow(monitor.pid(), kMainCaption), nullptr);
+      drv::AnswerMessageBox(box->hwnd, IDOK);
+      DWORD code = 1;
+      EXPECT_TRUE(monitor.WaitExit(drv::kWaitMs, &code));
+      EXPECT_EQ(code, 0u);
+    }
+    const Result r = first.Wait();
+    ASSERT_EQ(r.exit, 0u) << Describe(r);
+    EXPECT_EQ(Slurp(files / L"first.json"), alone);
+    EXPECT_EQ(Lines(sim.Log()), aloneLog) << "a transaction of the second program";
+  }
+
+  // The monitor first: the tool refuses, naming it, and the monitor's load stays its own.
+  SimFixture sim;
+  drv::Program monitor;
+  ASSERT_TRUE(monitor.Start(drv::ExeFolder() + L"\\" + kMonitor));
+  const HWND main = drv::WaitTopWindow(monitor.pid(), kMainCaption);
+  ASSERT_NE(main, nullptr);
+  const std::size_t loaded = sim.Log().size();
+  for (const std::vector<std::wstring>& args : {std::vector<std::wstring>{L"dump", files / L"beside.json"},
+                                                {L"restore-defaults", L"--yes"}}) {
+    const Result r = RunTool(args);
+    EXPECT_EQ(r.exit, 6u) << Describe(r);
+    EXPECT_EQ(r.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
+  }
+  EXPECT_EQ(sim.Log().size(), loaded);
+  EXPECT_EQ(Slurp(files / L"beside.json"), "");
+  drv::PostClose(main);
+  EXPECT_TRUE(monitor.WaitExit());
+  // No marker is left behind: the next command runs.
+  EXPECT_FALSE(MarkerHeld(velmo::monitor::kToolMarker));
+  EXPECT_EQ(RunTool({L"status"}).exit, 0u);
+}
+
+TEST(ConfigUnderWine, ADumpsTargetIsCheckedBeforeThePrinter) {
+  Scratch files;
+  Store(files / L"locked.json", "kept");
+  ASSERT_TRUE(::SetFileAttributesW((files / L"locked.json").c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    std::wstring target;
+    const char* why;
+  } cases[] = {
+      {files / L"no-such-folder\\printer.json", "：文件夹不存在\r\n"},
+      {files / L"locked.json", "：文件是只读的\r\n"},
+      {files.folder(), "：这是一个文件夹\r\n"},
+  };
+  for (const Case& c : cases) {
+    SimFixture sim;
+    const Result r = RunTool({L"dump", c.target});
+    EXPECT_EQ(r.exit, 3u) << Describe(r);
+    EXPECT_EQ(r.err, "无法写入文件 " + Narrow(c.target) + c.why);
+    EXPECT_EQ(sim.LogText(), "");  // before any transaction
+  }
+  EXPECT_EQ(Slurp(files / L"locked.json"), "kept");
+  ::SetFileAttributesW((files / L"locked.json").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {
+  const Result version = RunTool({L"--version"});
+  EXPECT_EQ(version.exit, 0u);
+  EXPECT_EQ(version.out, "VelmoPrinterConfig 1.1.0\r\n");
+  Scratch files;
+  {
+    SimFixture source;
+    ASSERT_EQ(RunTool({L"dump", files / L"a.json"}).exit, 0u);
+  }
+  Store(files / L"b.json", WithValues(Slurp(files / L"a.json"), {{6, 5}}));
+  SimFixture sim;
+  const Result same = RunTool({L"diff", files / L"a.json", files / L"a.json"});
+  EXPECT_EQ(same.exit, 0u) << Describe(same);
+  const Result differ = RunTool({L"diff", files / L"a.json", files / L"b.json"});
+  EXPECT_EQ(differ.exit, 7u) << Describe(differ);
+  EXPECT_EQ(differ.out, "系统参数“左边距(列)”（参数 6）：3 → 5\r\n");
+  EXPECT_EQ(sim.LogText(), "");  // no printer
+  const Result json = RunTool({L"apply", files / L"b.json", L"--json"});
+  ASSERT_EQ(json.exit, 0u) << Describe(json);
+  JsonError error;
+  const std::optional<JsonValue> report = velmo::config::ReadJson(json.out, error);
+  ASSERT_TRUE(report) << json.out;
+  EXPECT_EQ(report->Find("exitCode")->AsInt(), 0);
+  ASSERT_EQ(report->Find("changes")->items.size(), 1u);
+  EXPECT_EQ(report->Find("changes")->items[0].Find("new")->AsInt(), 5);
+  EXPECT_NE(json.err.find("已写入，读回核对无误。"), std::string::npos) << json.err;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -85,7 +87,7 @@ std::string WithValue(const std::string& dump, int param, int value) {
     if (member.first == "parameters") member.second.items[param].members.back().second = JsonValue::Int(value);
     if (member.first != "groups") continue;
     for (JsonValue& group : member.second.items) {
-      for (JsonValue& row : group.members[1].second.items) {
+      for (JsonValue& row : group.members.back().second.items) {  // "rows", the last member
         if (row.Find("param")->AsInt() != param) continue;
         for (auto& field : row.members) {
           if (field.first == "value") field.second = JsonValue::Int(value);
@@ -445,4 +447,37 @@ TEST(ConfigTool, FilesInOtherEncodings) {
   EXPECT_EQ(tool.Run({"apply", "gbk.json"}), kExitFileRefused);
   EXPECT_NE(tool.console.err.find("gbk.json：文件不是 UTF-8 编码"), std::string::npos) << tool.console.err;
   EXPECT_EQ(sim.Log().size(), before);
+}
+
+TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
+  // Every printer of the simulator: what dump says, and for each it writes, the dump applied
+  // back (all three pages) changes nothing and writes nothing.
+  struct Case {
+    const char* profile;
+    int dump;
+  } cases[] = {
+      {"absent-printer", kExitNoPrinter},  {"bad-eds-crc", kExitDone},         {"broken", kExitNoPrinter},
+      {"damaged-wide-ranges", kExitDone},  {"default", kExitDone},             {"empty-group", kExitDone},
+      {"empty-replies", kExitDone},        {"forty-params", kExitDone},        {"largest", kExitDone},
+      {"limits-too-long", kExitDone},      {"missing-limits", kExitDone},      {"negative-count", kExitDone},
+      {"port-not-ready", kExitNoPrinter},  {"ready-on-third-open", kExitNoPrinter}, {"short-replies", kExitDone},
+      {"slow", kExitDone},                 {"unconvertible-text", kExitDone},  {"value-out-of-limits", kExitDone},
+      {"wide-text-ranges", kExitDone},
+  };
+  std::size_t profiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(sim::ProfilesDir())) profiles += entry.path().extension() == ".json";
+  EXPECT_EQ(profiles, std::size(cases)) << "a profile the table does not name";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    auto sim = SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + c.profile + ".json");
+    Tool tool;
+    ASSERT_EQ(tool.Run({"dump", "back.json"}), c.dump) << tool.console.err;
+    if (c.dump != kExitDone) continue;
+    const std::vector<int32_t> before = sim.ReadState().values;
+    EXPECT_EQ(tool.Run({"apply", "back.json", "--include-calibration"}), kExitDone) << tool.console.err;
+    EXPECT_EQ(tool.console.out, "");
+    EXPECT_NE(tool.console.err.find("打印机的设置与文件相同，没有写入。"), std::string::npos) << tool.console.err;
+    EXPECT_EQ(Writes(sim), 0);
+    EXPECT_EQ(sim.ReadState().values, before);
+  }
 }

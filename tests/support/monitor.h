@@ -37,6 +37,11 @@ inline constexpr int kProgressCancelId = 2;
 // The session-wide marker of a running monitor, what the companion tool looks for: it must
 // never change.
 inline constexpr wchar_t kMarker[] = L"Local\\VelmoPrinterStatusMonitor.Running";
+// The session-wide marker of a running VelmoPrinterConfig command, and what the monitor
+// shows when it finds it at start-up (OK, warning icon) before it ends without a transaction.
+inline constexpr wchar_t kToolMarker[] = L"Local\\VelmoPrinterConfig.Running";
+inline constexpr wchar_t kToolHoldsPrinterText[] = L"VelmoPrinterConfig正在使用打印机,请稍后再启动本程序!";
+inline constexpr wchar_t kToolHoldsPrinterCaption[] = L"VelmoPrinterStatusMonitor";
 
 // Templates, the About string and the icon.
 inline constexpr int kAboutBox = 100;

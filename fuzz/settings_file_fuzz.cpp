@@ -1,0 +1,120 @@
+// VelmoPrinterConfig's reading of a settings file and its apply plan, on any bytes: the
+// file is read (UTF-8, UTF-16 with a byte-order mark, GBK refused), then planned against a
+// printer made from the file's own description (its parameters' limits and values, its
+// pages' rows and labels), with the values the printer holds moved by the input's last
+// bytes, so that changes, unchanged values outside the limits and refusals all come up.
+// Then the same file against itself as diff compares it.
+//
+// Besides what AddressSanitizer and UBSan catch, every input must keep these:
+// - a file is read or refused with a message and, for a fault of the JSON, a place;
+// - an accepted plan writes an array of the printer's length, whose every entry is the
+//   printer's own value, or -1, or within that parameter's limits;
+// - each change is a real one, of a parameter shown on a taken page, and the array holds it;
+// - nothing is both taken and listed as ignored.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/apply_plan.h"
+
+using namespace velmo;
+using namespace velmo::config;
+
+namespace {
+
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "broken invariant: %s\n", what);
+  std::abort();
+}
+
+// The printer the file describes, its values moved by `salt`.
+void PrinterOf(const SettingsFile& file, uint32_t salt, PrinterData& printer,
+               std::array<std::vector<PrinterRow>, kGroupCount>& pages) {
+  const std::size_t count = file.parameters.size();
+  for (std::size_t p = 0; p < count; ++p) {
+    const FileParam& parameter = file.parameters[p];
+    // A printer may give fewer limits records than values: the salt decides.
+    if (((salt >> (p % 8)) & 1) == 0 || parameter.limits.minimum) {
+      printer.ParamLimits.push_back({parameter.limits.maximum.value_or(static_cast<int32_t>(salt % 7)),
+                                     parameter.limits.minimum.value_or(0), parameter.limits.def.value_or(0)});
+    }
+    int32_t value = parameter.value.value_or(-1);
+    if ((salt >> 3) % 3 == 1 && p % 2 == 1) value = static_cast<int32_t>(value + (salt % 5) - 2);
+    printer.pnt_params.push_back(value);
+  }
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    for (const FileRow& row : file.groups[g].rows) {
+      PrinterRow shown;
+      shown.param = row.param;
+      // The printer's label: the file's bytes, or an empty text when the salt says so.
+      if (row.labelBytes) shown.labelBytes = *row.labelBytes;
+      else if (row.labelText) shown.labelBytes = *row.labelText;
+      if ((salt & 0x40) == 0) shown.label = std::u16string(shown.labelBytes.begin(), shown.labelBytes.end());
+      pages[g].push_back(std::move(shown));
+    }
+  }
+}
+
+void Check(const SettingsFile& file, const PrinterData& printer,
+           const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool calibration) {
+  const ApplyPlan plan = PlanApply(file, printer, pages, calibration);
+  if (!plan.refusals.empty()) {
+    for (const Refusal& refusal : plan.refusals) {
+      if (refusal.message.empty()) Broken("a refusal without a message");
+    }
+    return;
+  }
+  if (plan.values.size() != printer.pnt_params.size()) Broken("the array written is not the printer's length");
+  for (std::size_t p = 0; p < plan.values.size(); ++p) {
+    const int32_t v = plan.values[p];
+    if (v == printer.pnt_params[p] || v == -1) continue;
+    const ParamLimit* limit = printer.Limit(p);
+    if (!limit || v < limit->minimum || v > limit->maximum) Broken("a changed value outside the limits");
+  }
+  const std::size_t taken = calibration ? 3 : 2;
+  for (const Change& change : plan.changes) {
+    if (change.from == change.to) Broken("a change that changes nothing");
+    if (change.group >= taken || change.row >= pages[change.group].size() ||
+        pages[change.group][change.row].param != change.param) {
+      Broken("a change of a row no taken page shows");
+    }
+    if (plan.values[change.param] != change.to) Broken("a change the array does not hold");
+  }
+  for (const Ignored& ignored : plan.ignored) {
+    if (ignored.path.empty() || ignored.reason.empty()) Broken("an ignored edit without its place or reason");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  SettingsFile file;
+  std::u16string error;
+  FilePlace where;
+  if (!ReadSettingsFile(bytes, file, error, &where)) {
+    if (error.empty()) Broken("a refused file without a message");
+    return 0;
+  }
+  if (!error.empty() || file.parameters.size() > 256) Broken("an accepted file with an error or too many parameters");
+  for (const FileGroup& group : file.groups) {
+    if (group.rows.size() > 30) Broken("a page of more than 30 rows");
+    for (const FileRow& row : group.rows) {
+      if (row.value) (void)FileValueName(file, row, *row.value);
+    }
+  }
+  const uint32_t salt = size >= 2 ? data[size - 1] | (data[size - 2] << 8) : 0;
+  PrinterData printer;
+  std::array<std::vector<PrinterRow>, kGroupCount> pages;
+  PrinterOf(file, salt, printer, pages);
+  Check(file, printer, pages, false);
+  Check(file, printer, pages, true);
+  // Another model: the pages of the printer without their last row.
+  for (auto& rows : pages) {
+    if (!rows.empty()) rows.pop_back();
+  }
+  Check(file, printer, pages, (salt & 1) != 0);
+  return 0;
+}
