@@ -81,25 +81,34 @@ namespace {
 // exhausting the stack.
 constexpr int kMaxDepth = 64;
 
+}  // namespace
+
+uint64_t MaxValues(std::size_t bytes) { return bytes / 16 + 65536; }
+
+namespace {
+
+// A document is read twice. The first reading checks its syntax and counts its values and
+// the elements of each array and object, keeping nothing else; the second builds the values,
+// each array and object reserved at its size. A document of more values than MaxValues
+// allows for its size is refused after the first: so what reading a file takes stays a small
+// multiple of its size, whatever it holds.
 class Reader {
  public:
   explicit Reader(const std::string& bytes) : s_(bytes) {}
 
   std::optional<JsonValue> Document(JsonError& error) {
-    // A UTF-8 byte-order mark is no character of the first line: columns count after it.
-    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-      Advance(3);
-      lineStart_ = columnPos_ = pos_;
-    }
-    SkipBlanks();
     JsonValue value;
-    if (!Value(value, 0)) {
+    if (!Pass(value)) {
       error = error_;
       return std::nullopt;
     }
-    SkipBlanks();
-    if (pos_ < s_.size()) {
-      Fail("文档结束后还有多余的内容");
+    if (values_ > MaxValues(s_.size())) {
+      error = {1, 1, "文件中的值太多（" + std::to_string(values_) + " 个），设置文件不会有这么多"};
+      return std::nullopt;
+    }
+    counting_ = false;
+    nextCount_ = 0;
+    if (!Pass(value)) {
       error = error_;
       return std::nullopt;
     }
@@ -107,6 +116,32 @@ class Reader {
   }
 
  private:
+  // One reading of the whole document into `value` (left empty while counting).
+  bool Pass(JsonValue& value) {
+    pos_ = 0;
+    line_ = 1;
+    lineStart_ = columnPos_ = 0;
+    column_ = 1;
+    // A UTF-8 byte-order mark is no character of the first line: columns count after it.
+    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      Advance(3);
+      lineStart_ = columnPos_ = pos_;
+    }
+    SkipBlanks();
+    if (!Value(value, 0)) return false;
+    SkipBlanks();
+    if (pos_ < s_.size()) return Fail("文档结束后还有多余的内容");
+    return true;
+  }
+
+  // An array or object opens: the index of its count of elements (counted by the first
+  // reading, in the order they open; used by the second).
+  std::size_t OpenContainer() {
+    if (!counting_) return nextCount_++;
+    counts_.push_back(0);
+    return counts_.size() - 1;
+  }
+
   bool Fail(const std::string& what) {
     error_ = {line_, Column(), what};
     return false;
@@ -149,6 +184,7 @@ class Reader {
   }
 
   bool Value(JsonValue& out, int depth) {
+    ++values_;
     if (depth > kMaxDepth) return Fail("嵌套超过 " + std::to_string(kMaxDepth) + " 层");
     out.line = line_;
     out.column = Column();
@@ -182,6 +218,8 @@ class Reader {
     constexpr std::size_t kSearchedKeys = 16;
     std::unordered_set<std::string> keys;  // once the object has kSearchedKeys members
     out.kind = JsonValue::Kind::kObject;
+    const std::size_t index = OpenContainer();
+    if (!counting_) out.members.reserve(counts_[index]);
     Advance(1);  // {
     SkipBlanks();
     if (pos_ < s_.size() && s_[pos_] == '}') {
@@ -195,9 +233,11 @@ class Reader {
       std::string key;
       if (!String(key)) return false;
       // A small object is searched; a large one keeps its keys in a set, so that the check
-      // costs the same for every key, however many the object has.
+      // costs the same for every key, however many the object has. (The first reading
+      // keeps no keys: the second finds a key given twice.)
       bool twice = false;
-      if (out.members.size() < kSearchedKeys) {
+      if (counting_) {
+      } else if (out.members.size() < kSearchedKeys) {
         twice = out.Find(key) != nullptr;
       } else {
         if (keys.empty()) {
@@ -215,7 +255,8 @@ class Reader {
       SkipBlanks();
       JsonValue value;
       if (!Value(value, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(value));
+      if (counting_) ++counts_[index];
+      else out.members.emplace_back(std::move(key), std::move(value));
       SkipBlanks();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         Advance(1);
@@ -232,6 +273,8 @@ class Reader {
 
   bool Array(JsonValue& out, int depth) {
     out.kind = JsonValue::Kind::kArray;
+    const std::size_t index = OpenContainer();
+    if (!counting_) out.items.reserve(counts_[index]);
     Advance(1);  // [
     SkipBlanks();
     if (pos_ < s_.size() && s_[pos_] == ']') {
@@ -241,7 +284,8 @@ class Reader {
     for (;;) {
       JsonValue value;
       if (!Value(value, depth + 1)) return false;
-      out.items.push_back(std::move(value));
+      if (counting_) ++counts_[index];
+      else out.items.push_back(std::move(value));
       SkipBlanks();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         Advance(1);
@@ -378,6 +422,10 @@ class Reader {
   }
 
   const std::string& s_;
+  bool counting_ = true;         // the first reading
+  uint64_t values_ = 0;          // the values of the first reading
+  std::vector<uint32_t> counts_; // the elements of each array and object, in the order they open
+  std::size_t nextCount_ = 0;    // the second reading's next array or object
   std::size_t pos_ = 0;
   int line_ = 1;
   std::size_t lineStart_ = 0;

@@ -53,8 +53,15 @@ struct JsonError {
 };
 
 // Reads a whole document (a UTF-8 byte-order mark at the start is skipped). Nothing but
-// white space may follow the value.
+// white space may follow the value. A document of more than MaxValues(its size) values is
+// refused: no settings file or dump has a tenth of them (a dump of the largest printer has
+// about one value for every 19 bytes, and at most some ten thousand values), and the bound
+// keeps what reading takes within a small multiple of the file's size: about 100 bytes a
+// value, 6 to 7 times the bytes beyond the first megabyte of them, and some 7 MB at most below.
 std::optional<JsonValue> ReadJson(const std::string& bytes, JsonError& error);
+// The most values a document of this many bytes may hold: one for every 16 bytes, and 65,536
+// more.
+uint64_t MaxValues(std::size_t bytes);
 
 // The document as text for a person, each line ending in CRLF, two spaces of indent:
 // the top value spread over lines; an array of objects one element a line; an object

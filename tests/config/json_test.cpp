@@ -80,6 +80,31 @@ TEST(ConfigJson, NestingIsBounded) {
   EXPECT_NE(error.what.find("嵌套超过 64 层"), std::string::npos);
 }
 
+TEST(ConfigJson, ValuesAreBoundedByTheSize) {
+  // A document of more values than its size allows is refused where it starts; one within
+  // the bound is read whole, every array at its size.
+  const auto zeros = [](std::size_t n) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < n; ++i) text += i ? ",0" : "0";
+    return text + "]";
+  };
+  JsonError error;
+  const std::string many = zeros(200000);
+  EXPECT_GT(200001u, MaxValues(many.size()));
+  EXPECT_FALSE(ReadJson(many, error));
+  EXPECT_EQ(error.line, 1);
+  EXPECT_EQ(error.column, 1);
+  EXPECT_NE(error.what.find("文件中的值太多（200001 个）"), std::string::npos) << error.what;
+  const std::string fewer = zeros(60000);
+  const std::optional<JsonValue> read = ReadJson(fewer, error);
+  ASSERT_TRUE(read) << error.what;
+  EXPECT_EQ(read->items.size(), 60000u);
+  EXPECT_EQ(read->items.capacity(), 60000u);
+  // A fault of the syntax is found by the first reading, in its place, whatever the count.
+  EXPECT_FALSE(ReadJson(many.substr(0, many.size() - 1), error));
+  EXPECT_EQ(error.column, static_cast<int>(many.size()));
+}
+
 TEST(ConfigJson, DocumentsAreLaidOutForReading) {
   JsonValue doc = JsonValue::Object();
   doc.Add("comment", JsonValue::String("a \"dump\"\ttab"));

@@ -1,0 +1,117 @@
+// What VelmoPrinterConfig's reading of a settings file costs on the largest file it takes
+// (16 MiB), natively on x64: for files of several shapes, the time to read and check the
+// file as `apply` and `diff` do, and the memory it takes (the peak of a process that reads
+// only that file, less the same process before it), beside the file's size. Each shape
+// runs in a process of its own, so that no reading inherits another's heap.
+//
+//   near-limit   a dump whose warnings hold short texts up to 16 MiB: about one value for
+//                every 16 bytes, the most values a file of its size may hold (accepted)
+//   many-keys    an object of 750,000 distinct keys (the duplicate-key check; accepted)
+//   utf16        the near-limit file in UTF-16 with its byte-order mark (32 MiB on disk
+//                would be refused; this one is 16 MiB, half the values)
+//   too-many     16 MiB of [0,0,0,...]: eight times the values a file may hold (refused
+//                after the first reading)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/apply_plan.h"
+#include "config/utf.h"
+
+using namespace velmo::config;
+
+namespace {
+
+constexpr std::size_t kFileBytes = 16 * 1024 * 1024;
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// What the process holds now (VmRSS).
+long ResidentKiB() {
+  long kib = 0;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) break;
+    }
+    std::fclose(status);
+  }
+  return kib;
+}
+
+std::string NearLimit(std::size_t bytes) {
+  std::string text = "{\"groups\": [{\"rows\": [{\"param\": 0, \"label\": \"打印模式\", \"value\": 1}]}], \"warnings\": [";
+  for (std::size_t i = 0; text.size() + 20 < bytes; ++i) text += i ? ",\"abcdefghijklm\"" : "\"abcdefghijklm\"";
+  return text + "]}";
+}
+
+std::string ManyKeys() {
+  std::string text = "{\"groups\": [], \"faults\": {";
+  char key[32];
+  for (int i = 0; i < 750000; ++i) {
+    std::snprintf(key, sizeof key, "%s\"k%07d\": 0", i ? "," : "", i);
+    text += key;
+  }
+  return text + "}}";
+}
+
+std::string TooMany(std::size_t bytes) {
+  std::string text = "[0";
+  while (text.size() + 3 < bytes) text += ",0";
+  return text + "]";
+}
+
+std::string Utf16(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : FromUtf8(utf8)) bytes += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  return bytes;
+}
+
+void Measure(const char* name, std::string (*make)()) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    // The file as the tool holds it: read whole into a string of its size.
+    std::string file;
+    {
+      const std::string made = make();
+      file.reserve(made.size());
+      file = made;
+    }
+    const long before = ResidentKiB();
+    const auto start = std::chrono::steady_clock::now();
+    SettingsFile settings;
+    std::u16string error;
+    const bool read = ReadSettingsFile(file, settings, error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long taken = PeakKiB() - before;
+    std::printf("%-11s %6.1f MiB  %-8s %7.2f s  reading took %7.1f MiB: %5.2f x the file\n", name,
+                file.size() / 1048576.0, read ? "accepted" : "refused", seconds, taken / 1024.0,
+                taken * 1024.0 / static_cast<double>(file.size()));
+    if (!read) std::printf("            (%s)\n", ToUtf8(error).substr(0, 100).c_str());
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+int main() {
+  std::printf("settings file of at most 16 MiB: time and memory of ReadSettingsFile (x64, native)\n");
+  Measure("near-limit", [] { return NearLimit(kFileBytes); });
+  Measure("many-keys", [] { return ManyKeys(); });
+  Measure("utf16", [] { return Utf16(NearLimit(kFileBytes / 2)); });
+  Measure("too-many", [] { return TooMany(kFileBytes); });
+  return 0;
+}
