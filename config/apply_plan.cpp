@@ -353,8 +353,11 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     for (std::size_t i = 0; i < n && same; ++i) {
       const FileRow& f = group.rows[i];
       if (f.param == rows[i].param && SameLabel(f, rows[i])) continue;
+      // A label the printer gave empty may be a bad answer rather than another model.
+      const bool emptyLabel = f.param == rows[i].param && rows[i].labelBytes.empty();
       plan.refusals.push_back(Refused(texts::kAnotherModel + RowName(g, i, rows[i]) + texts::kInFile + FileLabel(f) +
-                                          u"（" + texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place,
+                                          u"（" + texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place +
+                                          (emptyLabel ? texts::kEmptyLabelHint : u""),
                                       {groupPath + ".rows[" + std::to_string(i) + "]", 0, 0}));
       same = false;
     }
@@ -453,6 +456,41 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     IgnoreLimits(parameter.limits, printer.Limit(p), plan.ignored);
   }
   return plan;
+}
+
+std::vector<std::u16string> ShortReplies(const PrinterData& printer, std::size_t groups) {
+  std::vector<std::u16string> lines;
+  const std::size_t values = printer.pnt_params.size();
+  if (values == 0) {
+    lines.push_back(texts::kValuesEmpty);
+  } else if (values < printer.ParamLimits.size()) {
+    lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values)) + texts::kValuesShortLimits +
+                    Decimal(static_cast<int64_t>(printer.ParamLimits.size())) + texts::kValuesShortEnd);
+  }
+  for (std::size_t g = 0; g < groups && g < kGroupCount; ++g) {
+    const ParamGroupTable& table = printer.ParamGroup[g];
+    // The rows the count announces, as the page reads the count: unsigned, at most 30.
+    const std::size_t announced = std::min<std::size_t>(static_cast<uint32_t>(table.count), MAX_PARAM_ROWS);
+    const std::size_t received = std::min(table.paramIndex.size(), table.textBase.size());
+    if (received >= announced) continue;
+    lines.push_back(PageName(g) + std::u16string(texts::kListShort) + Decimal(table.count) + texts::kListShortReceived +
+                    Decimal(static_cast<int64_t>(received)) + texts::kListShortEnd);
+  }
+  return lines;
+}
+
+std::vector<std::u16string> RestoreDifferences(const PrinterData& printer) {
+  std::vector<std::u16string> lines;
+  for (std::size_t p = 0; p < printer.pnt_params.size(); ++p) {
+    const int32_t v = printer.pnt_params[p];
+    if (v == -1) continue;
+    const ParamLimit* limit = printer.Limit(p);
+    if (limit && v == limit->def) continue;
+    std::u16string line = texts::kParamWord + Decimal(static_cast<int64_t>(p)) + texts::kReadsNow + Decimal(v);
+    line += limit ? texts::kFactoryDefault + Decimal(limit->def) : std::u16string(texts::kNoFactoryDefault);
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::vector<std::u16string> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,

@@ -120,6 +120,15 @@ struct ApplyPlan {
 ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
                     const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration);
 
+// The replies apply relies on, checked whole: the values (at least one, and at least as
+// many as the limits table has records) and the two lists of each of the first `groups`
+// groups (the entries their count announces, up to 30). One line for each that fell short.
+std::vector<std::u16string> ShortReplies(const PrinterData& printer, std::size_t groups);
+
+// After Restore defaults: one line per parameter whose value is neither -1 nor its limits
+// record's default.
+std::vector<std::u16string> RestoreDifferences(const PrinterData& printer);
+
 // One line per parameter whose read-back value differs from the value written, labelled
 // as in the changes.
 std::vector<std::u16string> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,

@@ -157,6 +157,18 @@ inline constexpr char16_t kNoSuchParam[] = u"打印机没有这个参数";
 inline constexpr char16_t kNoLimits[] = u"打印机没有给出这个参数的范围，无法检查值 ";
 inline constexpr char16_t kValueWord[] = u"值 ";
 inline constexpr char16_t kOutOfLimits[] = u" 超出打印机的范围 ";
+// Replies that fell short: a fault of the printer or the link, not of the file.
+inline constexpr char16_t kValuesEmpty[] = u"打印机的参数值应答是空的。";
+// "打印机的参数值应答不完整：只有 2 个值，范围表有 32 项。"
+inline constexpr char16_t kValuesShort[] = u"打印机的参数值应答不完整：只有 ";
+inline constexpr char16_t kValuesShortLimits[] = u" 个值，范围表有 ";
+inline constexpr char16_t kValuesShortEnd[] = u" 项。";
+// "系统参数的列表应答不完整：计数为 12，只收到 3 项。"
+inline constexpr char16_t kListShort[] = u"的列表应答不完整：计数为 ";
+inline constexpr char16_t kListShortReceived[] = u"，只收到 ";
+inline constexpr char16_t kListShortEnd[] = u" 项。";
+// After "another model" when the printer's label is empty.
+inline constexpr char16_t kEmptyLabelHint[] = u"（打印机给出的标签是空的：也可能是打印机应答有误，请再试一次）";
 inline constexpr char16_t kCalibrationLeftOut[] =
     u"纵向校正参数没有应用：它们是每台打印机自己的校准值（需要时加 --include-calibration）。";
 inline constexpr char16_t kNothingToChange[] = u"打印机的设置与文件相同，没有写入。";
@@ -181,7 +193,18 @@ inline constexpr char16_t kNotVerified[] = u"已写入，未能核对：打印�
 
 // --- restore defaults ---------------------------------------------------------------------
 
-inline constexpr char16_t kRestoreNothing[] = u"打印机没有参数值，没有发送任何命令。";
-inline constexpr char16_t kRestoreSent[] = u"已发送恢复出厂默认值的命令。";
+// The printer gave no values: it answered badly, and nothing was restored.
+inline constexpr char16_t kRestoreNoValues[] =
+    u"打印机没有给出参数值（应答为空或不完整），没有发送恢复出厂默认值的命令。";
+inline constexpr char16_t kRestoreVerified[] = u"已恢复出厂默认值，读回核对无误。";
+inline constexpr char16_t kRestoreDiffers[] = u"已发送恢复出厂默认值的命令，但读回的值不是出厂默认值：";
+// "参数 5：读回 2，出厂默认值 1"
+inline constexpr char16_t kReadsNow[] = u"：读回 ";
+inline constexpr char16_t kFactoryDefault[] = u"，出厂默认值 ";
+inline constexpr char16_t kNoFactoryDefault[] = u"，打印机没有给出它的出厂默认值";
+inline constexpr char16_t kRestoreNotVerified[] = u"已发送恢复出厂默认值的命令，未能核对：打印机在之后没有应答。";
+inline constexpr char16_t kTryRestoreAgain[] = u"请再运行一次 restore-defaults --yes；如果读回的值仍然不同，请联系维修。";
+inline constexpr char16_t kTryRestoreNotVerified[] =
+    u"请检查打印机的电缆和电源，然后用 status 或 dump 查看打印机现在的设置。";
 
 }  // namespace velmo::config::texts

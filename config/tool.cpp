@@ -77,8 +77,9 @@ class Run {
     const int code = Work();
     // What to try next.
     if (code == kExitNoPrinter && !sink_.noComponent()) Err(texts::kTryAgain);
-    if (code == kExitReadBackDiffers) Err(texts::kTryReadBack);
-    if (code == kExitNotVerified) Err(texts::kTryNotVerified);
+    const bool restore = command_.verb == Verb::kRestoreDefaults;
+    if (code == kExitReadBackDiffers) Err(restore ? texts::kTryRestoreAgain : texts::kTryReadBack);
+    if (code == kExitNotVerified) Err(restore ? texts::kTryRestoreNotVerified : texts::kTryNotVerified);
     if (command_.verb == Verb::kApply && command_.json) {
       report_.members.insert(report_.members.begin(), {"exitCode", JsonValue::Int(code)});
       system_.console.Out(FromUtf8(WriteJson(report_)));
@@ -190,6 +191,15 @@ class Run {
     return false;
   }
 
+  // The replies of the first `groups` groups, the limits and the values came whole;
+  // otherwise says which fell short, and the consequence.
+  bool Whole(const PrinterData& data, std::size_t groups, const char16_t* consequence) {
+    const std::vector<std::u16string> fellShort = ShortReplies(data, groups);
+    for (const std::u16string& line : fellShort) Err(line);
+    if (!fellShort.empty()) Err(consequence);
+    return fellShort.empty();
+  }
+
   int Status() {
     const std::size_t from = tap_.count();
     // What the status page reads, in the monitor's order: the values (the print mode is
@@ -253,6 +263,8 @@ class Run {
     if (const int found = JudgeProbe(from); found != kExitDone) return found;
     // A file that lacks what the printer did not say would describe another printer.
     if (!AllRan(from + 1, texts::kDumpNotWritten)) return kExitNoPrinter;
+    // Nor from replies that fell short: what apply would refuse, dump refuses.
+    if (!Whole(data, kGroupCount, texts::kDumpNotWritten)) return kExitNoPrinter;
 
     const TappedTexts texts = CollectTexts(tap_.transactions(), from);
     DumpSource source{data, pages.rows, texts, {}, system_.codePage};
@@ -277,6 +289,8 @@ class Run {
     std::array<ParamRowPlan, kGroupCount> rows;
     for (uint8_t g = 0; g < taken; ++g) rows[g] = PlanRowLabels(port_, data, g);
     if (!AllRan(from)) return kExitNoPrinter;
+    // Nothing is written from an incomplete picture of the printer.
+    if (!Whole(data, taken, texts::kWriteNotSent)) return kExitNoPrinter;
 
     // The labels compared by their bytes, from the tap.
     const TappedTexts texts = CollectTexts(tap_.transactions(), from);
@@ -389,16 +403,43 @@ class Run {
     PrinterData data;
     ReadParamValues(port_, data);
     if (!AllRan(from)) return kExitNoPrinter;
-    // As the monitor: with no values, nothing is sent; otherwise the command alone.
+    // As the monitor: with no values, nothing is sent; otherwise the command alone. A
+    // printer that gives no values has answered badly: nothing was restored.
     const RestorePlan plan = PlanRestore(data);
     if (plan.nothingToDo) {
-      Err(texts::kRestoreNothing);
-      return kExitDone;
+      Err(texts::kRestoreNoValues);
+      return kExitNoPrinter;
     }
     const std::size_t send = tap_.count();
     SendRestore(port_, plan);
     if (!AllRan(send, texts::kWriteNotSent)) return kExitNoPrinter;
-    Err(texts::kRestoreSent);
+
+    // What the printer holds now: every value -1, or its limits record's default. The
+    // limits are asked only when a value is not -1.
+    const std::size_t readBack = tap_.count();
+    PrinterData after;
+    ReadParamValues(port_, after);
+    if (!tap_.AllRanSince(readBack) || after.pnt_params.empty()) {
+      Err(texts::kRestoreNotVerified);
+      return kExitNotVerified;
+    }
+    bool allUnset = true;
+    for (const int32_t v : after.pnt_params) allUnset = allUnset && v == -1;
+    if (!allUnset) {
+      const std::size_t limits = tap_.count();
+      ReadParamLimits(port_, after);
+      if (!tap_.AllRanSince(limits)) {
+        Err(texts::kRestoreNotVerified);
+        return kExitNotVerified;
+      }
+    }
+    const std::vector<std::u16string> differences = RestoreDifferences(after);
+    if (!differences.empty()) {
+      Err(texts::kRestoreDiffers);
+      for (const std::u16string& line : differences) Err(line);
+      return kExitReadBackDiffers;
+    }
+    Err(texts::kRestoreVerified);
     return kExitDone;
   }
 

@@ -190,8 +190,10 @@ Outcome Printer::Control(const uint8_t* command, int length) {
   } else if (eight && Matches(command, kWriteParams, false)) {
     memory_.writeArmed = true;
   } else if (eight && Matches(command, kRestoreDefaults, false)) {
-    std::vector<int32_t>& values = state_().values;
-    std::fill(values.begin(), values.end(), -1);
+    // A write too: counted, and dropped by a printer that drops writes.
+    PrinterState& state = state_();
+    ++state.writes;
+    if (!profile_.faults.dropWrites) std::fill(state.values.begin(), state.values.end(), -1);
     outcome.stateChanged = true;
   } else if (command && length >= 8 && Matches(command, kPrintTestPage, false)) {
     // The test page comes as one block (320 bytes); what follows the command is not read.

@@ -65,8 +65,8 @@ struct Faults {
   uint32_t latencyMs = 0;            // a pause in every OpenUSBPort, so in every transaction
   bool badEdsCrc = false;            // the stored CRC word does not match the data
   std::array<ReplyFault, kQueryKinds> replies{};
-  bool dropWrites = false;           // the value array after the write command is not kept
-  // Once a value array has come (kept or dropped), every OpenUSBPort gives this.
+  bool dropWrites = false;           // the value array after the write command, or a restore, is not kept
+  // Once a value array or a restore has come (kept or dropped), every OpenUSBPort gives this.
   std::optional<int32_t> openResultAfterWrite;
 };
 

@@ -17,7 +17,7 @@ struct PrinterState {
   std::vector<int32_t> values;   // the parameter values; -1 = not set
   int32_t testPagesPrinted = 0;
   uint32_t openCalls = 0;        // OpenUSBPort calls that took a result from "openResults"
-  uint32_t writes = 0;           // value arrays that came right after the write command
+  uint32_t writes = 0;           // value arrays that came right after the write command, and restores
 };
 
 // The state a printer described by the profile starts in.

@@ -382,16 +382,27 @@ TEST(ConfigUnderWine, RestoreDefaultsAsTheMonitorSendsIt) {
     SimFixture sim;
     const Result r = RunTool({L"restore-defaults", L"--yes"});
     ASSERT_EQ(r.exit, 0u) << Describe(r);
+    EXPECT_EQ(r.err, "已恢复出厂默认值，读回核对无误。\r\n");
+    // The values, the command alone, and the values read back (all -1: no limits asked).
     const std::vector<LogEntry> sent = sim.Exchanges();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].line.substr(0, 37), "UsbPrinterGetCmd bytes=17 00 02 len=3");
     EXPECT_EQ(sent[1].line, "UsbPrinterSetCmd bytes=18 01 01 08 09 0A 0B 0C len=8");
+    EXPECT_EQ(sent[2].line.substr(0, 37), "UsbPrinterGetCmd bytes=17 00 02 len=3");
     for (int32_t v : sim.ReadState().values) EXPECT_EQ(v, -1);
   }
+  {
+    // A printer that does not take it: the values read back are not the defaults.
+    SimFixture dropping(R"({"extends": "default", "faults": {"dropWrites": true}})");
+    const Result r = RunTool({L"restore-defaults", L"--yes"});
+    EXPECT_EQ(r.exit, 4u) << Describe(r);
+    EXPECT_NE(r.err.find("已发送恢复出厂默认值的命令，但读回的值不是出厂默认值：\r\n参数 "), std::string::npos) << r.err;
+  }
+  // No values to read (an empty reply): nothing restored, nothing sent.
   SimFixture empty(R"({"extends": "default", "valuesCount": 0})");
   const Result r = RunTool({L"restore-defaults", L"--yes"});
-  ASSERT_EQ(r.exit, 0u) << Describe(r);
-  EXPECT_EQ(r.err, "打印机没有参数值，没有发送任何命令。\r\n");
+  ASSERT_EQ(r.exit, 2u) << Describe(r);
+  EXPECT_EQ(r.err.rfind("打印机没有给出参数值（应答为空或不完整），没有发送恢复出厂默认值的命令。\r\n", 0), 0u) << r.err;
   EXPECT_EQ(empty.Exchanges().size(), 1u);  // the values, and nothing sent
   const Result usage = RunTool({L"restore-defaults"});
   EXPECT_EQ(usage.exit, 1u);

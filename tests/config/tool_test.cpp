@@ -277,8 +277,13 @@ TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
        "左边距(列)：写入 9，读回 3"},
       {R"({"extends": "default", "faults": {"openResultAfterWrite": 2}})", {"apply", "changed.json"}, kExitNotVerified,
        "已写入，未能核对"},
-      {R"({"extends": "default", "valuesCount": 0})", {"restore-defaults", "--yes"}, kExitDone, "没有发送任何命令"},
-      {R"({"extends": "default"})", {"restore-defaults", "--yes"}, kExitDone, "已发送恢复出厂默认值的命令"},
+      {R"({"extends": "default", "valuesCount": 0})", {"restore-defaults", "--yes"}, kExitNoPrinter,
+       "打印机没有给出参数值（应答为空或不完整），没有发送恢复出厂默认值的命令。\r\n请检查打印机的电缆和电源"},
+      {R"({"extends": "default"})", {"restore-defaults", "--yes"}, kExitDone, "已恢复出厂默认值，读回核对无误。"},
+      {R"({"extends": "default", "faults": {"dropWrites": true}})", {"restore-defaults", "--yes"}, kExitReadBackDiffers,
+       "但读回的值不是出厂默认值：\r\n参数 "},
+      {R"({"extends": "default", "faults": {"openResultAfterWrite": 2}})", {"restore-defaults", "--yes"},
+       kExitNotVerified, "未能核对"},
   };
   for (const Case& c : cases) {
     SimFixture sim(c.profile);
@@ -450,17 +455,18 @@ TEST(ConfigTool, FilesInOtherEncodings) {
 }
 
 TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
-  // Every printer of the simulator: what dump says, and for each it writes, the dump applied
-  // back (all three pages) changes nothing and writes nothing.
+  // Every printer of the simulator: what dump says (no printer, or replies that fell short:
+  // no file), and for each it writes, the dump applied back (all three pages) changes
+  // nothing and writes nothing.
   struct Case {
     const char* profile;
     int dump;
   } cases[] = {
       {"absent-printer", kExitNoPrinter},  {"bad-eds-crc", kExitDone},         {"broken", kExitNoPrinter},
       {"damaged-wide-ranges", kExitDone},  {"default", kExitDone},             {"empty-group", kExitDone},
-      {"empty-replies", kExitDone},        {"forty-params", kExitDone},        {"largest", kExitDone},
+      {"empty-replies", kExitNoPrinter},        {"forty-params", kExitDone},        {"largest", kExitDone},
       {"limits-too-long", kExitDone},      {"missing-limits", kExitDone},      {"negative-count", kExitDone},
-      {"port-not-ready", kExitNoPrinter},  {"ready-on-third-open", kExitNoPrinter}, {"short-replies", kExitDone},
+      {"port-not-ready", kExitNoPrinter},  {"ready-on-third-open", kExitNoPrinter}, {"short-replies", kExitNoPrinter},
       {"slow", kExitDone},                 {"unconvertible-text", kExitDone},  {"value-out-of-limits", kExitDone},
       {"wide-text-ranges", kExitDone},
   };
@@ -472,12 +478,58 @@ TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
     auto sim = SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + c.profile + ".json");
     Tool tool;
     ASSERT_EQ(tool.Run({"dump", "back.json"}), c.dump) << tool.console.err;
-    if (c.dump != kExitDone) continue;
+    if (c.dump != kExitDone) {
+      EXPECT_FALSE(tool.files.files.count("back.json"));
+      continue;
+    }
     const std::vector<int32_t> before = sim.ReadState().values;
     EXPECT_EQ(tool.Run({"apply", "back.json", "--include-calibration"}), kExitDone) << tool.console.err;
     EXPECT_EQ(tool.console.out, "");
     EXPECT_NE(tool.console.err.find("打印机的设置与文件相同，没有写入。"), std::string::npos) << tool.console.err;
     EXPECT_EQ(Writes(sim), 0);
     EXPECT_EQ(sim.ReadState().values, before);
+  }
+}
+
+TEST(ConfigTool, RepliesThatFallShortAreFaultsOfThePrinter) {
+  Tool tool;
+  tool.files.files["shop.json"] = WithValue(DefaultDump(), 6, 7);
+  struct Case {
+    const char* faults;
+    std::vector<const char*> args;
+    int exit;
+    const char* said;
+  } cases[] = {
+      // A values reply shorter than the limits, and an empty one: for apply and restore.
+      {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 8}})", {"apply", "shop.json"}, kExitNoPrinter,
+       "打印机的参数值应答不完整：只有 2 个值，范围表有 "},
+      {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 0}})", {"apply", "shop.json"}, kExitNoPrinter,
+       "打印机的参数值应答是空的。\r\n没有写入。"},
+      {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 0}})", {"restore-defaults", "--yes"}, kExitNoPrinter,
+       "没有发送恢复出厂默认值的命令"},
+      {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 0}})", {"dump", "short.json"}, kExitNoPrinter,
+       "打印机的参数值应答是空的。\r\n没有写入文件。"},
+      // A list with fewer entries than its count announces.
+      {R"("replies": {"CMD_GET_GROUP_LIST": {"length": 3}})", {"apply", "shop.json"}, kExitNoPrinter,
+       "系统参数的列表应答不完整：计数为 "},
+      // A label transaction that does not run: the probe, the limits, the values, the
+      // group, its two lists, then not ready.
+      {R"("openResults": [1, 1, 1, 1, 1, 1, 2])", {"apply", "shop.json"}, kExitNoPrinter, "与打印机的通信未完成。"},
+      // Empty labels are texts: the file's differ, and the message says the printer may have
+      // answered badly.
+      {R"("replies": {"CMD_GET_PARAM_LABEL": {"length": 0}})", {"apply", "shop.json"}, kExitFileRefused,
+       "（打印机给出的标签是空的：也可能是打印机应答有误，请再试一次）"},
+  };
+  for (const Case& c : cases) {
+    SimFixture sim(std::string(R"({"extends": "default", "faults": {)") + c.faults + "}}");
+    std::vector<std::u16string> args;
+    for (const char* a : c.args) args.push_back(FromUtf8(a));
+    tool.console.out.clear();
+    tool.console.err.clear();
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
+    EXPECT_EQ(RunTool(args, system), c.exit) << c.faults << " " << c.args[0];
+    EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << c.faults << " said: " << tool.console.err;
+    EXPECT_EQ(Writes(sim), 0) << c.faults;
+    EXPECT_FALSE(tool.files.files.count("short.json"));
   }
 }

@@ -340,6 +340,13 @@ TEST(SimFaults, AWriteDroppedAndAPortNotReadyAfterTheWrite) {
   EXPECT_EQ(stalling.state.values, (std::vector<int32_t>{3, 3}));
   EXPECT_EQ(stalling.printer().Open().result, 2);
   EXPECT_EQ(stalling.printer().Open().result, 2);
+  // Restore defaults is a write as well: dropped, and counted.
+  TestPrinter notRestoring(R"({"extends": "default", "faults": {"dropWrites": true, "openResultAfterWrite": 2}})");
+  const std::vector<int32_t> held = notRestoring.state.values;
+  notRestoring.Send(kRestoreDefaults);
+  EXPECT_EQ(notRestoring.state.values, held);
+  EXPECT_EQ(notRestoring.state.writes, 1u);
+  EXPECT_EQ(notRestoring.printer().Open().result, 2);
   // The count survives the state file, as every load reads it afresh.
   PrinterState read;
   ASSERT_TRUE(StateFromJson(StateToJson(stalling.state), read));
