@@ -446,6 +446,17 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
         plan.calibrationLeftOut = true;
       }
       IgnoreLimits(row.limits, printer.Limit(row.param), plan.ignored);
+      // A value name that is not the name of the row's value, where the value is the
+      // printer's: an edit of the name alone, which describes the printer. (A changed value
+      // leaves its old name behind; -1 shows its default's name.)
+      if (row.valueName && row.value && *row.value != -1 && !differs(row.param, *row.value)) {
+        const std::optional<std::u16string> name = FileValueName(file, row, *row.value);
+        const bool plain = row.base && *row.base == PLAIN_NUMBERS;
+        const std::u16string expected = name ? *name : Decimal(*row.value);
+        if ((name || plain) && FromUtf8(*row.valueName) != expected) {
+          plan.ignored.push_back({row.limits.place.path + ".valueName", texts::kIgnoredValueName});
+        }
+      }
     }
   }
   for (std::size_t p = 0; p < file.parameters.size(); ++p) {

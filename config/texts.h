@@ -176,10 +176,9 @@ inline constexpr char16_t kNothingToChange[] = u"打印机的设置与文件相�
 inline constexpr char16_t kIgnoredWord[] = u"忽略 ";
 inline constexpr char16_t kIgnoredNoPage[] = u"这个参数不在任何一页上，apply 不写它";
 inline constexpr char16_t kIgnoredLimits[] = u"范围描述的是打印机本身，不是设置，apply 从不写它";
+inline constexpr char16_t kIgnoredValueName[] = u"值的名称描述的是打印机本身，不是设置，apply 从不写它（要改设置，请改 value）";
 inline constexpr char16_t kIgnoredCalibration[] =
     u"纵向校正参数是每台打印机自己的校准值，只在加 --include-calibration 时写入";
-// Nothing to write, but some of FILE was not taken: the settings do not all equal it.
-inline constexpr char16_t kNothingTaken[] = u"没有要写入的修改；文件中有没有采用的内容（见上），打印机的设置并不全都与文件相同。";
 inline constexpr char16_t kDryRunEnd[] = u"试运行：以上修改没有写入。";
 inline constexpr char16_t kWriteNotSent[] = u"没有写入。";
 inline constexpr char16_t kWrittenVerified[] = u"已写入，读回核对无误。";

@@ -342,7 +342,8 @@ class Run {
     }
     if (plan.calibrationLeftOut) Err(texts::kCalibrationLeftOut);
     if (plan.changes.empty()) {
-      Err(plan.ignored.empty() ? texts::kNothingToChange : texts::kNothingTaken);
+      // Every value taken equals the printer's; what was not taken is listed above.
+      Err(texts::kNothingToChange);
       return kExitDone;
     }
     if (command_.dryRun) {

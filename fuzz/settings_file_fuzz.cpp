@@ -48,7 +48,8 @@ void PrinterOf(const SettingsFile& file, uint32_t salt, PrinterData& printer,
     for (const FileRow& row : file.groups[g].rows) {
       PrinterRow shown;
       shown.param = row.param;
-      // The printer's label: the file's bytes, or an empty text when the salt says so.
+      // The printer's label: the file's bytes; read as text, or (when the salt says so) not
+      // readable in the code page.
       if (row.labelBytes) shown.labelBytes = *row.labelBytes;
       else if (row.labelText) shown.labelBytes = *row.labelText;
       if ((salt & 0x40) == 0) shown.label = std::u16string(shown.labelBytes.begin(), shown.labelBytes.end());

@@ -266,6 +266,14 @@ TEST(ConfigApply, EditsNotTakenAreListedWithTheirReason) {
        {"groups[0].rows[0].max: 范围描述的是打印机本身", "parameters[4].value: 这个参数不在任何一页上",
         "parameters[4].max: 范围描述的是打印机本身"},
        false},
+      // A value name that is not the name of the row's value (a text row and a plain one);
+      // the right names, and the name of -1's default, are no edits.
+      {R"({"valueTexts": {"10": "低", "11": "中", "12": "高"},
+          "groups": [{"rows": [{"param": 0, "label": "打印模式", "base": 10, "value": 1, "valueName": "高"},
+                               {"param": 1, "label": "进纸方式", "base": 255, "value": -1, "valueName": "0"}]},
+                     {"rows": [{"param": 2, "label": "仿真", "base": 255, "value": 2, "valueName": "3"}]},
+                     {"rows": [{"param": 3, "label": "纵向校正", "base": 10, "value": 0, "valueName": "低"}]}]})",
+       {"groups[0].rows[0].valueName: 值的名称描述的是打印机本身", "groups[1].rows[0].valueName: 值的名称"}, false},
       // Equal limits and an equal parameter on no page are no edits.
       {R"({"parameters": [{}, {}, {}, {}, {"value": 7}],
           "groups": [{"rows": [{"param": 0, "label": "打印模式", "min": 0, "max": 2, "default": 1},
