@@ -58,7 +58,7 @@ std::string ManyKeys() {
   std::string text = "{\"groups\": [], \"faults\": {";
   char key[32];
   for (int i = 0; i < 750000; ++i) {
-    std::snprintf(key, sizeof key, "%s\"k%07d\": 0", i ? "," : "", i);
+    std::snprintf(key, sizeof key, "%s\"k%012d\": 0", i ? "," : "", i);
     text += key;
   }
   return text + "}}";
@@ -97,7 +97,7 @@ void Measure(const char* name, std::string (*make)()) {
     std::printf("%-11s %6.1f MiB  %-8s %7.2f s  reading took %7.1f MiB: %5.2f x the file\n", name,
                 file.size() / 1048576.0, read ? "accepted" : "refused", seconds, taken / 1024.0,
                 taken * 1024.0 / static_cast<double>(file.size()));
-    if (!read) std::printf("            (%s)\n", ToUtf8(error).substr(0, 100).c_str());
+    if (!read) std::printf("            (%s)\n", ToUtf8(error).c_str());
     std::fflush(stdout);
     _exit(0);
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "config/utf.h"
@@ -216,7 +217,9 @@ class Reader {
 
   bool Object(JsonValue& out, int depth) {
     constexpr std::size_t kSearchedKeys = 16;
-    std::unordered_set<std::string> keys;  // once the object has kSearchedKeys members
+    // Once the object has kSearchedKeys members: its keys, viewed where the members hold them
+    // (the members never move: the second reading reserved them all).
+    std::unordered_set<std::string_view> keys;
     out.kind = JsonValue::Kind::kObject;
     const std::size_t index = OpenContainer();
     if (!counting_) out.members.reserve(counts_[index]);
@@ -243,7 +246,7 @@ class Reader {
         if (keys.empty()) {
           for (const auto& member : out.members) keys.insert(member.first);
         }
-        twice = !keys.insert(key).second;
+        twice = keys.count(key) != 0;
       }
       if (twice) {
         error_ = {keyLine, keyColumn, "键“" + ShownText(key) + "”出现了两次"};
@@ -255,8 +258,12 @@ class Reader {
       SkipBlanks();
       JsonValue value;
       if (!Value(value, depth + 1)) return false;
-      if (counting_) ++counts_[index];
-      else out.members.emplace_back(std::move(key), std::move(value));
+      if (counting_) {
+        ++counts_[index];
+      } else {
+        out.members.emplace_back(std::move(key), std::move(value));
+        if (!keys.empty()) keys.insert(out.members.back().first);
+      }
       SkipBlanks();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         Advance(1);

@@ -56,8 +56,9 @@ struct JsonError {
 // white space may follow the value. A document of more than MaxValues(its size) values is
 // refused: no settings file or dump has a tenth of them (a dump of the largest printer has
 // about one value for every 19 bytes, and at most some ten thousand values), and the bound
-// keeps what reading takes within a small multiple of the file's size: about 100 bytes a
-// value, 6 to 7 times the bytes beyond the first megabyte of them, and some 7 MB at most below.
+// keeps what reading takes within a small multiple of the file's size: 100 to 190 bytes a
+// value, so at most about 10 times the file's size (an object of many short members; 6
+// times for an array of short texts), and some 12 MB for the 65,536 values any file may have.
 std::optional<JsonValue> ReadJson(const std::string& bytes, JsonError& error);
 // The most values a document of this many bytes may hold: one for every 16 bytes, and 65,536
 // more.
