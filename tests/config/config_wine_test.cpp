@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "config/json.h"
+#include "config/utf.h"
 #include "sim/sim_testing.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
@@ -97,7 +101,13 @@ class ToolRun {
   // Waits for the end; what it wrote and its exit code.
   Result Wait() {
     if (process_) {
-      if (::WaitForSingleObject(process_, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process_, &result_.exit);
+      if (::WaitForSingleObject(process_, 60000) == WAIT_OBJECT_0) {
+        ::GetExitCodeProcess(process_, &result_.exit);
+      } else {
+        // Hung: ended, so that its marker does not outlive the test.
+        ::TerminateProcess(process_, 0xFFFF);
+        ::WaitForSingleObject(process_, 10000);
+      }
       ::CloseHandle(process_);
       process_ = nullptr;
       ::CloseHandle(out_);
@@ -586,4 +596,80 @@ TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {
   ASSERT_EQ(report->Find("changes")->items.size(), 1u);
   EXPECT_EQ(report->Find("changes")->items[0].Find("new")->AsInt(), 5);
   EXPECT_NE(json.err.find("已写入，读回核对无误。"), std::string::npos) << json.err;
+}
+
+// Every printer of the simulator, as one table (but the benchmark's largest, whose 23,000
+// transactions take minutes under wine; the native table has it): what dump says, and each
+// dump it writes applied back to its printer: nothing to change, nothing written.
+TEST(ConfigUnderWine, EveryPrintersDumpAppliesBackToIt) {
+  struct Case {
+    const char* profile;
+    DWORD dump;
+  } cases[] = {
+      {"absent-printer", 2}, {"bad-eds-crc", 0},     {"broken", 2},          {"damaged-wide-ranges", 0},
+      {"default", 0},        {"empty-group", 0},     {"empty-replies", 2},   {"forty-params", 0},
+      {"limits-too-long", 0}, {"missing-limits", 0},  {"negative-count", 0},
+      {"port-not-ready", 2}, {"ready-on-third-open", 2}, {"short-replies", 2}, {"slow", 0},
+      {"unconvertible-text", 0}, {"value-out-of-limits", 0}, {"wide-text-ranges", 0},
+  };
+  std::size_t profiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(velmo::sim::ProfilesDir())) {
+    profiles += entry.path().extension() == ".json" && entry.path().stem() != "largest";
+  }
+  EXPECT_EQ(profiles, std::size(cases)) << "a profile the table does not name";
+  Scratch files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/" + c.profile + ".json");
+    const std::wstring file = files / (std::wstring(c.profile, c.profile + std::strlen(c.profile)) + L".json");
+    const Result dumped = RunTool({L"dump", file});
+    ASSERT_EQ(dumped.exit, c.dump) << Describe(dumped);
+    if (c.dump != 0) {
+      EXPECT_EQ(Slurp(file), "");
+      continue;
+    }
+    const Result back = RunTool({L"apply", file, L"--include-calibration"});
+    EXPECT_EQ(back.exit, 0u) << Describe(back);
+    EXPECT_EQ(back.out, "");
+    EXPECT_NE(back.err.find("打印机的设置与文件相同，没有写入。"), std::string::npos) << back.err;
+    EXPECT_FALSE(Wrote(sim)) << sim.LogText();
+  }
+}
+
+// Files as editors save them, and replies that fall short: each named by its source.
+TEST(ConfigUnderWine, FileEncodingsAndShortRepliesAreNamedByTheirSource) {
+  Scratch files;
+  {
+    SimFixture source;
+    ASSERT_EQ(RunTool({L"dump", files / L"source.json"}).exit, 0u);
+  }
+  const std::string shop = WithValues(Slurp(files / L"source.json"), {{6, 5}});
+  std::string wide = "\xFF\xFE";
+  for (const char16_t c : velmo::config::FromUtf8(shop)) wide += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  Store(files / L"unicode.json", wide);
+  Store(files / L"shop.json", shop);
+  Store(files / L"gbk.json", "{\"groups\": [{\"rows\": [{\"param\": 5, \"label\": \"\xB4\xF2\xD3\xA1\"}]}]}");
+  Store(files / L"bom.json", "\xEF\xBB\xBF{\"groups\": [{\"rows\": [}]}");
+  struct Case {
+    const char* faults;
+    const wchar_t* file;
+    DWORD exit;
+    const char* said;
+  } cases[] = {
+      {"", L"unicode.json", 0, "已写入，读回核对无误。"},
+      {"", L"gbk.json", 3, "文件不是 UTF-8 编码，看来是 GBK（ANSI）编码：请在记事本中用“另存为”，编码选 UTF-8"},
+      {"", L"bom.json", 3, "bom.json：第 1 行第 23 列：不是正确的 JSON（这里应为一个 JSON 值）"},
+      {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 8}})", L"shop.json", 2, "打印机的参数值应答不完整：只有 2 个值"},
+      {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 0}})", L"shop.json", 2, "打印机的参数值应答是空的。"},
+      {R"("replies": {"CMD_GET_GROUP_LIST": {"length": 3}})", L"shop.json", 2, "系统参数的列表应答不完整"},
+      {R"("openResults": [1, 1, 1, 1, 1, 1, 2])", L"shop.json", 2, "与打印机的通信未完成。"},
+      {R"("replies": {"CMD_GET_PARAM_LABEL": {"length": 0}})", L"shop.json", 3, "也可能是打印机应答有误"},
+  };
+  for (const Case& c : cases) {
+    SimFixture sim(std::string(R"({"extends": "default", "faults": {)") + c.faults + "}}");
+    const Result r = RunTool({L"apply", files / c.file});
+    EXPECT_EQ(r.exit, c.exit) << c.faults << "\n" << Describe(r);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.faults << "\n" << Describe(r);
+    EXPECT_EQ(Wrote(sim), c.exit == 0) << c.faults;
+  }
 }
