@@ -1,17 +1,22 @@
 // The load sequence against the simulated printer, natively: the transactions it makes
 // beside the number the exchange rules give, its time beside a floor (the same
 // transactions of the same component replayed in a bare loop of load, open, call and
-// release), and the peak memory of the process.
+// release) as the median of alternating pairs with their spread, and the peak memory of
+// the process.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/exchange_count.h"
 #include "bench/replay.h"
@@ -65,62 +70,64 @@ void LoadSequence(PrinterPort& port, PrinterData& data) {
   benchmark::DoNotOptimize(pages.rows);
 }
 
-std::map<std::string, uint64_t> g_transactions;
+// What one side of a pair runs once: a whole load, or its floor.
+using Side = std::function<void()>;
 
-void BM_LoadSequence(benchmark::State& state, Case c) {
-  auto sim = MakeSim(c);
-  NullSink sink;
-  CountingLoader loader(MakeSystemPortLoader(VELMO_SIM_LIBRARY));
-  PrinterPort port(loader, sink);
-  for (auto _ : state) {
-    PrinterData data;
-    loader.loads = 0;
-    LoadSequence(port, data);
-    sim->ClearLog();
-  }
-  g_transactions[c.name] = loader.loads;
-  state.counters["transactions"] = static_cast<double>(loader.loads);
-  state.counters["expected"] = static_cast<double>(Expected(c));
+double NowMs() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
-// The floor: the same transactions, recorded from one load and replayed in a bare loop of
-// load, open, call and release, with no program logic around them.
-void BM_Floor(benchmark::State& state, Case c) {
-  auto sim = MakeSim(c);
-  std::vector<bench::Transaction> transactions;
-  {
-    NullSink sink;
-    auto loader = MakeSystemPortLoader(VELMO_SIM_LIBRARY);
-    PrinterPort port(*loader, sink);
-    PrinterData data;
-    LoadSequence(port, data);
-    transactions = bench::TransactionsFromLog(sim->Log());
-    sim->ClearLog();
-  }
-  for (auto _ : state) {
-    bench::Replay(
-        transactions, [] { return dlopen(VELMO_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL); },
-        [](void* lib, const char* name) { return dlsym(lib, name); }, [](void* lib) { dlclose(lib); });
-    sim->ClearLog();
-  }
-  state.counters["transactions"] = static_cast<double>(transactions.size());
+// The mean time of one run of `side`, run back to back for at least `minMs`.
+double TimeOf(const Side& side, double minMs) {
+  const double start = NowMs();
+  uint64_t runs = 0;
+  double elapsed = 0;
+  do {
+    side();
+    ++runs;
+    elapsed = NowMs() - start;
+  } while (elapsed < minMs);
+  return elapsed / static_cast<double>(runs);
 }
 
-// Keeps each benchmark's best repetition, for the summary: what else the machine does
-// then weighs on neither side more than on the other.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name;
-      const double time = run.GetAdjustedRealTime();
-      if (!times.count(name) || time < times[name]) times[name] = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;  // milliseconds, by benchmark name
+struct Pairs {
+  std::vector<double> ratios;  // program / floor, one per pair, sorted
+  double loadMs = 0, floorMs = 0;  // the medians of the two sides
 };
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The program's load and its floor take turns, `count` pairs, the side that goes first
+// changing from pair to pair: what else the machine does meanwhile then weighs on both
+// sides of a pair alike, and one pair's ratio says how the two compare at that moment.
+Pairs MeasurePairs(const Side& load, const Side& floor, int count, double minMs) {
+  Pairs p;
+  std::vector<double> loads, floors;
+  load();
+  floor();  // warm both up: the component's first load and the page cache
+  for (int i = 0; i < count; ++i) {
+    double l = 0, f = 0;
+    if (i % 2 == 0) {
+      l = TimeOf(load, minMs);
+      f = TimeOf(floor, minMs);
+    } else {
+      f = TimeOf(floor, minMs);
+      l = TimeOf(load, minMs);
+    }
+    loads.push_back(l);
+    floors.push_back(f);
+    p.ratios.push_back(l / f);
+  }
+  std::sort(p.ratios.begin(), p.ratios.end());
+  p.loadMs = Median(loads);
+  p.floorMs = Median(floors);
+  return p;
+}
 
 }  // namespace
 
@@ -133,36 +140,60 @@ int main(int argc, char** argv) {
   // Both sides run with the heap grown and shrunk in 16 MiB steps, so that neither pays for
   // that.
   mallopt(M_TOP_PAD, 16 << 20);
+  int pairs = 7;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--pairs=", 0) == 0) pairs = std::max(5, std::atoi(arg.c_str() + 8));
+  }
   const Case cases[] = {
       {"default", ""},
       {"largest", sim::ProfilesDir() + "/largest.json"},
   };
+  std::printf("native load sequence against the simulated printer (libVelmoDotPrinterUSBPort.so),\n"
+              "program and floor in %d alternating pairs, each side run for at least 0.5 s\n", pairs);
+  std::printf("%-8s %13s %9s %12s %10s %7s %17s\n", "profile", "transactions", "expected", "sequence ms", "floor ms",
+              "ratio", "spread (min..max)");
+  bool ok = true;
   for (const Case& c : cases) {
-    benchmark::RegisterBenchmark(("load/" + c.name).c_str(), BM_LoadSequence, c)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
-    benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), BM_Floor, c)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+    auto sim = MakeSim(c);
+    NullSink sink;
+    CountingLoader loader(MakeSystemPortLoader(VELMO_SIM_LIBRARY));
+    PrinterPort port(loader, sink);
+    uint64_t made = 0;
+    const Side load = [&] {
+      PrinterData data;
+      loader.loads = 0;
+      LoadSequence(port, data);
+      made = loader.loads;
+      sim->ClearLog();
+    };
+    // The floor: the same transactions, recorded from one load and replayed in a bare loop
+    // of load, open, call and release, with no program logic around them.
+    const std::vector<bench::Transaction> transactions = bench::TransactionsFromLog([&] {
+      PrinterData data;
+      LoadSequence(port, data);
+      return sim->Log();
+    }());
+    sim->ClearLog();
+    const Side floor = [&] {
+      bench::Replay(
+          transactions, [] { return dlopen(VELMO_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL); },
+          [](void* lib, const char* name) { return dlsym(lib, name); }, [](void* lib) { dlclose(lib); });
+      sim->ClearLog();
+    };
+    const Pairs p = MeasurePairs(load, floor, pairs, 500);
+    const uint64_t expected = Expected(c);
+    const double ratio = Median(p.ratios);
+    std::printf("%-8s %13llu %9llu %12.2f %10.2f %7.3f %8.3f..%.3f\n", c.name.c_str(),
+                static_cast<unsigned long long>(made), static_cast<unsigned long long>(expected), p.loadMs,
+                p.floorMs, ratio, p.ratios.front(), p.ratios.back());
+    std::fflush(stdout);
+    ok = ok && made == expected && transactions.size() == made && ratio <= 1.2;
   }
-  benchmark::Initialize(&argc, argv);
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("\nnative load sequence against the simulated printer (libVelmoDotPrinterUSBPort.so)\n");
-  std::printf("%-8s %13s %9s %12s %10s %7s\n", "profile", "transactions", "expected", "sequence ms", "floor ms", "ratio");
-  bool ok = true;
-  for (const Case& c : cases) {
-    const double load = reporter.times["load/" + c.name];
-    const double floor = reporter.times["floor/" + c.name];
-    const uint64_t made = g_transactions[c.name];
-    const uint64_t expected = Expected(c);
-    const double ratio = floor > 0 ? load / floor : 0;
-    std::printf("%-8s %13llu %9llu %12.2f %10.2f %7.3f\n", c.name.c_str(), static_cast<unsigned long long>(made),
-                static_cast<unsigned long long>(expected), load, floor, ratio);
-    ok = ok && made == expected && ratio <= 1.2;
-  }
   std::printf("peak memory of the process: %ld KiB\n", usage.ru_maxrss);
-  std::printf("%s\n", ok ? "within targets (transactions equal, ratio <= 1.2)" : "OUTSIDE TARGETS");
+  std::printf("%s\n", ok ? "within targets (transactions equal, median ratio <= 1.2)" : "OUTSIDE TARGETS");
   return ok ? 0 : 1;
 }

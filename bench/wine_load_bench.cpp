@@ -1,16 +1,19 @@
-// The real x64 program under wine against the simulated printer, from its start to the
-// end of its load sequence (its main window shows only once the load has run): the
-// transactions it made beside the number the exchange rules give, its time beside two
-// floors, and the program's peak memory. The transaction floor replays the same
-// transactions in a bare loop of load, open, call and release; the UI floor is a bare
-// Win32 program that makes the same window, pages, texts, row labels and value boxes with
-// their items and talks to no printer. Each floor is a process started the same way as
-// the program, and the ratio is program / (transaction floor + UI floor).
+// The real program (x64 or x86, as this benchmark is built) under wine against the
+// simulated printer, from its start to the end of its load sequence (its main window shows
+// only once the load has run): the transactions it made beside the number the exchange
+// rules give, its time beside two floors, and the program's peak memory. The transaction
+// floor replays the same transactions in a bare loop of load, open, call and release; the
+// UI floor is a bare Win32 program that makes the same window, pages, texts, row labels and
+// value boxes with their items and talks to no printer. Each floor is a process started the
+// same way as the program, and the ratio is program / (transaction floor + UI floor), the
+// median of alternating pairs. Then the program's peak memory with the heaviest load the
+// load budget allows.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,20 +48,20 @@ HWND ShownMainWindow(DWORD pid) {
   struct Search {
     DWORD pid;
     HWND found;
+    // Called back by the system: the system's calling convention on x86.
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
+      auto* s = reinterpret_cast<Search*>(param);
+      DWORD owner = 0;
+      GetWindowThreadProcessId(hwnd, &owner);
+      if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
+      wchar_t caption[64] = {};
+      GetWindowTextW(hwnd, caption, 64);
+      if (std::wstring(caption) != velmo::monitor::kMainCaption) return TRUE;
+      s->found = hwnd;
+      return FALSE;
+    }
   } search{pid, nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(hwnd, &owner);
-        if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
-        wchar_t caption[64] = {};
-        GetWindowTextW(hwnd, caption, 64);
-        if (std::wstring(caption) != velmo::monitor::kMainCaption) return TRUE;
-        s->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -70,15 +73,20 @@ struct Case {
 struct Result {
   uint64_t transactions = 0;
   uint64_t expected = 0;
-  double programMs = 0;
-  double floorMs = 0;
-  double uiFloorMs = 0;
+  // One entry per pair: the program's run, and the floors' runs beside it.
+  std::vector<double> programMs, floorMs, uiFloorMs, ratios;
   SIZE_T peakBytes = 0;
   SIZE_T floorPeakBytes = 0;
   uint64_t floorTransactions = 0;
   int labels = 0, boxes = 0, items = 0;  // what the UI floor makes
   bool ok = false;
 };
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
   const std::wstring peakFile = transactionsFile + L".peak";
@@ -113,8 +121,6 @@ double RunToShownWindow(driver::Program& program, const std::wstring& exe, const
   }
   return window ? Now() - start : -1;
 }
-
-double Best(double best, double time) { return best > 0 ? std::min(best, time) : time; }
 
 // What the program's load put on its pages, read off its windows.
 std::vector<bench::ControlLayout> ReadLayout(HWND main) {
@@ -162,13 +168,12 @@ std::vector<bench::ControlLayout> ReadLayout(HWND main) {
 
 // One run of the program to its shown main window; the transactions it made, from the
 // log, and (when asked) what its pages show.
-bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transaction>& made,
-                std::vector<bench::ControlLayout>* layout = nullptr) {
+double RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transaction>& made,
+                  std::vector<bench::ControlLayout>* layout = nullptr) {
   driver::Program program;
   HWND window = nullptr;
   const double elapsed = RunToShownWindow(program, driver::ExeFolder() + L"\\" + velmo::monitor::kProgramFile, L"", window);
-  if (elapsed < 0) return false;
-  r.programMs = Best(r.programMs, elapsed);
+  if (elapsed < 0) return -1;
   if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program.pid())) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -182,7 +187,7 @@ bool RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transact
   if (layout) *layout = ReadLayout(window);
   driver::PostClose(window);
   program.WaitExit();
-  return true;
+  return elapsed;
 }
 
 // One run of the UI floor to its shown window.
@@ -202,16 +207,19 @@ void Reset(sim::SimFixture& fixture) {
   fixture.ClearLog();
 }
 
-// The program and the floors take turns, `rounds` times each, and each keeps its best time:
-// what the machine does meanwhile then weighs on none of them more than on the others.
-Result Measure(const Case& c, int rounds) {
+// The program and the floors take turns, `pairs` times, the one that goes first changing
+// from pair to pair: what the machine does meanwhile then weighs on the program and on the
+// floors of one pair alike, and each pair gives one ratio, program / (transaction floor + UI
+// floor). A first run of the program, not counted, records the transactions and the pages
+// the floors repeat.
+Result Measure(const Case& c, int pairs) {
   Result r;
   sim::SimFixture fixture = c.profileFile.empty() ? sim::SimFixture() : sim::SimFixture::FromProfileFile(c.profileFile);
   r.expected = bench::ExpectedLoadTransactions(c.profileFile);
 
   std::vector<bench::Transaction> made;
   std::vector<bench::ControlLayout> layout;
-  if (!RunProgram(fixture, r, made, &layout)) return r;
+  if (RunProgram(fixture, r, made, &layout) < 0) return r;
   const std::string file = fixture.dir() + "/transactions.txt";
   std::ofstream(file, std::ios::binary) << bench::ToText(made);
   const std::wstring wideFile(file.begin(), file.end());
@@ -224,22 +232,56 @@ Result Measure(const Case& c, int rounds) {
   const std::wstring layoutText = bench::ToText(layout);
   std::ofstream(layoutFile.c_str(), std::ios::binary)
       .write(reinterpret_cast<const char*>(layoutText.data()), static_cast<std::streamsize>(layoutText.size() * 2));
-  for (int round = 0; round < rounds; ++round) {
-    Reset(fixture);
-    SIZE_T peak = 0;
-    r.floorMs = Best(r.floorMs, RunFloor(wideFile, peak));
-    r.floorPeakBytes = std::max(r.floorPeakBytes, peak);
-    // The floor must have made every transaction, or its time means nothing.
-    r.floorTransactions = bench::TransactionsFromLog(fixture.Log()).size();
-    r.uiFloorMs = Best(r.uiFloorMs, RunUiFloor(layoutFile));
-    if (round + 1 < rounds) {
+  bool complete = true;
+  for (int pair = 0; pair < pairs && complete; ++pair) {
+    double program = -1, floor = -1, uiFloor = -1;
+    auto runProgram = [&] {
       Reset(fixture);
-      if (!RunProgram(fixture, r, made)) return r;
+      program = RunProgram(fixture, r, made);
+    };
+    auto runFloors = [&] {
+      Reset(fixture);
+      SIZE_T peak = 0;
+      floor = RunFloor(wideFile, peak);
+      r.floorPeakBytes = std::max(r.floorPeakBytes, peak);
+      // The floor must have made every transaction, or its time means nothing.
+      r.floorTransactions = bench::TransactionsFromLog(fixture.Log()).size();
+      uiFloor = RunUiFloor(layoutFile);
+    };
+    if (pair % 2 == 0) {
+      runProgram();
+      runFloors();
+    } else {
+      runFloors();
+      runProgram();
     }
+    complete = program > 0 && floor > 0 && uiFloor > 0;
+    if (!complete) break;
+    r.programMs.push_back(program);
+    r.floorMs.push_back(floor);
+    r.uiFloorMs.push_back(uiFloor);
+    r.ratios.push_back(program / (floor + uiFloor));
   }
-  r.ok = r.transactions == r.expected && r.floorTransactions == r.transactions && r.floorMs > 0 && r.uiFloorMs > 0 &&
-         r.programMs / (r.floorMs + r.uiFloorMs) <= 1.2;
+  std::sort(r.ratios.begin(), r.ratios.end());
+  r.ok = complete && r.transactions == r.expected && r.floorTransactions == r.transactions &&
+         Median(r.ratios) <= 1.2;
   return r;
+}
+
+// The program's peak memory with the heaviest load the load budget allows: one run, to its
+// shown main window.
+void PrintWorstLoadPeak(const char* bitness) {
+  const std::string profile = sim::ProfilesDir() + "/worst-load.json";
+  sim::SimFixture fixture = sim::SimFixture::FromProfileFile(profile);
+  Result r;
+  std::vector<bench::Transaction> made;
+  const double elapsed = RunProgram(fixture, r, made);
+  std::printf("worst load (worst-load.json): the %s program made %llu transactions (expected %llu) in %.1f ms; "
+              "its peak memory %.1f MiB\n",
+              bitness, static_cast<unsigned long long>(r.transactions),
+              static_cast<unsigned long long>(bench::ExpectedLoadTransactions(profile)), elapsed,
+              static_cast<double>(r.peakBytes) / (1024.0 * 1024.0));
+  std::fflush(stdout);
 }
 
 // The cost of one transaction with the component `dll` (a full path): load it, open the
@@ -294,28 +336,39 @@ void PrintTransactionCosts() {
 int main(int argc, char** argv) {
   struct Run {
     Case c;
-    int rounds;
+    int pairs;
   };
-  std::vector<Run> runs = {{{"default", ""}, 5}, {{"largest", sim::ProfilesDir() + "/largest.json"}, 2}};
-  if (argc > 1 && std::string(argv[1]) == "--default-only") runs.resize(1);
+  const char* const bitness = sizeof(void*) == 8 ? "x64" : "x86";
+  int pairs = 5;
+  bool defaultOnly = false, costsOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--default-only") defaultOnly = true;
+    if (arg == "--costs-only") costsOnly = true;
+    if (arg.rfind("--pairs=", 0) == 0) pairs = std::max(5, std::atoi(arg.c_str() + 8));
+  }
+  std::vector<Run> runs = {{{"default", ""}, pairs}, {{"largest", sim::ProfilesDir() + "/largest.json"}, pairs}};
+  if (defaultOnly) runs.resize(1);
   PrintTransactionCosts();
-  if (argc > 1 && std::string(argv[1]) == "--costs-only") return 0;
-  std::printf("x64 program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll)\n");
-  std::printf("%-8s %13s %9s %11s %14s %11s %7s %13s %13s\n", "profile", "transactions", "expected", "program ms",
-              "transactions", "UI floor", "ratio", "peak memory", "floor's peak");
+  if (costsOnly) return 0;
+  std::printf("%s program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll);\n"
+              "program and floors in %d alternating pairs, medians of the pairs, the ratio's spread min..max\n",
+              bitness, pairs);
+  std::printf("%-8s %13s %9s %11s %14s %11s %7s %13s %13s %13s\n", "profile", "transactions", "expected", "program ms",
+              "transactions", "UI floor", "ratio", "spread", "peak memory", "floor's peak");
   std::printf("%-8s %13s %9s %11s %14s %11s %7s\n", "", "", "", "", "floor ms", "ms", "");
   bool ok = true;
   for (const Run& run : runs) {
     const Case& c = run.c;
-    const Result r = Measure(c, run.rounds);
-    const double floors = r.floorMs + r.uiFloorMs;
-    std::printf("%-8s %13llu %9llu %11.1f %14.1f %11.1f %7.3f %9.1f MiB %9.1f MiB\n", c.name.c_str(),
+    const Result r = Measure(c, run.pairs);
+    std::printf("%-8s %13llu %9llu %11.1f %14.1f %11.1f %7.3f %6.3f..%.3f %9.1f MiB %9.1f MiB\n", c.name.c_str(),
                 static_cast<unsigned long long>(r.transactions), static_cast<unsigned long long>(r.expected),
-                r.programMs, r.floorMs, r.uiFloorMs, floors > 0 ? r.programMs / floors : 0.0,
+                Median(r.programMs), Median(r.floorMs), Median(r.uiFloorMs), Median(r.ratios),
+                r.ratios.empty() ? 0.0 : r.ratios.front(), r.ratios.empty() ? 0.0 : r.ratios.back(),
                 static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
                 static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0));
-    std::printf("  the UI floor made %d row labels and %d value boxes with %d items in all\n", r.labels, r.boxes,
-                r.items);
+    std::printf("  %zu pairs; the UI floor made %d row labels and %d value boxes with %d items in all\n",
+                r.ratios.size(), r.labels, r.boxes, r.items);
     if (r.floorTransactions != r.transactions) {
       std::printf("  the floor made %llu transactions, not %llu\n", static_cast<unsigned long long>(r.floorTransactions),
                   static_cast<unsigned long long>(r.transactions));
@@ -323,7 +376,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ok = ok && r.ok;
   }
-  std::printf("%s\n", ok ? "within targets (transactions equal, program / (transaction floor + UI floor) <= 1.2)"
+  if (!defaultOnly) PrintWorstLoadPeak(bitness);
+  std::printf("%s\n", ok ? "within targets (transactions equal, median of program / (transaction floor + UI floor) <= 1.2)"
                         : "OUTSIDE TARGETS");
   return ok ? 0 : 1;
 }

@@ -8,4 +8,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/${VELMO_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# 32-bit Windows programs cannot run on these machines: this build is compiled, never run.
+# CTest starts the x86 test executables through wine (wine32, beside the x64 programs in
+# the run's 64-bit prefix).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

@@ -220,6 +220,25 @@ SEEDS["heaviest"] = (
     group(1, [(1, PLAIN)] * 30) +
     group(2, [(1, PLAIN)] * 30))
 
+# Reported lengths that no reply can have: 0xFFFFFFFF wraps to 0 when one is added in a
+# 32-bit size, 0xFFFFFFFE just below it, 0x80000000 sets the sign bit of a 32-bit int. Each
+# lies once, in one transaction of a small printer that asks every query (firmware, limits,
+# values, EDS, status, value text, the two group lists, label, memory word) and writes,
+# while every other reply is honest, so that the queries after it still happen as usual: one
+# seed per length and transaction, over the whole run (load, memory peek, Save, Restore).
+EVERY_QUERY = (
+    common() +
+    limits([(1, 0, 0), (5, 0, 1)]) +
+    reply(0, 2, words([1, 3])) +
+    group(0, [(0, 10), (1, PLAIN)]) +
+    reply(4, 0, bytes([0x78, 0x56, 0x34, 0x12])) +
+    address("1a2b") +
+    selection(0, 0, 4))
+EVERY_QUERY_TRANSACTIONS = 26
+for huge in (0xFFFFFFFF, 0xFFFFFFFE, 0x80000000):
+    for t in range(EVERY_QUERY_TRANSACTIONS):
+        SEEDS["length-%08x-at-%02d" % (huge, t)] = EVERY_QUERY + fault(t, length=("given", huge))
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for name, data in SEEDS.items():

@@ -1,12 +1,21 @@
 # Sourced by the scripts that run Windows programs: one wine prefix for this run, the
 # code page of a Chinese Windows (936), and a virtual display when none is set.
 # Sets VELMO_CLEANUP_CMDS; call velmo_wine_cleanup when done (the scripts trap EXIT).
+# The prefix is a 64-bit Windows, where x64 and x86 programs run side by side (WoW64);
+# with VELMO_WINEARCH=win32 it is a 32-bit Windows of its own, where only x86 programs run.
 
 velmo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export LANG=zh_CN.UTF-8
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
+if [ "${VELMO_WINEARCH:-win64}" = win32 ]; then
+  # Chosen when the prefix is made; a fresh prefix of the run's own, never a kept one.
+  export WINEARCH=win32
+  VELMO_KEEP_PREFIX=""
+else
+  unset WINEARCH
+fi
 if [ -z "${VELMO_KEEP_PREFIX:-}" ]; then
   mkdir -p "$velmo_root/build"
   export WINEPREFIX="$(mktemp -d "$velmo_root/build/wineprefix.XXXXXX")"

@@ -49,16 +49,16 @@ std::vector<HWND> Dialogs(DWORD pid) {
   struct Search {
     DWORD pid;
     std::vector<HWND> found;
+    // Called back by the system: the system's calling convention on x86.
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
+      auto* s = reinterpret_cast<Search*>(param);
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(hwnd, &pid);
+      if (pid == s->pid && drv::ClassName(hwnd) == L"#32770") s->found.push_back(hwnd);
+      return TRUE;
+    }
   } search{pid, {}};
-  ::EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(hwnd, &pid);
-        if (pid == s->pid && drv::ClassName(hwnd) == L"#32770") s->found.push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ::EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

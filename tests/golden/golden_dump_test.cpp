@@ -1,5 +1,5 @@
 // Golden dumps: the whole program under wine against each printer of sim/profiles (but
-// the benchmark's largest), recorded as text and compared with the file kept for it in
+// the benchmark's largest and worst loads), recorded as text and compared with the file kept for it in
 // tests/golden/dumps. A dump holds:
 //  - the exchange log of the load, and every message box the load shows;
 //  - every window of the program once the load has run: class, ID, style, extended
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,8 +47,9 @@ using namespace velmo::monitor;
 namespace {
 
 const char* const kPageNames[] = {"status", "system", "emulation", "vertical-correction"};
-// The benchmark's printer: a load of about 23,000 transactions.
-const char kLargest[] = "largest.json";
+// The benchmark's printers: loads of about 23,000 transactions, the second with some
+// 390,000 value box items.
+const char* const kBenchmarkProfiles[] = {"largest.json", "worst-load.json"};
 
 std::string Escaped(const std::wstring& text) {
   std::string out;
@@ -75,7 +77,9 @@ std::vector<std::string> ProfileNames() {
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = Utf8(entry.cFileName);
-    if (name != kLargest) names.push_back(name);
+    if (std::find(std::begin(kBenchmarkProfiles), std::end(kBenchmarkProfiles), name) == std::end(kBenchmarkProfiles)) {
+      names.push_back(name);
+    }
   } while (::FindNextFileW(find, &entry));
   ::FindClose(find);
   std::sort(names.begin(), names.end());

@@ -1,10 +1,15 @@
-// DriverLaunch run whole under wine: the x64 build of the launcher is copied into folders of
-// its own, with or without a stand-in installer beside it, started, and watched from outside:
-// what it starts, which box it shows (the box is answered with OK), and its exit code.
+// DriverLaunch run whole under wine: the launcher is copied into folders of its own, with or
+// without stand-in installers beside it, started, and watched from outside: what it starts,
+// which box it shows (the box is answered with OK), and its exit code.
+// The x64 test build runs the x64 build of the launcher on the run's 64-bit Windows. The x86
+// test build runs the shipped file itself, the package's 32-bit DriverLaunch.exe: on the
+// 64-bit Windows (under WoW64), where it must start the 64-bit installer, and on a 32-bit
+// Windows (a prefix of its own), where it must start the 32-bit one.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +30,29 @@ std::wstring BinFolder() {
   std::wstring self(32768, L'\0');
   self.resize(GetModuleFileNameW(nullptr, &self[0], 32768));
   return Folder(self);
+}
+
+#ifdef VELMO_SHIPPED_LAUNCHER
+// The package's launcher, a path of the Linux side: wine shows the root as drive Z:.
+std::wstring LauncherUnderTest() {
+  const std::string unix_path = VELMO_SHIPPED_LAUNCHER;
+  std::wstring path(unix_path.size(), L'\0');
+  path.resize(MultiByteToWideChar(CP_UTF8, 0, unix_path.data(), static_cast<int>(unix_path.size()),
+                                  &path[0], static_cast<int>(path.size())));
+  for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+  return L"Z:" + path;
+}
+#else
+std::wstring LauncherUnderTest() { return BinFolder() + L"DriverLaunch.exe"; }
+#endif
+
+// Whether this Windows is a 64-bit one, told apart without asking what the launcher asks
+// (the native system information): an x64 process runs only there, and an x86 process
+// runs there under WoW64.
+bool WindowsIs64Bit() {
+  if (sizeof(void*) == 8) return true;
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
 // Paths of 260 characters or more need the long form in the file calls.
@@ -179,28 +207,43 @@ const std::wstring kDoubleByteFolder = L"\u6DFA\\\u6253\u5370";
 // the one before this folder, and the installer there is not the launcher's.
 const std::wstring kLongFolder = L"long\\" + std::wstring(120, L'\u6253');
 
+// The run says which Windows it set up (VELMO_EXPECT_WINDOWS, 64 or 32), so that a prefix
+// of the wrong kind fails here rather than passing with the other expectations.
+TEST(LauncherWindows, IsTheWindowsTheRunSetUp) {
+  const char* expected = std::getenv("VELMO_EXPECT_WINDOWS");
+  if (expected == nullptr) GTEST_SKIP() << "the run names no Windows";
+  EXPECT_EQ(WindowsIs64Bit() ? "64" : "32", std::string(expected));
+}
+
 TEST_F(LauncherRun, StartsTheInstallerOrSaysWhyNot) {
   ASSERT_EQ(GetACP(), 936u) << "the double-byte cases need the code page of a Chinese Windows";
   const std::wstring bin = BinFolder();
+  const std::wstring launcherFile = LauncherUnderTest();
+  ASSERT_NE(GetFileAttributesW(launcherFile.c_str()), INVALID_FILE_ATTRIBUTES)
+      << "no launcher at " << testing::PrintToString(launcherFile);
+  // The installer that fits this Windows, and the one that does not.
+  const bool is64 = WindowsIs64Bit();
+  const std::wstring kFits = is64 ? kInstall64 : kInstall32;
+  const std::wstring kOther = is64 ? kInstall32 : kInstall64;
   // Under wine the shell's own report of a failed start leaves the last error at path not
   // found, so a missing installer may read "Info 02" or "Info 03".
   const std::set<std::wstring> kMissing = {L"Info 02", L"Info 03"};
   const LaunchCase kCases[] = {
-      {"installer beside", L"plain", L"DriverLaunch.exe",
-       {L"plain" + kInstall64, L"plain" + kInstall32}, L"plain" + kInstall64, {}},
+      {"both installers beside", L"plain", L"DriverLaunch.exe",
+       {L"plain" + kInstall64, L"plain" + kInstall32}, L"plain" + kFits, {}},
       {"double-byte names", kDoubleByteFolder, L"DriverLaunch\u6DFA.exe",
-       {kDoubleByteFolder + kInstall64}, kDoubleByteFolder + kInstall64, {}},
+       {kDoubleByteFolder + kFits}, kDoubleByteFolder + kFits, {}},
       {"no installer folder", L"empty", L"DriverLaunch.exe", {}, L"", kMissing},
-      {"only the 32-bit installer", L"only32", L"DriverLaunch.exe", {L"only32" + kInstall32},
-       L"", kMissing},
+      {"only the installer of the other bitness", L"only-other", L"DriverLaunch.exe",
+       {L"only-other" + kOther}, L"", kMissing},
       {"path too long for the ANSI buffer", kLongFolder, L"DriverLaunch.exe",
-       {L"long" + kInstall64, kLongFolder + kInstall64}, L"", {L"Info 03"}},
+       {L"long" + kFits, kLongFolder + kFits}, L"", {L"Info 03"}},
   };
   for (const LaunchCase& c : kCases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(MakeFolders(root_, c.folder));
     const std::wstring launcher = root_ + c.folder + L"\\" + c.name;
-    ASSERT_TRUE(CopyFileW(Long(bin + L"DriverLaunch.exe").c_str(), Long(launcher).c_str(), FALSE))
+    ASSERT_TRUE(CopyFileW(Long(launcherFile).c_str(), Long(launcher).c_str(), FALSE))
         << GetLastError();
     for (const std::wstring& installer : c.installers) {
       const std::wstring below = installer.substr(0, installer.rfind(L'\\'));

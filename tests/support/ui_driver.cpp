@@ -84,16 +84,16 @@ std::vector<HWND> TopWindowsOf(DWORD pid, const wchar_t* windowClass, bool visib
     const wchar_t* windowClass;
     bool visibleOnly;
     std::vector<HWND> found;
+    // Called back by the system: the system's calling convention on x86.
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
+      auto* s = reinterpret_cast<Search*>(param);
+      if (PidOf(hwnd) != s->pid || (s->visibleOnly && !::IsWindowVisible(hwnd))) return TRUE;
+      if (s->windowClass && ClassName(hwnd) != s->windowClass) return TRUE;
+      s->found.push_back(hwnd);
+      return TRUE;
+    }
   } search{pid, windowClass, visibleOnly, {}};
-  ::EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (PidOf(hwnd) != s->pid || (s->visibleOnly && !::IsWindowVisible(hwnd))) return TRUE;
-        if (s->windowClass && ClassName(hwnd) != s->windowClass) return TRUE;
-        s->found.push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ::EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
