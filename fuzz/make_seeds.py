@@ -234,7 +234,7 @@ EVERY_QUERY = (
     reply(4, 0, bytes([0x78, 0x56, 0x34, 0x12])) +
     address("1a2b") +
     selection(0, 0, 4))
-EVERY_QUERY_TRANSACTIONS = 32
+EVERY_QUERY_TRANSACTIONS = 23  # 21 in the load (with the memory peek), Save, Restore defaults
 for huge in (0xFFFFFFFF, 0xFFFFFFFE, 0x80000000):
     for t in range(EVERY_QUERY_TRANSACTIONS):
         SEEDS["length-%08x-at-%02d" % (huge, t)] = EVERY_QUERY + fault(t, length=("given", huge))
