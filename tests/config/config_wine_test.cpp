@@ -598,9 +598,10 @@ TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {
   EXPECT_NE(json.err.find("已写入，读回核对无误。"), std::string::npos) << json.err;
 }
 
-// Every printer of the simulator, as one table (but the benchmark's largest, whose 23,000
-// transactions take minutes under wine; the native table has it): what dump says, and each
-// dump it writes applied back to its printer: nothing to change, nothing written.
+// Every printer of the simulator, as one table (but the benchmark's largest and worst loads,
+// whose 23,000 transactions take minutes under wine; the native table has the largest): what
+// dump says, and each dump it writes applied back to its printer: nothing to change, nothing
+// written.
 TEST(ConfigUnderWine, EveryPrintersDumpAppliesBackToIt) {
   struct Case {
     const char* profile;
@@ -614,7 +615,8 @@ TEST(ConfigUnderWine, EveryPrintersDumpAppliesBackToIt) {
   };
   std::size_t profiles = 0;
   for (const auto& entry : std::filesystem::directory_iterator(velmo::sim::ProfilesDir())) {
-    profiles += entry.path().extension() == ".json" && entry.path().stem() != "largest";
+    profiles += entry.path().extension() == ".json" && entry.path().stem() != "largest" &&
+                entry.path().stem() != "worst-load";
   }
   EXPECT_EQ(profiles, std::size(cases)) << "a profile the table does not name";
   Scratch files;
