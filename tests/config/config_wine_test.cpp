@@ -131,20 +131,21 @@ Result RunTool(const std::vector<std::wstring>& args, const std::wstring& exe = 
   return ToolRun(args, exe).Wait();
 }
 
+// Called back by the system (its calling convention on x86) for each child of a box: keeps
+// the first shown icon control.
+BOOL CALLBACK TakeShownIcon(HWND child, LPARAM param) {
+  const LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
+  if (drv::ClassName(child) != L"Static" || (style & SS_TYPEMASK) != SS_ICON || !::IsWindowVisible(child)) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(param) = child;
+  return FALSE;
+}
+
 // The shown icon control of a message box, or null (a box without an icon has none).
 HWND BoxIcon(HWND box) {
   HWND found = nullptr;
-  ::EnumChildWindows(
-      box,
-      [](HWND child, LPARAM param) -> BOOL {
-        const LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
-        if (drv::ClassName(child) != L"Static" || (style & SS_TYPEMASK) != SS_ICON || !::IsWindowVisible(child)) {
-          return TRUE;
-        }
-        *reinterpret_cast<HWND*>(param) = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumChildWindows(box, TakeShownIcon, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
