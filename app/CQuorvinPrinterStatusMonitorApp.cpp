@@ -5,6 +5,7 @@
 #include "app/CQuorvinPrinterStatusMonitorDlg.h"
 #include "app/instance_claim.h"
 #include "core/link_session.h"
+#include "core/message_sink.h"
 #include "core/texts.h"
 #include "link/library_search.h"
 #include "link/port.h"
@@ -12,6 +13,17 @@
 #include "printerdata/tables.h"
 #include "ui/app.h"
 #include "ui/wide.h"
+
+namespace {
+
+// The messages of the printer link as message boxes with an OK button, captioned with the
+// program's name and owned by the main window.
+class BoxSink : public velmo::MessageSink {
+ public:
+  void ShowMessage(const std::u16string& text) override { ui::AppMessageBox(ui::Wide(text), MB_OK); }
+};
+
+}  // namespace
 
 BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
   velmo::RestrictLibrarySearch();
@@ -33,15 +45,15 @@ BOOL CQuorvinPrinterStatusMonitorApp::InitInstance() {
   controls.dwICC = ICC_WIN95_CLASSES;
   ::InitCommonControlsEx(&controls);
 
-  // Every printer operation goes through this port; its messages are boxes captioned
-  // with the program's name and owned by the main window. The printer tables are the
-  // process's one set, and the link session holds LinkState; the main window and its pages
-  // reach all three through the session.
+  // Every printer operation goes through this port. The printer tables are the process's
+  // one set, and the link session holds LinkState and shows what the port's and the
+  // readers' outcomes tell the user; the main window and its pages reach all three through
+  // the session.
   std::unique_ptr<velmo::PortLoader> loader = velmo::MakeSystemPortLoader();
-  ui::Win32MessageSink sink;
-  velmo::PrinterPort port(*loader, sink);
+  BoxSink sink;
+  velmo::PrinterPort port(*loader);
   velmo::PrinterData tables;
-  velmo::LinkSession link(port, tables);
+  velmo::LinkSession link(port, tables, sink);
 
   {
     CQuorvinPrinterStatusMonitorDlg dlg(link);

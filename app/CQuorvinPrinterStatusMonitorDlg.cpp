@@ -317,26 +317,16 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedSave() {
   HWND button = GetDlgItem(IDC_BTN_SAVE);
   ::EnableWindow(button, FALSE);
 
-  velmo::PrinterData& tables = m_link.tables();
-  const velmo::SavePlan plan = velmo::PlanSave(tables, SaveRows());
+  const velmo::SavePlan plan = velmo::PlanSave(m_link.tables(), SaveRows());
   ::SetWindowTextW(m_statusPage.GetDlgItem(IDC_STATUS_WORDS), Wide(plan.log).c_str());
-
-  if (plan.changed) {
-    velmo::PrinterPort& port = m_link.port();
-    if (velmo::SendSave(port, plan) == velmo::PortStatus::kSent) {
-      velmo::ApplySave(plan, tables);
-      ::EnableWindow(button, TRUE);
-      port.sink().ShowMessage(velmo::texts::kWriteDone);
-      OnOK();  // the program ends; the next start reads what the printer now holds
-      return;
-    }
-    // The printer still holds the old values, and the tables keep them, so the next Save
-    // compares against them; the pages keep the user's selections.
-    port.sink().ShowMessage(velmo::texts::kWriteFailed);
+  if (!plan.changed) {
+    ::EnableWindow(button, TRUE);
+    // Disabled, the button lost the focus; the keyboard goes on from it.
+    ui::FocusControl(button);
+    return;
   }
-  ::EnableWindow(button, TRUE);
-  // Disabled, the button lost the focus; the keyboard goes on from it.
-  ui::FocusControl(button);
+  m_writeButton = button;
+  m_link.Save(plan, *this);
 }
 
 void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
@@ -345,24 +335,23 @@ void CQuorvinPrinterStatusMonitorDlg::OnBnClickedRestoreDefaults() {
 
   const int answer = ::MessageBoxW(GetSafeHwnd(), Wide(velmo::texts::kRestoreConfirm).c_str(),
                                    Wide(velmo::texts::kRestoreCaption).c_str(), MB_YESNO);
-  velmo::PrinterData& tables = m_link.tables();
-  const velmo::RestorePlan plan = velmo::PlanRestore(tables);
+  const velmo::RestorePlan plan = velmo::PlanRestore(m_link.tables());
   if (answer != IDYES || plan.nothingToDo) {
     ::EnableWindow(button, TRUE);
     ui::FocusControl(button);
     return;
   }
-
-  velmo::PrinterPort& port = m_link.port();
-  if (velmo::SendRestore(port, plan) == velmo::PortStatus::kSent) {
-    velmo::ApplyRestore(plan, tables);
-    ::EnableWindow(button, TRUE);
-    port.sink().ShowMessage(velmo::texts::kWriteDone);
-    OnOK();
-    return;
-  }
-  // Nothing reached the printer: its values stay, and so do the tables'.
-  port.sink().ShowMessage(velmo::texts::kWriteFailed);
-  ::EnableWindow(button, TRUE);
-  ui::FocusControl(button);
+  m_writeButton = button;
+  m_link.RestoreDefaults(plan, *this);
 }
+
+void CQuorvinPrinterStatusMonitorDlg::EnableWriteButton() { ::EnableWindow(m_writeButton, TRUE); }
+
+void CQuorvinPrinterStatusMonitorDlg::RunOnAfterWrite() {
+  ::EnableWindow(m_writeButton, TRUE);
+  // Disabled, the button lost the focus; the keyboard goes on from it.
+  ui::FocusControl(m_writeButton);
+}
+
+// The program ends; the next start reads what the printer now holds.
+void CQuorvinPrinterStatusMonitorDlg::EndAfterWrite() { OnOK(); }

@@ -19,7 +19,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
-class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWindows {
+class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWindows, private velmo::WriteWindow {
  public:
   // Every printer operation goes through `link`, which the pages share.
   explicit CQuorvinPrinterStatusMonitorDlg(velmo::LinkSession& link);
@@ -35,12 +35,11 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   bool PreTranslateMessage(MSG& msg) override;
 
   // Button 1011: logs every row of the three parameter pages into the status page's
-  // list 1004 and, when a row changed, writes the whole value table to the printer. A
-  // write that went out is announced and ends the program; one that did not is reported
-  // and leaves the tables and the pages as they were.
+  // list 1004 and, when a row changed, has the link session write the whole value table
+  // and do what follows (LinkSession::Save).
   void OnBnClickedSave();
-  // Button 1012: after the user's Yes, tells the printer to return to its factory
-  // values; announced and ending the program like Save.
+  // Button 1012: after the user's Yes, has the link session tell the printer to return to
+  // its factory values (LinkSession::RestoreDefaults).
   void OnBnClickedRestoreDefaults();
 
   // Page k in tab order, as the page table has them: the status page, then the parameter
@@ -55,6 +54,10 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   void EnableWriteButtons(bool enable) override;
   void EndForNoPrinter() override;
   void EndForStoppedLoad() override;
+  // What the session's Save and Restore defaults do with the window once they have written.
+  void EnableWriteButton() override;
+  void RunOnAfterWrite() override;
+  void EndAfterWrite() override;
 
   void FitPagesIntoTab();
   void ShowOnlyPage(int k);
@@ -80,6 +83,7 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   // Told how every load goes: paints between its transactions, shows its progress when long.
   velmo::LoadProgressDisplay m_loadProgress;
   HICON m_hIcon;
+  HWND m_writeButton = nullptr;  // the button of the write under way, Save or Restore defaults
   ui::TabCtrl m_tab;
   CQuorvinePrinterStatus m_statusPage;
   CQuorvinePrinterSystem m_systemPage;

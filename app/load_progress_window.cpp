@@ -149,7 +149,7 @@ void LoadProgressDisplay::PageRows(LoadStep step, int rows) { model_.PageRows(st
 
 void LoadProgressDisplay::RowDone(LoadStep step, int row) { model_.RowDone(static_cast<int>(step), row); }
 
-void LoadProgressDisplay::TransactionDone(const LoadPoint&) {
+void LoadProgressDisplay::TransactionDone(const LoadPoint&, const Transaction&) {
   if (!window_.IsOpen() && ::GetTickCount64() - start_ > kLoadProgressDelayMs) window_.Open();
   if (window_.IsOpen()) {
     window_.Update(model_.Position(), ui::Wide(model_.Line()));

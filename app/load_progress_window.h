@@ -62,7 +62,7 @@ class LoadProgressDisplay : public LoadObserver {
   void StepStarted(LoadStep step) override;
   void PageRows(LoadStep step, int rows) override;
   void RowDone(LoadStep step, int row) override;
-  void TransactionDone(const LoadPoint& at) override;
+  void TransactionDone(const LoadPoint& at, const Transaction& record) override;
   void LoadEnded() override;
   bool StopRequested() override { return window_.Cancelled(); }
 

@@ -64,7 +64,8 @@ uint64_t Expected(const Case& c) { return bench::ExpectedLoadTransactions(c.prof
 // What the program does from the probe to DATA_LOADED: the core's own load order, with
 // the pages' steps taken without windows (the address box empty, so no memory peek).
 void LoadSequence(PrinterPort& port, PrinterData& data) {
-  LinkSession session(port, data);
+  NullSink sink;
+  LinkSession session(port, data, sink);
   LoadedPages pages(session);
   session.StartUp(pages);
   benchmark::DoNotOptimize(pages.rows);
@@ -156,9 +157,8 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Case& c : cases) {
     auto sim = MakeSim(c);
-    NullSink sink;
     CountingLoader loader(MakeSystemPortLoader(VELMO_SIM_LIBRARY));
-    PrinterPort port(loader, sink);
+    PrinterPort port(loader);
     uint64_t made = 0;
     const Side load = [&] {
       PrinterData data;

@@ -39,12 +39,6 @@ TappedTexts CollectTexts(const std::vector<TappedTransaction>& transactions, std
 
 std::optional<std::u16string> Reading(const TextReply& reply) { return DecodeText(reply.bytes, reply.capacity); }
 
-std::string TextBytes(const TextReply& reply) {
-  std::string text(reply.bytes.begin(), reply.bytes.end());
-  if (reply.capacity > 0 && text.size() >= reply.capacity) text.resize(reply.capacity - 1);
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return text;
-}
+std::string TextBytes(const TextReply& reply) { return velmo::TextBytes(reply.bytes, reply.capacity); }
 
 }  // namespace velmo::config

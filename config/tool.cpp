@@ -14,7 +14,9 @@
 #include "config/utf.h"
 #include "core/link_session.h"
 #include "core/loaded_pages.h"
+#include "core/message_sink.h"
 #include "core/page_table.h"
+#include "core/port_messages.h"
 #include "core/save_plan.h"
 #include "core/status_view.h"
 #include "core/texts.h"
@@ -71,7 +73,9 @@ class StatusTextsKept : public StatusDisplay {
 class Run {
  public:
   Run(const Command& command, ToolSystem& system)
-      : command_(command), system_(system), tap_(system.loader), sink_(system.console), port_(tap_, sink_) {}
+      : command_(command), system_(system), tap_(system.loader), sink_(system.console), port_(tap_), messages_(sink_) {
+    port_.SetListener(&messages_);
+  }
 
   int Go() {
     const int code = Work();
@@ -257,7 +261,7 @@ class Run {
     // The core's load, in its one order, without windows: the probe, then the EDS image,
     // the limits, the values, the firmware, the status, the three pages.
     PrinterData data;
-    LinkSession session(port_, data);
+    LinkSession session(port_, data, sink_);
     LoadedPages pages(session);
     session.StartUp(pages);
     if (const int found = JudgeProbe(from); found != kExitDone) return found;
@@ -283,7 +287,7 @@ class Run {
     // The limits, the values, and the rows and labels of every page taken, in the
     // monitor's order; no value text is needed.
     PrinterData data;
-    ReadParamLimits(port_, data);
+    messages_.Show(ReadParamLimits(port_, data).warnings);
     ReadParamValues(port_, data);
     const uint8_t taken = command_.includeCalibration ? 3 : 2;
     std::array<ParamRowPlan, kGroupCount> rows;
@@ -428,7 +432,7 @@ class Run {
     for (const int32_t v : after.pnt_params) allUnset = allUnset && v == -1;
     if (!allUnset) {
       const std::size_t limits = tap_.count();
-      ReadParamLimits(port_, after);
+      messages_.Show(ReadParamLimits(port_, after).warnings);
       if (!tap_.AllRanSince(limits)) {
         Err(texts::kRestoreNotVerified);
         return kExitNotVerified;
@@ -458,6 +462,7 @@ class Run {
   PortTap tap_;
   ConsoleSink sink_;
   PrinterPort port_;
+  PortMessages messages_;
 };
 
 // diff: two files compared with no printer, row by row of the pages they show, a row

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/texts.h"
 #include "link/commands.h"
 #include "printerdata/readers.h"
 
@@ -49,9 +50,9 @@ class LinkSession::Progress : public TransactionListener, public RowProgress {
     at_ = {step, -1};
     if (observer_) observer_->StepStarted(step);
   }
-  void TransactionDone() override {
+  void TransactionDone(const Transaction& record) override {
     if (!observer_) return;
-    observer_->TransactionDone(at_);
+    observer_->TransactionDone(at_, record);
     // The one way out of the middle of a step: every reader, row plan and page build
     // between here and the load's loop holds only what cleans up after itself.
     if (observer_->StopRequested()) throw Stopped{};
@@ -69,8 +70,27 @@ class LinkSession::Progress : public TransactionListener, public RowProgress {
   LoadPoint at_;
 };
 
+LinkSession::LinkSession(PrinterPort& port, PrinterData& tables, MessageSink& sink)
+    : port_(port), tables_(tables), messages_(sink), previousListener_(port.Listener()) {
+  port_.SetListener(&messages_);
+}
+
+LinkSession::~LinkSession() {
+  if (port_.Listener() == &messages_) port_.SetListener(previousListener_);
+}
+
+bool LinkSession::Probe() {
+  lastProbe_ = port_.Probe();
+  return lastProbe_.ProbeResult() != 0;
+}
+
+void LinkSession::Warn(const std::vector<ReadWarning>& warnings) {
+  messages_.Show(warnings);
+  loadWarnings_.insert(loadWarnings_.end(), warnings.begin(), warnings.end());
+}
+
 void LinkSession::StartUp(LinkWindows& windows) {
-  const bool present = port_.Probe() != 0;
+  const bool present = Probe();
   Apply(Transition(state_, present ? LinkEvent::kStartProbeOk : LinkEvent::kStartProbeFailed), windows);
 }
 
@@ -82,7 +102,7 @@ void LinkSession::OnArrival(LinkWindows& windows) {
     arrivalPending_ = true;
     return;
   }
-  const bool present = port_.Probe() != 0;
+  const bool present = Probe();
   Apply(Transition(state_, present ? LinkEvent::kArrivalProbeOk : LinkEvent::kArrivalProbeFailed), windows);
 }
 
@@ -96,18 +116,19 @@ void LinkSession::Apply(const LinkTransition& t, LinkWindows& windows) {
 }
 
 void LinkSession::RunLoadSteps(LinkWindows& windows) {
-  // Every step runs and reports its own failures; none looks at an earlier one's outcome.
+  // Every step runs and its failures are told as they come; none looks at an earlier one's
+  // outcome.
   loading_ = true;
   stopped_ = false;
   Progress progress(observer_);
-  TransactionListener* const previous = port_.Listener();
-  if (observer_) port_.SetListener(&progress);
+  if (observer_) messages_.SetNext(&progress);
+  loadWarnings_.clear();
 
   try {
     progress.Step(LoadStep::kEdsImage);
-    ReadEdsImage(port_, tables_);
+    Warn(ReadEdsImage(port_, tables_).warnings);
     progress.Step(LoadStep::kLimits);
-    ReadParamLimits(port_, tables_);
+    Warn(ReadParamLimits(port_, tables_).warnings);
     progress.Step(LoadStep::kValues);
     ReadParamValues(port_, tables_);
     progress.Step(LoadStep::kFirmware);
@@ -126,7 +147,7 @@ void LinkSession::RunLoadSteps(LinkWindows& windows) {
     stopped_ = true;
   }
 
-  port_.SetListener(previous);
+  messages_.SetNext(nullptr);
   loading_ = false;
   if (observer_) observer_->LoadEnded();
   if (stopped_) {
@@ -144,13 +165,37 @@ void LinkSession::RunLoadSteps(LinkWindows& windows) {
 
 void LinkSession::SetStateForTesting(uint32_t state) { state_ = state; }
 
+void LinkSession::AfterWrite(bool sent, WriteWindow& window) {
+  if (sent) {
+    window.EnableWriteButton();
+    messages_.Show(texts::kWriteDone);
+    window.EndAfterWrite();
+    return;
+  }
+  // Nothing reached the printer: its values stay, and so do the tables'.
+  messages_.Show(texts::kWriteFailed);
+  window.RunOnAfterWrite();
+}
+
+void LinkSession::Save(const SavePlan& plan, WriteWindow& window) {
+  const bool sent = SendSave(port_, plan).Ran();
+  if (sent) ApplySave(plan, tables_);
+  AfterWrite(sent, window);
+}
+
+void LinkSession::RestoreDefaults(const RestorePlan& plan, WriteWindow& window) {
+  const bool sent = SendRestore(port_, plan).Ran();
+  if (sent) ApplyRestore(plan, tables_);
+  AfterWrite(sent, window);
+}
+
 void LinkSession::PrintTestPage() {
   if ((state_ & LINK_PRESENT) == 0) return;
   // The command leads the block; the bytes after it carry nothing and are zero.
   std::array<uint8_t, kTestPageBlockLength> block{};
   const ControlCommand command = EncodeControl(CommandId::CMD_PRINT_TEST_PAGE);
   std::copy(command.begin(), command.end(), block.begin());
-  // The printer answers nothing; a missing component has shown its message by now.
+  // The printer answers nothing; a missing component shows its message as the transaction ends.
   port_.Control(block.data(), static_cast<uint32_t>(block.size()));
 }
 

@@ -20,9 +20,13 @@
 //                                               ended (the pages are built once)
 
 #include <cstdint>
+#include <vector>
 
+#include "core/message_sink.h"
 #include "core/page_table.h"
+#include "core/port_messages.h"
 #include "core/row_plan.h"
+#include "core/save_plan.h"
 #include "link/port.h"
 #include "printerdata/tables.h"
 
@@ -84,8 +88,8 @@ class LoadObserver {
   virtual void StepStarted(LoadStep /*step*/) {}
   // A page step knows how many rows its page gets (0 to 30), after its group's lists.
   virtual void PageRows(LoadStep /*step*/, int /*rows*/) {}
-  // One port transaction of the load has ended, whatever its outcome.
-  virtual void TransactionDone(const LoadPoint& /*at*/) {}
+  // One port transaction of the load has ended, whatever its outcome; its record.
+  virtual void TransactionDone(const LoadPoint& /*at*/, const Transaction& /*record*/) {}
   // A row's value box has its items: every value text it needed was read.
   virtual void RowDone(LoadStep /*step*/, int /*row*/) {}
   // The load has ended: run to its end (DATA_LOADED is set), or stopped at the user's word.
@@ -114,12 +118,32 @@ class LinkWindows {
   virtual void EndForStoppedLoad() {}
 };
 
+// What Save and Restore defaults need of the main window once their write has been tried.
+class WriteWindow {
+ public:
+  virtual ~WriteWindow() = default;
+  // The write went out: the button that was clicked (Save, or Restore defaults) is enabled
+  // again, before the user is told.
+  virtual void EnableWriteButton() = 0;
+  // The main window ends after a write that went out: the next start reads what the
+  // printer now holds.
+  virtual void EndAfterWrite() = 0;
+  // The write did not go out, and the user has been told: the button is enabled again and
+  // the window runs on.
+  virtual void RunOnAfterWrite() = 0;
+};
+
 // --- the session ----------------------------------------------------------------------------
 
 class LinkSession {
  public:
-  // The port every printer operation goes through, and the process's one set of tables.
-  LinkSession(PrinterPort& port, PrinterData& tables) : port_(port), tables_(tables) {}
+  // The port every printer operation goes through, the process's one set of tables, and
+  // where the messages of the port's and the readers' outcomes go. The session listens to
+  // the port for as long as it lives (the port's earlier listener comes back at its end):
+  // every transaction that could not load the component shows its message as it ends,
+  // whoever made it.
+  LinkSession(PrinterPort& port, PrinterData& tables, MessageSink& sink);
+  ~LinkSession();
   LinkSession(const LinkSession&) = delete;
   LinkSession& operator=(const LinkSession&) = delete;
 
@@ -131,6 +155,11 @@ class LinkSession {
   bool Loading() const { return loading_; }
   // The last load was stopped by the user before its end.
   bool LoadStopped() const { return stopped_; }
+  // The record of the last probe (start-up or arrival): it tells a missing component
+  // (not loaded) from a missing printer (loaded, OpenUSBPort's low 8 bits 0).
+  const Transaction& LastProbe() const { return lastProbe_; }
+  // What the readers of the last load warned of, in order (each was shown as it came).
+  const std::vector<ReadWarning>& LoadWarnings() const { return loadWarnings_; }
 
   // The observer of every load from now on; null for none.
   void SetObserver(LoadObserver* observer) { observer_ = observer; }
@@ -149,6 +178,15 @@ class LinkSession {
   // the test-page command in its 320-byte block, in a transaction of its own; nothing else.
   void PrintTestPage();
 
+  // Save's write and what follows it. When the write went out, the tables take the plan's
+  // values, the button is enabled again, "成功修改打印机设置,程序自动关闭!" is shown and the
+  // main window ends. Otherwise "写入打印机失败,设置未保存!" is shown and the window runs on
+  // with the button enabled: the printer still holds the old values, and so do the tables,
+  // so the next Save compares against them.
+  void Save(const SavePlan& plan, WriteWindow& window);
+  // Restore defaults' command and what follows it, as for Save.
+  void RestoreDefaults(const RestorePlan& plan, WriteWindow& window);
+
   // For tests only: puts LinkState where a test of a page needs it.
   void SetStateForTesting(uint32_t state);
 
@@ -159,9 +197,18 @@ class LinkSession {
   // limits, the values, the firmware version, the status, the three pages, and DATA_LOADED.
   // No step looks at another's outcome.
   void RunLoadSteps(LinkWindows& windows);
+  bool Probe();
+  // Shows a reader's warnings and keeps them with the load's.
+  void Warn(const std::vector<ReadWarning>& warnings);
+  // What follows a write that went out (`sent`, once the tables took its values), or not.
+  void AfterWrite(bool sent, WriteWindow& window);
 
   PrinterPort& port_;
   PrinterData& tables_;
+  PortMessages messages_;
+  TransactionListener* previousListener_;  // the port's listener before the session, back at its end
+  Transaction lastProbe_;
+  std::vector<ReadWarning> loadWarnings_;
   uint32_t state_ = 0;
   // The load can wait in a message box, whose message loop would otherwise let a device
   // arrival start it a second time, nested in the first.

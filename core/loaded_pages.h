@@ -4,7 +4,7 @@
 // the fuzz target load a printer through it, as can any tool that reads a printer: the
 // same exchanges, in the same order, as the program's own load.
 //
-//   LinkSession session(port, tables);
+//   LinkSession session(port, tables, sink);
 //   LoadedPages pages(session);
 //   session.StartUp(pages);   // the probe, then the whole load sequence
 //   ... pages.firmware, pages.status, pages.rows[g] ...

@@ -77,23 +77,24 @@ ParamRowPlan PlanRowLabels(PrinterPort& port, PrinterData& data, uint8_t group, 
   RowProgress& told = progress ? *progress : none;
   told.AtRow(-1);
   ParamGroupTable& table = data.ParamGroup[group];
-  SelectParamGroup(port, group);
-  ReadGroupList(port, 0, table);
-  ReadGroupList(port, 1, table);
+  ParamRowPlan plan;
+  plan.select = SelectParamGroup(port, group);
+  plan.lists[0] = ReadGroupList(port, 0, table);
+  plan.lists[1] = ReadGroupList(port, 1, table);
 
   // Only rows that have both their parameter index and their base can be shown.
   const std::size_t n = ShownRowCount(table.count, std::min(table.paramIndex.size(), table.textBase.size()));
 
   told.RowsKnown(static_cast<int>(n));
 
-  ParamRowPlan plan;
   plan.rows.resize(n);
   // All labels are read before the first value box is filled.
   for (std::size_t i = 0; i < n; ++i) {
     ParamRow& row = plan.rows[i];
     row.param = table.paramIndex[i];
     told.AtRow(static_cast<int>(i));
-    row.label = LabelText(ReadParamLabel(port, static_cast<uint8_t>(i)), row.param);
+    row.labelRead = ReadParamLabel(port, static_cast<uint8_t>(i));
+    row.label = LabelText(row.labelRead, row.param);
   }
   return plan;
 }

@@ -3,12 +3,14 @@
 // row shows, which items its value box lists and which one is selected. The page's
 // dialog creates one label and one value box per planned row, at the places given here.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "link/port.h"
+#include "printerdata/readers.h"
 #include "printerdata/tables.h"
 
 namespace velmo {
@@ -82,10 +84,14 @@ struct ParamRow {
   int32_t selection = -1;             // the item of the current value, -1 for none
   bool enabled = true;                // false when the printer gave no limits or value for param,
                                       // or limits that the load's budget cannot list
+  TextResult labelRead;               // the label's read, with the bytes the printer sent
 };
 
 struct ParamRowPlan {
   std::vector<ParamRow> rows;  // at most MAX_PARAM_ROWS
+  // The outcomes of the page's own transactions: its group selection and its two lists.
+  Transaction select;
+  std::array<ReadOutcome, 2> lists;
 };
 
 // What a page build tells while it runs, for a load's progress: how many rows the page gets,

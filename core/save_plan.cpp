@@ -76,7 +76,7 @@ SavePlan PlanWrite(std::vector<int32_t> values) {
   return plan;
 }
 
-PortStatus SendSave(PrinterPort& port, const SavePlan& plan) {
+Transaction SendSave(PrinterPort& port, const SavePlan& plan) {
   return port.Write(plan.command, plan.block.data(), static_cast<uint32_t>(plan.block.size()));
 }
 
@@ -90,7 +90,7 @@ RestorePlan PlanRestore(const PrinterData& data) {
   return plan;
 }
 
-PortStatus SendRestore(PrinterPort& port, const RestorePlan& plan) { return port.Control(plan.command); }
+Transaction SendRestore(PrinterPort& port, const RestorePlan& plan) { return port.Control(plan.command); }
 
 void ApplyRestore(const RestorePlan& plan, PrinterData& data) { data.pnt_params = plan.values; }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What Save and Restore defaults decide: the change log, the new parameter values and the
-// bytes that go to the printer. Nothing here touches the printer tables: the main window
-// applies a plan only after its write went out (PortStatus::kSent), and otherwise keeps
+// bytes that go to the printer. Nothing here touches the printer tables: the link session
+// applies a plan only after its write went out (the transaction ran), and otherwise keeps
 // the values the printer still holds.
 
 #include <array>
@@ -45,8 +45,8 @@ SavePlan PlanSave(const PrinterData& data, const SavePages& pages);
 SavePlan PlanWrite(std::vector<int32_t> values);
 
 // The write: CMD_WRITE_PARAMS, then the value block, in one transaction.
-PortStatus SendSave(PrinterPort& port, const SavePlan& plan);
-// Takes the plan's values into the tables; call it only after SendSave reported kSent.
+Transaction SendSave(PrinterPort& port, const SavePlan& plan);
+// Takes the plan's values into the tables; call it only after SendSave's transaction ran.
 void ApplySave(const SavePlan& plan, PrinterData& data);
 
 struct RestorePlan {
@@ -56,8 +56,8 @@ struct RestorePlan {
 };
 
 RestorePlan PlanRestore(const PrinterData& data);
-PortStatus SendRestore(PrinterPort& port, const RestorePlan& plan);
-// Call only after SendRestore reported kSent.
+Transaction SendRestore(PrinterPort& port, const RestorePlan& plan);
+// Call only after SendRestore's transaction ran.
 void ApplyRestore(const RestorePlan& plan, PrinterData& data);
 
 }  // namespace velmo

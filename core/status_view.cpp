@@ -1,6 +1,7 @@
 #include "core/status_view.h"
 
 #include "core/texts.h"
+#include "printerdata/format.h"
 #include "printerdata/readers.h"
 #include "core/link_session.h"
 
@@ -58,7 +59,7 @@ std::u16string FirmwareCaption(const std::u16string& version) {
 FirmwareResult ReadFirmwareCaption(PrinterPort& port) {
   FirmwareResult result;
   const TextResult text = ReadPrinterText(port, EncodeQuery(CommandId::CMD_GET_FIRMWARE_VERSION));
-  switch (text.port) {
+  switch (text.transaction.status) {
     case PortStatus::kSent:
       break;
     case PortStatus::kLibraryMissing:
@@ -111,23 +112,24 @@ int32_t ParseHexAddress(const std::u16string& text) {
 
 std::u16string MemoryWordText(uint32_t word) { return Hex(word); }
 
-void UpdateStatus(PrinterPort& port, PrinterData& data, const std::u16string& addressText, uint32_t linkState,
-                  StatusDisplay& display) {
+ReadOutcome UpdateStatus(PrinterPort& port, PrinterData& data, const std::u16string& addressText,
+                         uint32_t linkState, StatusDisplay& display) {
   display.ShowPrintMode(PrintModeText(data));
   if (const std::optional<uint32_t> word = PeekMemoryWord(port, ParseHexAddress(addressText), linkState)) {
     display.ShowMemoryWord(MemoryWordText(*word));
   }
-  ReadStatusWords(port, data);
+  ReadOutcome words = ReadStatusWords(port, data);
   display.ShowStatus(DecideStatusTexts(data));
+  return words;
 }
 
 std::optional<uint32_t> PeekMemoryWord(PrinterPort& port, int32_t address, uint32_t linkState) {
   if (address == 0) return std::nullopt;
   // The printer keeps the address for the read that follows in the next transaction.
   if (linkState & LINK_PRESENT) port.Control(EncodeSetMemoryAddress(static_cast<uint32_t>(address)));
-  Reply reply;
-  if (port.Query(EncodeQuery(CommandId::CMD_GET_MEMORY_WORD), reply) != PortStatus::kSent) return std::nullopt;
-  return DecodeMemoryWord(reply.bytes);
+  const Transaction read = port.Query(EncodeQuery(CommandId::CMD_GET_MEMORY_WORD));
+  if (!read.Ran()) return std::nullopt;
+  return DecodeMemoryWord(read.reply.bytes);
 }
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/port.h"
+#include "printerdata/readers.h"
 #include "printerdata/tables.h"
 
 namespace velmo {
@@ -35,7 +36,7 @@ std::u16string PrintModeText(const PrinterData& data);
 std::u16string FirmwareCaption(const std::u16string& version);
 
 // ShowFirmwareVersion's exchange and decision. code: 0 the caption is set, 1 the component
-// is missing (its message was shown), 2 the port was not ready (or lacks the export), 3 the
+// is missing (its message is shown as the transaction ends), 2 the port was not ready (or lacks the export), 3 the
 // text could not be converted. The caption is present only for code 0.
 struct FirmwareResult {
   int code = 0;
@@ -73,8 +74,8 @@ class StatusDisplay {
 // The status update (the status page's button 1002, and the load's status step): the print
 // mode as the load read it (the printer is not asked again), the memory peek at the address
 // typed into box 1016 (`addressText`; nothing for address 0), then the status words read
-// again and shown.
-void UpdateStatus(PrinterPort& port, PrinterData& data, const std::u16string& addressText, uint32_t linkState,
+// again and shown. The outcome of the status words' read.
+ReadOutcome UpdateStatus(PrinterPort& port, PrinterData& data, const std::u16string& addressText, uint32_t linkState,
                   StatusDisplay& display);
 
 }  // namespace velmo

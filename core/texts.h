@@ -4,8 +4,8 @@
 // captions, and the texts the status page and the parameter pages fill in. Each says who
 // shows it. Numbers that go with a text are formatted by printerdata/format.h.
 //
-// This header includes nothing, so that every layer of the program can take its texts
-// from here, the port transaction below the core included.
+// This header includes nothing, so that the core, the pages and the main window, and the
+// companion tool, take their texts from here.
 
 namespace velmo::texts {
 
@@ -27,7 +27,8 @@ inline constexpr char16_t kLoadCancel[] = u"取消";
 inline constexpr char16_t kToolHoldsPrinter[] = u"VelmoPrinterConfig正在使用打印机,请稍后再启动本程序!";
 inline constexpr char16_t kToolHoldsPrinterCaption[] = u"VelmoPrinterStatusMonitor";
 
-// --- the port and the readers (message boxes captioned with the program's name) -----------
+// --- what the port and the readers hand back (message boxes captioned with the program's
+// name; port_messages.h decides them) -------------------------------------------------------
 
 // Once per transaction whose port component cannot be loaded.
 inline constexpr char16_t kLibraryNotFound[] = u"找不到VelmoDotPrinterUSBPort.dll文件!";

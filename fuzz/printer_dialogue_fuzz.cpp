@@ -37,6 +37,36 @@ struct NullSink : MessageSink {
   void ShowMessage(const std::u16string&) override {}
 };
 
+// What every transaction's record must hold, whatever the component did.
+void CheckRecord(const Transaction& r) {
+  FakeComponent::Check(r.reply.bytes.size() <= r.capacity, "a reply never holds more than its capacity");
+  if (!r.loaded) {
+    FakeComponent::Check(r.status == PortStatus::kLibraryMissing && !r.openResult && r.sent.empty() &&
+                             r.written.empty() && r.reply.bytes.empty(),
+                         "a transaction without its component did nothing");
+  } else if (r.ProbeResult() != 1) {
+    FakeComponent::Check(r.status == PortStatus::kPortNotReady && r.sent.empty() && r.written.empty(),
+                         "a port that is not ready gets nothing");
+  }
+  if (!r.sent.empty() || !r.written.empty()) {
+    FakeComponent::Check(r.status == PortStatus::kSent, "only a transaction that ran sent anything");
+  }
+}
+
+// Every transaction of the load, checked as it ends.
+struct RecordChecks : LoadObserver {
+  void TransactionDone(const LoadPoint&, const Transaction& record) override { CheckRecord(record); }
+};
+
+// What the core's Save and Restore defaults did with the main window.
+struct Window : WriteWindow {
+  void EnableWriteButton() override { ++enabled; }
+  void EndAfterWrite() override { ended = true; }
+  void RunOnAfterWrite() override { ++enabled; }
+  int enabled = 0;
+  bool ended = false;
+};
+
 // The most transactions one input's load made, reported when the run ends.
 uint64_t g_largestLoad = 0;
 
@@ -78,12 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::vector<fuzz::SelectionOverride> selections = script.selections;
   FakeComponent component(std::move(script));
   NullSink sink;
-  PrinterPort port(component, sink);
+  PrinterPort port(component);
   PrinterData tables;
 
   // The start-up probe and the load sequence, in the core's own order, with the pages'
   // steps taken without windows.
-  LinkSession session(port, tables);
+  LinkSession session(port, tables, sink);
+  RecordChecks checks;
+  session.SetObserver(&checks);
   LoadedPages loaded(session, address);
   session.StartUp(loaded);
   const std::array<ParamRowPlan, kGroupCount>& pages = loaded.rows;
@@ -118,7 +150,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FakeComponent::Check(Writable(tables, read, j, save.values[j]), "Save plans only values read or within limits");
   }
   component.written.clear();
-  if (save.changed && SendSave(port, save) == PortStatus::kSent) ApplySave(save, tables);
+  if (save.changed) {
+    // As the main window has it done: the write, then what follows it.
+    Window window;
+    session.Save(save, window);
+    const bool sent = !component.written.empty();
+    FakeComponent::Check(window.enabled == 1, "the button is enabled again once");
+    FakeComponent::Check(window.ended == sent, "the window ends exactly when the write went out");
+    FakeComponent::Check(!sent || tables.pnt_params == save.values, "the tables take a write that went out");
+    FakeComponent::Check(sent || tables.pnt_params == read, "the tables keep their values when it did not");
+  }
   FakeComponent::Check(save.changed || component.written.empty(), "nothing is written without a change");
   for (const fuzz::Written& w : component.written) {
     FakeComponent::Check(w.bytes.size() == 4 * read.size(), "the value block is 4 x the values read");
@@ -132,7 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   component.written.clear();
   const RestorePlan restore = PlanRestore(tables);
   FakeComponent::Check(restore.nothingToDo == tables.pnt_params.empty(), "Restore sends nothing without values");
-  if (!restore.nothingToDo && SendRestore(port, restore) == PortStatus::kSent) ApplyRestore(restore, tables);
+  if (!restore.nothingToDo) {
+    const Transaction sent = SendRestore(port, restore);
+    CheckRecord(sent);
+    if (sent.Ran()) ApplyRestore(restore, tables);
+  }
   FakeComponent::Check(component.written.empty(), "Restore defaults never sends the value block");
   return 0;
 }

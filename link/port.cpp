@@ -1,86 +1,105 @@
 #include "link/port.h"
 
-#include "core/texts.h"
 #include "link/port_api.h"
 
 namespace velmo {
 
-std::unique_ptr<PortLibrary> PrinterPort::Open(Opened& how, uint8_t* probe) {
+namespace {
+
+// Looks an export up, noting whether it was there.
+void* Find(PortLibrary& lib, const char* name, Lookup& noted) {
+  void* const found = lib.Find(name);
+  noted = found ? Lookup::kFound : Lookup::kMissing;
+  return found;
+}
+
+}  // namespace
+
+std::unique_ptr<PortLibrary> PrinterPort::Open(Transaction& record) {
   std::unique_ptr<PortLibrary> lib = loader_.Load();
   if (!lib) {
-    sink_.ShowMessage(texts::kLibraryNotFound);
-    how = Opened::kMissing;
+    record.status = PortStatus::kLibraryMissing;
     return nullptr;
   }
-  auto open = reinterpret_cast<OpenUSBPortFn>(lib->Find(kOpenUSBPort));
-  const uint8_t result = open ? static_cast<uint8_t>(open() & 0xFF) : 0;
-  if (probe) *probe = result;
-  how = result == 1 ? Opened::kReady : Opened::kNotReady;
+  record.loaded = true;
+  if (auto open = reinterpret_cast<OpenUSBPortFn>(Find(*lib, kOpenUSBPort, record.openUSBPort))) {
+    record.openResult = open();
+  }
+  record.status = record.ProbeResult() == 1 ? PortStatus::kSent : PortStatus::kPortNotReady;
   return lib;
 }
 
 // Each transaction runs in its own function, so that the component is released before the
 // listener hears of it.
-uint8_t PrinterPort::Probe() { return Ended(ProbeOnce()); }
-
-PortStatus PrinterPort::Query(const QueryCommand& query, Reply& reply) { return Ended(QueryOnce(query, reply)); }
-
-PortStatus PrinterPort::Control(const uint8_t* bytes, uint32_t length) { return Ended(ControlOnce(bytes, length)); }
-
-PortStatus PrinterPort::Write(const ControlCommand& command, const uint8_t* data, uint32_t length) {
-  return Ended(WriteOnce(command, data, length));
+Transaction PrinterPort::Probe() {
+  Transaction record;
+  Open(record);
+  return Ended(std::move(record));
 }
 
-uint8_t PrinterPort::ProbeOnce() {
-  Opened how;
-  uint8_t result = 0;
-  Open(how, &result);
-  return result;
+Transaction PrinterPort::Query(const QueryCommand& query) {
+  Transaction record;
+  QueryOnce(query, record);
+  return Ended(std::move(record));
 }
 
-static PortStatus NotSent(bool missing) {
-  return missing ? PortStatus::kLibraryMissing : PortStatus::kPortNotReady;
+Transaction PrinterPort::Control(const uint8_t* bytes, uint32_t length) {
+  Transaction record;
+  ControlOnce(bytes, length, record);
+  return Ended(std::move(record));
 }
 
-PortStatus PrinterPort::QueryOnce(const QueryCommand& query, Reply& reply) {
-  reply.bytes.clear();
-  reply.reportedLength = 0;
-  Opened how;
-  std::unique_ptr<PortLibrary> lib = Open(how);
-  if (how != Opened::kReady) return NotSent(how == Opened::kMissing);
-  auto get = reinterpret_cast<UsbPrinterGetCmdFn>(lib->Find(kUsbPrinterGetCmd));
-  if (!get) return PortStatus::kExportMissing;
+Transaction PrinterPort::Write(const ControlCommand& command, const uint8_t* data, uint32_t length) {
+  Transaction record;
+  WriteOnce(command, data, length, record);
+  return Ended(std::move(record));
+}
 
+void PrinterPort::QueryOnce(const QueryCommand& query, Transaction& record) {
+  record.capacity = query.capacity;
+  std::unique_ptr<PortLibrary> lib = Open(record);
+  if (record.status != PortStatus::kSent) return;
+  auto get = reinterpret_cast<UsbPrinterGetCmdFn>(Find(*lib, kUsbPrinterGetCmd, record.usbPrinterGetCmd));
+  if (!get) {
+    record.status = PortStatus::kExportMissing;
+    return;
+  }
   std::vector<uint8_t> buffer(query.capacity, 0);
   unsigned int length = 0;
-  get(query.bytes.data(), static_cast<int>(query.bytes.size()), buffer.data(),
-      static_cast<int>(query.capacity), &length);
-  reply.reportedLength = length;
+  record.sent.assign(query.bytes.begin(), query.bytes.end());
+  get(query.bytes.data(), static_cast<int>(query.bytes.size()), buffer.data(), static_cast<int>(query.capacity),
+      &length);
+  record.reply.reportedLength = length;
   buffer.resize(length < query.capacity ? length : query.capacity);
-  reply.bytes = std::move(buffer);
-  return PortStatus::kSent;
+  record.reply.bytes = std::move(buffer);
 }
 
-PortStatus PrinterPort::ControlOnce(const uint8_t* bytes, uint32_t length) {
-  Opened how;
-  std::unique_ptr<PortLibrary> lib = Open(how);
-  if (how != Opened::kReady) return NotSent(how == Opened::kMissing);
-  auto set = reinterpret_cast<UsbPrinterSetCmdFn>(lib->Find(kUsbPrinterSetCmd));
-  if (!set) return PortStatus::kExportMissing;
+void PrinterPort::ControlOnce(const uint8_t* bytes, uint32_t length, Transaction& record) {
+  std::unique_ptr<PortLibrary> lib = Open(record);
+  if (record.status != PortStatus::kSent) return;
+  auto set = reinterpret_cast<UsbPrinterSetCmdFn>(Find(*lib, kUsbPrinterSetCmd, record.usbPrinterSetCmd));
+  if (!set) {
+    record.status = PortStatus::kExportMissing;
+    return;
+  }
+  record.sent.assign(bytes, bytes + length);
   set(bytes, static_cast<int>(length));
-  return PortStatus::kSent;
 }
 
-PortStatus PrinterPort::WriteOnce(const ControlCommand& command, const uint8_t* data, uint32_t length) {
-  Opened how;
-  std::unique_ptr<PortLibrary> lib = Open(how);
-  if (how != Opened::kReady) return NotSent(how == Opened::kMissing);
-  auto set = reinterpret_cast<UsbPrinterSetCmdFn>(lib->Find(kUsbPrinterSetCmd));
-  auto write = reinterpret_cast<PrinterWriteUsbFn>(lib->Find(kPrinterWriteUsb));
-  if (!set || !write) return PortStatus::kExportMissing;
+void PrinterPort::WriteOnce(const ControlCommand& command, const uint8_t* data, uint32_t length,
+                            Transaction& record) {
+  std::unique_ptr<PortLibrary> lib = Open(record);
+  if (record.status != PortStatus::kSent) return;
+  auto set = reinterpret_cast<UsbPrinterSetCmdFn>(Find(*lib, kUsbPrinterSetCmd, record.usbPrinterSetCmd));
+  auto write = reinterpret_cast<PrinterWriteUsbFn>(Find(*lib, kPrinterWriteUsb, record.printerWriteUsb));
+  if (!set || !write) {
+    record.status = PortStatus::kExportMissing;
+    return;
+  }
+  record.sent.assign(command.begin(), command.end());
   set(command.data(), static_cast<int>(command.size()));
+  record.written.assign(data, data + length);
   write(data, static_cast<int>(length));
-  return PortStatus::kSent;
 }
 
 }  // namespace velmo

@@ -1,13 +1,15 @@
 #pragma once
 // The port transaction: one binding of the USB port component per printer operation.
 // Load the component, OpenUSBPort, the operation's export only when the port is ready,
-// unload on every path. Nothing is kept between transactions.
+// unload on every path. Nothing is kept between transactions, and nothing is shown: each
+// transaction hands back its record, and the program above decides what the user sees.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "link/commands.h"
-#include "link/message_sink.h"
 #include "link/port_loader.h"
 
 namespace velmo {
@@ -15,8 +17,8 @@ namespace velmo {
 // Outcome of one transaction. Only kSent means the operation's export was called.
 enum class PortStatus : int {
   kSent = 0,
-  kLibraryMissing = 1,  // the not-found message was shown
-  kPortNotReady = 2,    // OpenUSBPort's low 8 bits were not 1; nothing sent, no message
+  kLibraryMissing = 1,  // the component could not be loaded
+  kPortNotReady = 2,    // OpenUSBPort's low 8 bits were not 1 (or it is missing); nothing sent
   kExportMissing = 3,   // the library lacks an export the operation needs; nothing sent
 };
 
@@ -25,58 +27,75 @@ struct Reply {
   uint32_t reportedLength = 0; // the length the component reported, unclamped
 };
 
+// Whether the transaction looked an export up, and found it.
+enum class Lookup : uint8_t { kNotLooked, kFound, kMissing };
+
+// What one transaction did.
+struct Transaction {
+  PortStatus status = PortStatus::kLibraryMissing;
+  bool loaded = false;  // the component could be loaded
+  Lookup openUSBPort = Lookup::kNotLooked;
+  Lookup usbPrinterGetCmd = Lookup::kNotLooked;
+  Lookup usbPrinterSetCmd = Lookup::kNotLooked;
+  Lookup printerWriteUsb = Lookup::kNotLooked;
+  std::optional<int32_t> openResult;  // OpenUSBPort's whole result, when it was called
+  std::vector<uint8_t> sent;          // the command given to UsbPrinterGetCmd or UsbPrinterSetCmd, once called
+  std::vector<uint8_t> written;       // the data given to PrinterWriteUsb, once called
+  uint32_t capacity = 0;              // a query's reply capacity
+  Reply reply;                        // a query's reply and the length the component reported
+
+  // The operation's export was called.
+  bool Ran() const { return status == PortStatus::kSent; }
+  // What the start-up probe looks at: the low 8 bits of OpenUSBPort's result, 0 when the
+  // component or its OpenUSBPort is missing. Any nonzero value means present.
+  uint8_t ProbeResult() const { return openResult ? static_cast<uint8_t>(*openResult & 0xFF) : 0; }
+};
+
 // Told at the end of every transaction of a port, whatever its outcome, once the component
-// has been released (a load's progress counts them).
+// has been released.
 class TransactionListener {
  public:
   virtual ~TransactionListener() = default;
-  virtual void TransactionDone() = 0;
+  virtual void TransactionDone(const Transaction& record) = 0;
 };
 
 class PrinterPort {
  public:
-  PrinterPort(PortLoader& loader, MessageSink& sink) : loader_(loader), sink_(sink) {}
+  explicit PrinterPort(PortLoader& loader) : loader_(loader) {}
 
-  // A transaction without a command: the low 8 bits of OpenUSBPort's result, 0 when the
-  // library is missing (after the message). Any nonzero value means present.
-  uint8_t Probe();
+  // A transaction without a command: the component loaded and OpenUSBPort called.
+  Transaction Probe();
 
   // UsbPrinterGetCmd with the query's 3 bytes and capacity. The reply length is preset
   // to 0; a reported length above the capacity is kept in reportedLength but never read
   // beyond the buffer.
-  PortStatus Query(const QueryCommand& query, Reply& reply);
+  Transaction Query(const QueryCommand& query);
 
   // UsbPrinterSetCmd with the given bytes (a control command, or the test-page block).
-  PortStatus Control(const uint8_t* bytes, uint32_t length);
-  PortStatus Control(const ControlCommand& command) { return Control(command.data(), kControlLength); }
+  Transaction Control(const uint8_t* bytes, uint32_t length);
+  Transaction Control(const ControlCommand& command) { return Control(command.data(), kControlLength); }
 
   // UsbPrinterSetCmd with the command, then PrinterWriteUsb with the data, in one
   // transaction. Both exports are looked up before either is called, so the printer
   // never gets the command without its data.
-  PortStatus Write(const ControlCommand& command, const uint8_t* data, uint32_t length);
-
-  MessageSink& sink() { return sink_; }
+  Transaction Write(const ControlCommand& command, const uint8_t* data, uint32_t length);
 
   // The listener told after each transaction from now on; null for none.
   void SetListener(TransactionListener* listener) { listener_ = listener; }
   TransactionListener* Listener() const { return listener_; }
 
  private:
-  enum class Opened { kReady, kMissing, kNotReady };
-  std::unique_ptr<PortLibrary> Open(Opened& how, uint8_t* probe = nullptr);
-  uint8_t ProbeOnce();
-  PortStatus QueryOnce(const QueryCommand& query, Reply& reply);
-  PortStatus ControlOnce(const uint8_t* bytes, uint32_t length);
-  PortStatus WriteOnce(const ControlCommand& command, const uint8_t* data, uint32_t length);
-  // Tells the listener that a transaction has ended; passes its result on.
-  template <typename T>
-  T Ended(T result) {
-    if (listener_) listener_->TransactionDone();
-    return result;
+  std::unique_ptr<PortLibrary> Open(Transaction& record);
+  void QueryOnce(const QueryCommand& query, Transaction& record);
+  void ControlOnce(const uint8_t* bytes, uint32_t length, Transaction& record);
+  void WriteOnce(const ControlCommand& command, const uint8_t* data, uint32_t length, Transaction& record);
+  // Tells the listener that a transaction has ended; passes its record on.
+  Transaction Ended(Transaction record) {
+    if (listener_) listener_->TransactionDone(record);
+    return record;
   }
 
   PortLoader& loader_;
-  MessageSink& sink_;
   TransactionListener* listener_ = nullptr;
 };
 

@@ -80,7 +80,7 @@ int CQuorvinePrinterStatus::ShowFirmwareVersion() {
 }
 
 void CQuorvinePrinterStatus::OnBnClickedUpdateStatus() {
-  // The button stays disabled for the whole update, so a message box of the port cannot
+  // The button stays disabled for the whole update, so a message box of a transaction cannot
   // let a second update start from its message loop.
   const ui::Window button(GetDlgItem(IDC_BTN_UPDATE_STATUS));
   button.Enable(false);

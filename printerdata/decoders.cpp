@@ -49,10 +49,17 @@ void DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& 
   (k == 0 ? group.paramIndex : group.textBase) = std::move(entries);
 }
 
-std::optional<std::u16string> DecodeText(const std::vector<uint8_t>& reply, uint32_t capacity) {
+std::string TextBytes(const std::vector<uint8_t>& reply, uint32_t capacity) {
   // A reply that fills the whole buffer is cut one byte short, so the terminator fits.
   std::string text(reply.begin(), reply.end());
   if (capacity > 0 && text.size() >= capacity) text.resize(capacity - 1);
+  const std::size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+  return text;
+}
+
+std::optional<std::u16string> DecodeText(const std::vector<uint8_t>& reply, uint32_t capacity) {
+  const std::string text = TextBytes(reply, capacity);
   std::u16string converted;
   if (!AnsiToUtf16(text.c_str(), converted)) return std::nullopt;
   return converted;

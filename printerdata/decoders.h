@@ -40,9 +40,12 @@ void DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table)
 // (signed), then one byte per row. A reply without its count byte keeps the group as it was.
 void DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group);
 
-// A printer text: cut one byte short when it fills the query's capacity (so its terminator
-// fits), ended at the first zero byte, converted from the ANSI code page. Nothing when it
-// cannot be converted.
+// The bytes of a printer text itself: the reply cut one byte short when it fills the
+// query's capacity (so its terminator fits), ended at the first zero byte.
+std::string TextBytes(const std::vector<uint8_t>& reply, uint32_t capacity);
+
+// A printer text: its TextBytes converted from the ANSI code page. Nothing when they cannot
+// be converted.
 std::optional<std::u16string> DecodeText(const std::vector<uint8_t>& reply, uint32_t capacity);
 
 // The memory word: the first 4 bytes; nothing from a reply shorter than that.

@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "ui/wide.h"
 
 namespace ui {
 
@@ -27,10 +26,6 @@ HWND MainWindow() { return g_mainWindow && ::IsWindow(g_mainWindow) ? g_mainWind
 
 int AppMessageBox(const std::wstring& text, UINT type) {
   return ::MessageBoxW(MainWindow(), text.c_str(), AppName().c_str(), type);
-}
-
-void Win32MessageSink::ShowMessage(const std::u16string& text) {
-  AppMessageBox(Wide(text), MB_OK);
 }
 
 }  // namespace ui

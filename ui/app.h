@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "link/message_sink.h"
-
 namespace ui {
 
 // The executable's file name without folder and extension: the caption of every
@@ -20,12 +18,5 @@ HWND MainWindow();
 
 // A message box captioned with AppName(), owned by the main window when there is one.
 int AppMessageBox(const std::wstring& text, UINT type = MB_OK);
-
-// The printer link's messages as message boxes with an OK button, captioned with
-// AppName() and owned by the main window. Pages reuse it through the port.
-class Win32MessageSink : public velmo::MessageSink {
- public:
-  void ShowMessage(const std::u16string& text) override;
-};
 
 }  // namespace ui

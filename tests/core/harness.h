@@ -1,19 +1,24 @@
 #pragma once
-// A port on the scripted stub component, and the exchanges of its transactions.
+// A port on the scripted stub component, whose outcomes are told into a recording sink as
+// the program tells them, and the exchanges of its transactions.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/port_messages.h"
 #include "printerdata/tables.h"
 #include "stub.h"
 
 struct StubPrinter {
-  StubPrinter() : loader(velmo::MakeSystemPortLoader(STUB_PORT_PATH)), port(*loader, sink) {}
+  StubPrinter() : loader(velmo::MakeSystemPortLoader(STUB_PORT_PATH)), port(*loader), messages(sink) {
+    port.SetListener(&messages);
+  }
   Stub stub;
   RecordingSink sink;
   std::unique_ptr<velmo::PortLoader> loader;
   velmo::PrinterPort port;
+  velmo::PortMessages messages;
   velmo::PrinterData data;
 };
 

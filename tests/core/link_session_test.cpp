@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/status_view.h"
+#include "core/texts.h"
 #include "harness.h"
 #include "printerdata/readers.h"
 
@@ -116,7 +117,7 @@ struct SessionTest : StubPrinter, ::testing::Test {
            Get({0x17, 0x00, 0x00}, 512) + Get({0x17, 0x00, 0x04}, 64) + page;
   }
 
-  LinkSession session{port, data};
+  LinkSession session{port, data, sink};
   RecordingWindows windows{session};
 };
 
@@ -248,7 +249,7 @@ TEST_F(SessionTest, TheObserverHearsEveryStepAndTransaction) {
     void PageRows(LoadStep step, int rows) override {
       events.push_back("rows " + std::to_string(PageGroup(step)) + ":" + std::to_string(rows));
     }
-    void TransactionDone(const LoadPoint& at) override {
+    void TransactionDone(const LoadPoint& at, const Transaction&) override {
       events.push_back("t " + std::to_string(static_cast<int>(at.step)) + "/" + std::to_string(at.row));
     }
     void RowDone(LoadStep step, int row) override {
@@ -288,7 +289,7 @@ TEST_F(SessionTest, TheObserverHearsEveryStepAndTransaction) {
 // anywhere in the load: the EDS image, the firmware, a page's group list, a row's texts.
 TEST_F(SessionTest, AStoppedLoadEndsAfterTheTransactionUnderWay) {
   struct Stopper : LoadObserver {
-    void TransactionDone(const LoadPoint&) override { ++done; }
+    void TransactionDone(const LoadPoint&, const Transaction&) override { ++done; }
     bool StopRequested() override { return done >= stopAfter; }
     void LoadEnded() override { ++ended; }
     int done = 0, stopAfter = 0, ended = 0;
@@ -309,7 +310,7 @@ TEST_F(SessionTest, AStoppedLoadEndsAfterTheTransactionUnderWay) {
     SCOPED_TRACE("stop after " + std::to_string(c.stopAfter));
     stub.Reset();
     Script();
-    LinkSession stopped(port, data);
+    LinkSession stopped(port, data, sink);
     RecordingWindows recording(stopped);
     Stopper observer;
     observer.stopAfter = c.stopAfter;
@@ -339,4 +340,68 @@ TEST_F(SessionTest, TheTestPrintSendsItsBlockOnlyWhileLinked) {
     std::copy(std::begin(command), std::end(command), block.begin());
     EXPECT_TRUE(SameExchanges(stub.Exchanges(), (state & LINK_PRESENT) ? Set(block) : Exchanges{}));
   }
+}
+
+// What follows Save's and Restore defaults' write, decided once for both: a write that went
+// out puts its values into the tables, enables the button, says so and ends the window; one
+// that did not says so, then lets the window run on (the button enabled again), and the
+// tables keep the printer's values.
+TEST_F(SessionTest, WhatFollowsAWriteWhetherItWentOutOrNot) {
+  struct Window : WriteWindow {
+    explicit Window(const RecordingSink& s) : sink(s) {}
+    void EnableWriteButton() override { events.push_back("enable after " + std::to_string(sink.messages.size())); }
+    void EndAfterWrite() override { events.push_back("end after " + std::to_string(sink.messages.size())); }
+    void RunOnAfterWrite() override { events.push_back("run on after " + std::to_string(sink.messages.size())); }
+    const RecordingSink& sink;
+    std::vector<std::string> events;
+  };
+  struct Case {
+    const char* name;
+    bool restore;
+    int open;  // OpenUSBPort's result for the write
+    bool sent;
+  } cases[] = {
+      {"Save, sent", false, 1, true},
+      {"Save, port not ready", false, 2, false},
+      {"Restore defaults, sent", true, 1, true},
+      {"Restore defaults, port not ready", true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stub.Reset();
+    stub.Open(c.open);
+    sink.messages.clear();
+    data.pnt_params = {1, 2};
+    Window window(sink);
+    if (c.restore) {
+      session.RestoreDefaults(PlanRestore(data), window);
+    } else {
+      session.Save(PlanWrite({5, 6}), window);
+    }
+    const std::vector<int32_t> written = c.restore ? std::vector<int32_t>{-1, -1} : std::vector<int32_t>{5, 6};
+    EXPECT_EQ(data.pnt_params, (c.sent ? written : std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(sink.messages, (std::vector<std::u16string>{c.sent ? texts::kWriteDone : texts::kWriteFailed}));
+    EXPECT_EQ(window.events, (c.sent ? std::vector<std::string>{"enable after 0", "end after 1"}
+                                     : std::vector<std::string>{"run on after 1"}));
+  }
+}
+
+// The session keeps its last probe's record: "no component" and "no printer" end the window
+// alike, and stay apart as data.
+TEST_F(SessionTest, TheLastProbeTellsNoComponentFromNoPrinter) {
+  stub.Open(0);
+  session.StartUp(windows);
+  EXPECT_TRUE(session.LastProbe().loaded);
+  EXPECT_EQ(session.LastProbe().ProbeResult(), 0);
+  EXPECT_TRUE(sink.messages.empty());
+
+  auto missing = MakeSystemPortLoader("libNoSuchPortComponent.so");
+  PrinterPort absent(*missing);
+  PrinterData tables;
+  LinkSession without(absent, tables, sink);
+  RecordingWindows none(without);
+  without.StartUp(none);
+  EXPECT_FALSE(without.LastProbe().loaded);
+  EXPECT_EQ(without.State(), 0u);
+  EXPECT_EQ(sink.messages, std::vector<std::u16string>{texts::kLibraryNotFound});
 }

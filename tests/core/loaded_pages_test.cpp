@@ -87,9 +87,9 @@ TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
     auto sim = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + profile);
     PlacingSink sink(sim);
     auto loader = MakeSystemPortLoader(SIM_PORT_PATH);
-    PrinterPort port(*loader, sink);
+    PrinterPort port(*loader);
     PrinterData tables;
-    LinkSession session(port, tables);
+    LinkSession session(port, tables, sink);
     LoadedPages pages(session);
     session.StartUp(pages);
 
@@ -112,9 +112,9 @@ TEST(LoadedPages, KeepsWhatThePagesWouldShow) {
   sim::SimFixture sim(R"({"extends": "default", "memory": {"0x20f": "0xff80"}})");
   RecordingSink sink;
   auto loader = MakeSystemPortLoader(SIM_PORT_PATH);
-  PrinterPort port(*loader, sink);
+  PrinterPort port(*loader);
   PrinterData tables;
-  LinkSession session(port, tables);
+  LinkSession session(port, tables, sink);
   LoadedPages pages(session, u"20F");
   session.StartUp(pages);
 

@@ -100,11 +100,11 @@ TEST(SavePlan, WritesTheWholeTableAndAppliesOnlyWhenSent) {
 
   // A write that did not go out leaves the tables as the printer still has them.
   printer.stub.Open(0);
-  ASSERT_EQ(SendSave(printer.port, plan), PortStatus::kPortNotReady);
+  ASSERT_EQ(SendSave(printer.port, plan).status, PortStatus::kPortNotReady);
   EXPECT_EQ(data.pnt_params, read);
 
   printer.stub.Reset();
-  ASSERT_EQ(SendSave(printer.port, plan), PortStatus::kSent);
+  ASSERT_EQ(SendSave(printer.port, plan).status, PortStatus::kSent);
   EXPECT_TRUE(SameExchanges(printer.stub.Exchanges(),
                             {Open(), Control({0x18, 0x01, 0x00, 0x08, 0x09, 0x0A, 0x0B, 0x0C}), Data(plan.block)}));
   ApplySave(plan, data);
@@ -151,7 +151,7 @@ TEST(RestorePlan, SendsTheCommandAloneAndEmptiesTheValues) {
   EXPECT_EQ(plan.values, (std::vector<int32_t>{-1, -1, -1, -1}));
   EXPECT_EQ(printer.data.pnt_params[0], 4);  // not until the command went out
 
-  ASSERT_EQ(SendRestore(printer.port, plan), PortStatus::kSent);
+  ASSERT_EQ(SendRestore(printer.port, plan).status, PortStatus::kSent);
   EXPECT_TRUE(SameExchanges(printer.stub.Exchanges(), {Open(), Control({0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C})}));
   ApplyRestore(plan, printer.data);
   EXPECT_EQ(printer.data.pnt_params, plan.values);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/port_messages.h"
 #include "core/save_plan.h"
 #include "bench/exchange_count.h"
 #include "link/port_api.h"
@@ -20,10 +21,12 @@ using namespace velmo::expect;
 TEST(DefaultPrinter, PlansItsThreePagesAndSavesAChange) {
   sim::SimFixture sim;
   RecordingSink sink;
+  PortMessages messages(sink);
   auto loader = MakeSystemPortLoader(SIM_PORT_PATH);
-  PrinterPort port(*loader, sink);
+  PrinterPort port(*loader);
+  port.SetListener(&messages);
   PrinterData data;
-  ReadParamLimits(port, data);
+  messages.Show(ReadParamLimits(port, data).warnings);
   ReadParamValues(port, data);
   sim.ClearLog();
 
@@ -74,7 +77,7 @@ TEST(DefaultPrinter, PlansItsThreePagesAndSavesAChange) {
   const SavePlan plan = PlanSave(data, pages);
   ASSERT_TRUE(plan.changed);
   EXPECT_NE(plan.log.find(u"@@col i:0 j:21 ipos:5 pnt_params:1\r\n"), std::u16string::npos);
-  ASSERT_EQ(SendSave(port, plan), PortStatus::kSent);
+  ASSERT_EQ(SendSave(port, plan).status, PortStatus::kSent);
   EXPECT_EQ(sim.ReadState().values, plan.values);
 }
 
@@ -148,12 +151,14 @@ TEST(LoadBudget, TheLargestPrinterIsBuiltInFullADamagedOneReadsNoValueText) {
     SCOPED_TRACE(c.profile);
     const std::string file = sim::ProfilesDir() + "/" + c.profile;
     RecordingSink sink;
+    PortMessages messages(sink);
     ModelLoader loader(file);
-    PrinterPort port(loader, sink);
+    PrinterPort port(loader);
+    port.SetListener(&messages);
     PrinterData data;
-    ASSERT_EQ(port.Probe(), 1);
-    ReadEdsImage(port, data);
-    ReadParamLimits(port, data);
+    ASSERT_EQ(port.Probe().ProbeResult(), 1);
+    messages.Show(ReadEdsImage(port, data).warnings);
+    messages.Show(ReadParamLimits(port, data).warnings);
     ReadParamValues(port, data);
     ReadFirmwareCaption(port);
     ReadStatusWords(port, data);

@@ -135,7 +135,8 @@ TEST_F(MemoryPeek, NoWordWithoutTheComponentOrThePort) {
   EXPECT_EQ(PeekMemoryWord(port, 0x10, LINK_PRESENT), std::nullopt);
 
   auto missing = MakeSystemPortLoader("libNoSuchPortComponent.so");
-  PrinterPort absent(*missing, sink);
+  PrinterPort absent(*missing);
+  absent.SetListener(&messages);
   EXPECT_EQ(PeekMemoryWord(absent, 0x10, LINK_PRESENT), std::nullopt);
   EXPECT_EQ(sink.messages.size(), 2u);  // one per transaction
 }
@@ -160,7 +161,8 @@ TEST_F(Firmware, CaptionAndResultCodes) {
   EXPECT_FALSE(read.caption);
 
   auto missing = MakeSystemPortLoader("libNoSuchPortComponent.so");
-  PrinterPort absent(*missing, sink);
+  PrinterPort absent(*missing);
+  absent.SetListener(&messages);
   read = ReadFirmwareCaption(absent);
   EXPECT_EQ(read.code, 1);
   EXPECT_FALSE(read.caption);

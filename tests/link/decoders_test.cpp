@@ -103,6 +103,8 @@ TEST(Decoders, GroupListsCarryTheCountByteFirst) {
   }
 }
 
+// A text's own bytes (what the companion tool compares and dumps) and its reading come from
+// the one cut.
 TEST(Decoders, TextsEndAtTheirZeroByteAndFitTheirBuffer) {
   struct Case {
     const char* name;
@@ -110,16 +112,21 @@ TEST(Decoders, TextsEndAtTheirZeroByteAndFitTheirBuffer) {
     uint32_t capacity;
     bool converted;
     std::u16string text;
+    std::string bytes;
   };
   const Case cases[] = {
-      {"GBK, then bytes after the zero", {0xB4, 0xF2, 0xD3, 0xA1, 0x00, 'x', 'y'}, 1960, true, u"打印"},
-      {"empty", {}, 512, true, u""},
-      {"a full buffer loses its last byte", std::vector<uint8_t>(512, 'A'), 512, true, std::u16string(511, u'A')},
-      {"one byte short of full stays whole", std::vector<uint8_t>(511, 'A'), 512, true, std::u16string(511, u'A')},
-      {"not GBK", {0x81, 0x20}, 1960, false, u""},
+      {"GBK, then bytes after the zero", {0xB4, 0xF2, 0xD3, 0xA1, 0x00, 'x', 'y'}, 1960, true, u"打印", "\xB4\xF2\xD3\xA1"},
+      {"empty", {}, 512, true, u"", ""},
+      {"a full buffer loses its last byte", std::vector<uint8_t>(512, 'A'), 512, true, std::u16string(511, u'A'),
+       std::string(511, 'A')},
+      {"one byte short of full stays whole", std::vector<uint8_t>(511, 'A'), 512, true, std::u16string(511, u'A'),
+       std::string(511, 'A')},
+      {"the zero in a full buffer still ends it", {'a', 0, 'b', 'c'}, 4, true, u"a", "a"},
+      {"not GBK", {0x81, 0x20}, 1960, false, u"", "\x81\x20"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    EXPECT_EQ(TextBytes(c.reply, c.capacity), c.bytes);
     const std::optional<std::u16string> text = DecodeText(c.reply, c.capacity);
     ASSERT_EQ(text.has_value(), c.converted);
     if (text) {

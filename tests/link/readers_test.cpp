@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/port_messages.h"
 #include "printerdata/readers.h"
 #include "printerdata/text.h"
 #include "stub.h"
@@ -11,11 +12,21 @@ using namespace velmo::expect;
 namespace {
 
 struct Readers : ::testing::Test {
-  Readers() : loader(MakeSystemPortLoader(STUB_PORT_PATH)), port(*loader, sink) {}
+  // The readers show nothing; what the user is told of their outcomes (the core's
+  // PortMessages) is checked beside the outcomes.
+  Readers() : loader(MakeSystemPortLoader(STUB_PORT_PATH)), port(*loader), messages(sink) {
+    port.SetListener(&messages);
+  }
+  // The outcome's warnings, told as the program tells them.
+  ReadOutcome Told(ReadOutcome outcome) {
+    messages.Show(outcome.warnings);
+    return outcome;
+  }
   Stub stub;
   RecordingSink sink;
   std::unique_ptr<PortLoader> loader;
   PrinterPort port;
+  PortMessages messages;
   PrinterData data;
 };
 
@@ -59,13 +70,21 @@ TEST_F(Readers, Limits) {
   EXPECT_EQ(data.Limit(2), nullptr);
 
   stub.Reply(std::vector<uint8_t>(1536, 0));
-  ReadParamLimits(port, data);
+  EXPECT_TRUE(Told(ReadParamLimits(port, data)).warnings.empty());
   EXPECT_EQ(data.ParamLimits.size(), 128u);
   EXPECT_TRUE(sink.messages.empty());
 
   stub.Reply(Le({1, 1, 1}));
   stub.ReportLength(1537);
-  ReadParamLimits(port, data);
+  const ReadOutcome tooLong = Told(ReadParamLimits(port, data));
+  ASSERT_EQ(tooLong.warnings.size(), 1u);
+  EXPECT_EQ(tooLong.warnings[0].code, WarningCode::kLimitsTooLong);
+  EXPECT_EQ(tooLong.warnings[0].first, 1537u);
+  // The raw reply stays reachable: the buffer up to its capacity, as the length claimed more.
+  EXPECT_EQ(tooLong.transaction.reply.reportedLength, 1537u);
+  ASSERT_EQ(tooLong.transaction.reply.bytes.size(), 1536u);
+  EXPECT_EQ(std::vector<uint8_t>(tooLong.transaction.reply.bytes.begin(), tooLong.transaction.reply.bytes.begin() + 12),
+            Le({1, 1, 1}));
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0], u"Error too big! EDS_LMT_SIZE:1537");
   EXPECT_EQ(data.ParamLimits.size(), 128u);
@@ -93,7 +112,7 @@ TEST_F(Readers, GroupLists) {
 }
 
 TEST_F(Readers, SelectGroupSendsTheControlCommand) {
-  EXPECT_EQ(SelectParamGroup(port, 2), PortStatus::kSent);
+  EXPECT_EQ(SelectParamGroup(port, 2).status, PortStatus::kSent);
   EXPECT_TRUE(SameExchanges(stub.Exchanges(), {Open(), Control({0x18, 0x00, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07})}));
 }
 
@@ -103,6 +122,9 @@ TEST_F(Readers, Texts) {
   EXPECT_EQ(label.status, kTextOk);
   ASSERT_TRUE(label.text);
   EXPECT_EQ(*label.text, u"打印");
+  // The raw bytes stay reachable, and the text's own bytes are cut from them.
+  EXPECT_EQ(label.transaction.reply.bytes, (std::vector<uint8_t>{0xB4, 0xF2, 0xD3, 0xA1, 0x00, 'x', 'y'}));
+  EXPECT_EQ(label.transaction.capacity, 1960u);
   EXPECT_TRUE(IncludesInOrder(stub.Exchanges(), {Query({0x17, 0x03, 0x03}, 1960)}));
 
   stub.Reply({});
@@ -126,18 +148,23 @@ TEST_F(Readers, Texts) {
   TextResult notReady = ReadParamLabel(port, 0);
   EXPECT_EQ(notReady.status, kTextOk);
   EXPECT_FALSE(notReady.text);
-  EXPECT_EQ(notReady.port, PortStatus::kPortNotReady);
+  EXPECT_EQ(notReady.transaction.status, PortStatus::kPortNotReady);
 }
 
 TEST_F(Readers, EdsImage) {
   // CRC of 01 02 03 04 is 0x2BA1: low byte, high byte, 0, 0.
   stub.Reply({1, 2, 3, 4, 0xA1, 0x2B, 0, 0});
-  ReadEdsImage(port, data);
+  EXPECT_TRUE(Told(ReadEdsImage(port, data)).warnings.empty());
   EXPECT_TRUE(sink.messages.empty());
   EXPECT_EQ(data.EdsImage.size(), 8u);
 
   stub.Reply({1, 2, 3, 4, 0xA1, 0x2B, 1, 0});  // nonzero high half always fails
-  ReadEdsImage(port, data);
+  const ReadOutcome bad = Told(ReadEdsImage(port, data));
+  ASSERT_EQ(bad.warnings.size(), 1u);
+  EXPECT_EQ(bad.warnings[0].code, WarningCode::kEdsCheckFailed);
+  EXPECT_EQ(bad.warnings[0].first, 0x2BA1u);
+  EXPECT_EQ(bad.warnings[0].second, 0x12BA1u);
+  EXPECT_EQ(bad.transaction.reply.bytes, (std::vector<uint8_t>{1, 2, 3, 4, 0xA1, 0x2B, 1, 0}));
   ASSERT_EQ(sink.messages.size(), 2u);
   EXPECT_EQ(sink.messages[0], u"eds data bad!");
   EXPECT_EQ(sink.messages[1], u"cr:0x2ba1 0x12ba1");
@@ -145,22 +172,26 @@ TEST_F(Readers, EdsImage) {
 
   sink.messages.clear();
   stub.Reply({1, 2, 3});  // shorter than 4: nothing
-  ReadEdsImage(port, data);
+  EXPECT_TRUE(Told(ReadEdsImage(port, data)).warnings.empty());
   EXPECT_TRUE(sink.messages.empty());
   EXPECT_EQ(data.EdsImage.size(), 8u);
 }
 
 TEST_F(Readers, NothingChangesWithoutTheLibrary) {
   RecordingSink missingSink;
+  PortMessages missingMessages(missingSink);
   auto missing = MakeSystemPortLoader("libNoSuchPortComponent.so");
-  PrinterPort absent(*missing, missingSink);
+  PrinterPort absent(*missing);
+  absent.SetListener(&missingMessages);
   data.pnt_params = {1, 2};
   ParamGroupTable group;
   group.count = 4;
-  ReadParamValues(absent, data);
-  ReadGroupList(absent, 0, group);
-  ReadEdsImage(absent, data);
+  EXPECT_FALSE(ReadParamValues(absent, data).transaction.loaded);
+  EXPECT_EQ(ReadGroupList(absent, 0, group).transaction.status, PortStatus::kLibraryMissing);
+  EXPECT_TRUE(ReadEdsImage(absent, data).warnings.empty());
   EXPECT_EQ(data.pnt_params, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(group.count, 4);
-  EXPECT_EQ(missingSink.messages.size(), 3u);
+  // One message for each transaction that found no component.
+  ASSERT_EQ(missingSink.messages.size(), 3u);
+  EXPECT_EQ(missingSink.messages[0], u"找不到VelmoDotPrinterUSBPort.dll文件!");
 }

@@ -5,6 +5,7 @@
 
 #include "link/port.h"
 #include "printerdata/text.h"
+#include "core/port_messages.h"
 #include "tests/support/recording_sink.h"
 
 using namespace velmo;
@@ -21,9 +22,13 @@ TEST(Win32Edges, ConvertsGbkToUtf16) {
 
 TEST(Win32Edges, MissingLibraryByBareNameGivesTheMessage) {
   RecordingSink sink;
+  PortMessages messages(sink);
   auto loader = MakeSystemPortLoader("NoSuchVelmoComponent.dll");
-  PrinterPort port(*loader, sink);
-  EXPECT_EQ(port.Probe(), 0);
+  PrinterPort port(*loader);
+  port.SetListener(&messages);
+  const Transaction probe = port.Probe();
+  EXPECT_FALSE(probe.loaded);
+  EXPECT_EQ(probe.ProbeResult(), 0);
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0], u"找不到VelmoDotPrinterUSBPort.dll文件!");
 }

@@ -120,9 +120,9 @@ TEST(Dpi, RowsScaleWithTheDisplay) {
   ASSERT_NE(parent, nullptr);
   RecordingSink sink;
   std::unique_ptr<velmo::PortLoader> loader = velmo::MakeSystemPortLoader();
-  velmo::PrinterPort port(*loader, sink);
+  velmo::PrinterPort port(*loader);
   velmo::PrinterData tables;
-  velmo::LinkSession link(port, tables);
+  velmo::LinkSession link(port, tables, sink);
   SimFixture sim;
   velmo::ReadParamLimits(port, tables);
   velmo::ReadParamValues(port, tables);

@@ -155,8 +155,8 @@ class PageTest : public ::testing::Test {
   void UseLoader(std::unique_ptr<velmo::PortLoader> loader) {
     link_.reset();
     loader_ = std::move(loader);
-    port_ = std::make_unique<velmo::PrinterPort>(*loader_, sink_);
-    link_ = std::make_unique<velmo::LinkSession>(*port_, tables_);
+    port_ = std::make_unique<velmo::PrinterPort>(*loader_);
+    link_ = std::make_unique<velmo::LinkSession>(*port_, tables_, sink_);
     link_->SetStateForTesting(velmo::LINK_PRESENT | velmo::DATA_LOADED);
   }
   // A printer from a profile (the built-in one for ""), its limits and values read; the

@@ -125,9 +125,9 @@ class StatusPage : public ::testing::Test {
   std::unique_ptr<velmo::PortLoader> present_ = velmo::MakeSystemPortLoader();
   std::unique_ptr<velmo::PortLoader> missing_ = velmo::MakeSystemPortLoader("NoSuchPortComponent.dll");
   ChosenComponent component_;
-  velmo::PrinterPort port_{component_, sink_};
+  velmo::PrinterPort port_{component_};
   velmo::PrinterData tables_;
-  velmo::LinkSession link_{port_, tables_};
+  velmo::LinkSession link_{port_, tables_, sink_};
   CQuorvinePrinterStatus page_{link_};
 };
 
@@ -154,9 +154,9 @@ TEST(StatusPageTemplate, HoldsEveryControlWhereTheLayoutPutsIt) {
                                   ::GetModuleHandleW(nullptr), nullptr);
   RecordingSink sink;
   auto loader = velmo::MakeSystemPortLoader();
-  velmo::PrinterPort port(*loader, sink);
+  velmo::PrinterPort port(*loader);
   velmo::PrinterData tables;
-  velmo::LinkSession link(port, tables);
+  velmo::LinkSession link(port, tables, sink);
   CQuorvinePrinterStatus page(link);
   ASSERT_TRUE(page.Create(parent));
   HWND hwnd = page.GetSafeHwnd();

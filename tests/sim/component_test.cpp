@@ -13,6 +13,7 @@
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
 #include "tests/support/exchanges.h"
+#include "core/port_messages.h"
 #include "tests/support/recording_sink.h"
 
 using namespace velmo;
@@ -23,12 +24,16 @@ using velmo::sim::SimFixture;
 
 namespace {
 
-// The program's port over a component file.
+// The program's port over a component file, its outcomes told as the program tells them.
 struct Port {
-  explicit Port(const std::string& path = SIM_PORT_PATH) : loader(MakeSystemPortLoader(path)), port(*loader, sink) {}
+  explicit Port(const std::string& path = SIM_PORT_PATH)
+      : loader(MakeSystemPortLoader(path)), port(*loader), messages(sink) {
+    port.SetListener(&messages);
+  }
   std::unique_ptr<PortLoader> loader;
   RecordingSink sink;
   PrinterPort port;
+  PortMessages messages;
 };
 
 std::vector<uint8_t> ValueBlock(const std::vector<int32_t>& values) {
@@ -44,9 +49,8 @@ std::vector<uint8_t> ValueBlock(const std::vector<int32_t>& values) {
 TEST(SimComponent, OneTransactionIsLoadOpenCallUnload) {
   SimFixture sim;
   Port p;
-  Reply reply;
-  ASSERT_EQ(p.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply), PortStatus::kSent);
-  ASSERT_EQ(p.port.Control(EncodeSelectGroup(1)), PortStatus::kSent);
+  ASSERT_EQ(p.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS)).status, PortStatus::kSent);
+  ASSERT_EQ(p.port.Control(EncodeSelectGroup(1)).status, PortStatus::kSent);
   EXPECT_EQ(sim.LogText(),
             "Load\n"
             "OpenUSBPort result=1\n"
@@ -66,8 +70,8 @@ TEST(SimComponent, RoundTripThroughTheProgramsReaders) {
   SimFixture sim;
   Port p;
   PrinterData data;
-  ReadEdsImage(p.port, data);
-  ReadParamLimits(p.port, data);
+  p.messages.Show(ReadEdsImage(p.port, data).warnings);
+  p.messages.Show(ReadParamLimits(p.port, data).warnings);
   ReadParamValues(p.port, data);
   EXPECT_TRUE(p.sink.messages.empty());
   ASSERT_EQ(data.ParamLimits.size(), 32u);
@@ -91,7 +95,7 @@ TEST(SimComponent, RoundTripThroughTheProgramsReaders) {
   const std::vector<uint8_t> block = ValueBlock(values);
   sim.ClearLog();
   ASSERT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(),
-                         static_cast<uint32_t>(block.size())),
+                         static_cast<uint32_t>(block.size())).status,
             PortStatus::kSent);
   const ControlCommand write = EncodeControl(CommandId::CMD_WRITE_PARAMS);
   EXPECT_TRUE(SameExchanges(sim.Log(), {Line("Load"), Open(), Control({write.begin(), write.end()}), Data(block),
@@ -101,7 +105,7 @@ TEST(SimComponent, RoundTripThroughTheProgramsReaders) {
   EXPECT_EQ(sim.ReadState().values, values);
 
   // Restore defaults: every value not set.
-  ASSERT_EQ(p.port.Control(EncodeControl(CommandId::CMD_RESTORE_DEFAULTS)), PortStatus::kSent);
+  ASSERT_EQ(p.port.Control(EncodeControl(CommandId::CMD_RESTORE_DEFAULTS)).status, PortStatus::kSent);
   ReadParamValues(p.port, data);
   EXPECT_EQ(data.pnt_params, std::vector<int32_t>(32, -1));
   EXPECT_TRUE(sim.Errors().empty());
@@ -124,10 +128,9 @@ TEST(SimComponent, FaultProfilesReachTheProgram) {
     auto sim = SimFixture::FromProfileFile(ProfilesDir() + "/" + c.profile);
     Port p;
     std::vector<int> probes;
-    for (std::size_t i = 0; i < c.probes.size(); ++i) probes.push_back(p.port.Probe());
+    for (std::size_t i = 0; i < c.probes.size(); ++i) probes.push_back(p.port.Probe().ProbeResult());
     EXPECT_EQ(probes, c.probes) << c.profile;
-    Reply reply;
-    EXPECT_EQ(p.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS), reply), c.query) << c.profile;
+    EXPECT_EQ(p.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS)).status, c.query) << c.profile;
     EXPECT_EQ(sim.Exchanges().size(), c.query == PortStatus::kSent ? 1u : 0u) << c.profile;
     // A profile that cannot be read is reported in the log, not by a crash.
     const bool unreadable = std::string(c.profile) == "broken.json" || std::string(c.profile) == "no-such-profile.json";
@@ -144,7 +147,7 @@ TEST(SimComponent, ReaderMessagesForOverlongLimitsAndABadEdsCrc) {
     auto sim = SimFixture::FromProfileFile(ProfilesDir() + "/limits-too-long.json");
     Port p;
     PrinterData data;
-    ReadParamLimits(p.port, data);
+    p.messages.Show(ReadParamLimits(p.port, data).warnings);
     EXPECT_EQ(p.sink.messages, (std::vector<std::u16string>{u"Error too big! EDS_LMT_SIZE:1537"}));
     EXPECT_TRUE(data.ParamLimits.empty());
   }
@@ -152,7 +155,7 @@ TEST(SimComponent, ReaderMessagesForOverlongLimitsAndABadEdsCrc) {
     auto sim = SimFixture::FromProfileFile(ProfilesDir() + "/bad-eds-crc.json");
     Port p;
     PrinterData data;
-    ReadEdsImage(p.port, data);
+    p.messages.Show(ReadEdsImage(p.port, data).warnings);
     ASSERT_EQ(p.sink.messages.size(), 2u);
     EXPECT_EQ(p.sink.messages[0], u"eds data bad!");
     EXPECT_EQ(p.sink.messages[1].rfind(u"cr:0x", 0), 0u);
@@ -203,8 +206,9 @@ TEST(SimComponent, TheVariantWithoutPrinterWriteUsbUnderTheRealName) {
   std::filesystem::copy_file(SIM_PORT_NO_WRITE_PATH, path);
   Port p(path);
   const std::vector<uint8_t> block = ValueBlock({1});
-  EXPECT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(), 4), PortStatus::kExportMissing);
-  EXPECT_EQ(p.port.Control(EncodeSelectGroup(2)), PortStatus::kSent);
+  EXPECT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(), 4).status,
+            PortStatus::kExportMissing);
+  EXPECT_EQ(p.port.Control(EncodeSelectGroup(2)).status, PortStatus::kSent);
   EXPECT_EQ(sim.ReadState().selectedGroup, 2);
   const ControlCommand select = EncodeSelectGroup(2);
   EXPECT_TRUE(SameExchanges(sim.Exchanges(), {Control({select.begin(), select.end()})}));
@@ -218,7 +222,7 @@ TEST(SimComponent, WithoutVelmoSimDirTheFolderIsUnderTheTempFolder) {
   unsetenv("VELMO_SIM_DIR");
   setenv("TMPDIR", simDir.c_str(), 1);
   Port p;
-  EXPECT_EQ(p.port.Control(EncodeSelectGroup(1)), PortStatus::kSent);
+  EXPECT_EQ(p.port.Control(EncodeSelectGroup(1)).status, PortStatus::kSent);
   setenv("VELMO_SIM_DIR", simDir.c_str(), 1);
   if (hadTmp) {
     setenv("TMPDIR", oldTmp.c_str(), 1);

@@ -9,6 +9,7 @@
 #include "link/port.h"
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
+#include "core/port_messages.h"
 #include "tests/support/recording_sink.h"
 
 using namespace velmo;
@@ -28,7 +29,9 @@ TEST(SimReloadUnderWine, TwoThousandTransactionsKeepAnsweringAndKeepNoMemory) {
   velmo::sim::SimFixture sim;  // the built-in default profile
   const std::unique_ptr<PortLoader> loader = MakeSystemPortLoader();
   RecordingSink sink;
-  PrinterPort port(*loader, sink);
+  PortMessages messages(sink);
+  PrinterPort port(*loader);
+  port.SetListener(&messages);
   // One transaction first, so that what any first load sets up once is already there.
   ASSERT_EQ(ReadValueText(port, 11).text, u"高密度");
   const SIZE_T before = PeakWorkingSet();

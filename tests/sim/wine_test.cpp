@@ -7,6 +7,7 @@
 #include "link/port.h"
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
+#include "core/port_messages.h"
 #include "tests/support/recording_sink.h"
 
 using namespace velmo;
@@ -14,11 +15,13 @@ using velmo::sim::SimFixture;
 
 namespace {
 
+// The program's port, its outcomes told as the program tells them.
 struct Port {
-  Port() : loader(MakeSystemPortLoader()), port(*loader, sink) {}
+  Port() : loader(MakeSystemPortLoader()), port(*loader), messages(sink) { port.SetListener(&messages); }
   std::unique_ptr<PortLoader> loader;
   RecordingSink sink;
   PrinterPort port;
+  PortMessages messages;
 };
 
 }  // namespace
@@ -27,7 +30,7 @@ TEST(SimUnderWine, AChineseLabelArrivesAsUtf16AndTheLogKeepsItsFormat) {
   ASSERT_EQ(GetACP(), 936u);
   SimFixture sim;
   Port p;
-  ASSERT_EQ(SelectParamGroup(p.port, 0), PortStatus::kSent);
+  ASSERT_EQ(SelectParamGroup(p.port, 0).status, PortStatus::kSent);
   const TextResult label = ReadParamLabel(p.port, 0);
   EXPECT_EQ(label.status, kTextOk);
   EXPECT_EQ(label.text, u"打印模式");
@@ -55,8 +58,9 @@ TEST(SimUnderWine, WriteAndReadBackAcrossLoads) {
   for (int32_t v : values) {
     for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   }
-  ASSERT_EQ(p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(), static_cast<uint32_t>(block.size())),
-            PortStatus::kSent);
+  ASSERT_EQ(
+      p.port.Write(EncodeControl(CommandId::CMD_WRITE_PARAMS), block.data(), static_cast<uint32_t>(block.size())).status,
+      PortStatus::kSent);
   ReadParamValues(p.port, data);
   EXPECT_EQ(data.pnt_params, values);
   EXPECT_EQ(sim.ReadState().values, values);
@@ -68,12 +72,12 @@ TEST(SimUnderWine, ProfilesFromTheSourceFolderAndABrokenOne) {
   {
     auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/port-not-ready.json");
     Port p;
-    EXPECT_EQ(p.port.Probe(), 2);
+    EXPECT_EQ(p.port.Probe().ProbeResult(), 2);
   }
   {
     auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/broken.json");
     Port p;
-    EXPECT_EQ(p.port.Probe(), 0);
+    EXPECT_EQ(p.port.Probe().ProbeResult(), 0);
     ASSERT_EQ(sim.Errors().size(), 1u);
     EXPECT_NE(sim.Errors()[0].text.find("broken.json"), std::string::npos);
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/message_sink.h"
+#include "core/message_sink.h"
 
 class RecordingSink : public velmo::MessageSink {
  public:

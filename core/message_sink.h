@@ -1,6 +1,6 @@
 #pragma once
-// Where the program's messages to the user go: a message box with an OK button on
-// Windows, a recorder in tests.
+// Where the program's messages to the user go: a message box with an OK button in the
+// monitor, the error output in the companion tool, a recorder in tests.
 
 #include <string>
 
