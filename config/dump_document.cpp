@@ -7,15 +7,17 @@
 #include "config/texts.h"
 #include "config/utf.h"
 #include "link/bytes.h"
+#include "printerdata/decoders.h"
 
 namespace velmo::config {
 
-JsonValue TextJson(const TextReply& reply) {
+JsonValue TextJson(const Transaction& read) {
+  const std::vector<uint8_t>& bytes = read.reply.bytes;
   JsonValue text = JsonValue::Object();
-  if (const std::optional<std::u16string> reading = Reading(reply)) {
+  if (const std::optional<std::u16string> reading = DecodeText(bytes, read.capacity)) {
     text.Add("text", JsonValue::String(ToUtf8(*reading)));
   }
-  text.Add("hex", JsonValue::String(HexBytes(reply.bytes.data(), reply.bytes.size())));
+  text.Add("hex", JsonValue::String(HexBytes(bytes.data(), bytes.size())));
   return text;
 }
 
@@ -30,7 +32,6 @@ void AddLimits(JsonValue& object, const ParamLimit& limit) {
 JsonValue Group(const DumpSource& source, uint8_t g) {
   const ParamGroupTable& table = source.data.ParamGroup[g];
   const ParamRowPlan& page = source.pages[g];
-  const std::map<uint8_t, TextReply>& labels = source.texts.labels[g];
   JsonValue group = JsonValue::Object();
   group.Add("count", JsonValue::Int(table.count));
   // A row is an entry of both lists: a page can show no other. The monitor shows the first
@@ -44,8 +45,7 @@ JsonValue Group(const DumpSource& source, uint8_t g) {
     JsonValue& row = rows.Push(JsonValue::Object());
     row.Add("param", JsonValue::Int(param));
     // Labels exist for the rows the page showed; the printer was not asked for the others.
-    const auto label = i <= 0xFF ? labels.find(static_cast<uint8_t>(i)) : labels.end();
-    if (label != labels.end()) row.Add("label", TextJson(label->second));
+    if (i < page.rows.size()) row.Add("label", TextJson(page.rows[i].labelRead.transaction));
     row.Add("base", JsonValue::Int(table.textBase[i]));
     if (const ParamLimit* limit = source.data.Limit(param)) AddLimits(row, *limit);
     if (const int32_t* value = source.data.Value(param)) row.Add("value", JsonValue::Int(*value));
@@ -80,11 +80,10 @@ JsonValue DumpDocument(const DumpSource& source) {
   // Each parameter is named, for the reader, by the label of the first row that shows it.
   std::map<std::size_t, std::string> names;
   for (uint8_t g = 0; g < kGroupCount; ++g) {
-    const ParamGroupTable& table = data.ParamGroup[g];
-    for (const auto& label : source.texts.labels[g]) {
-      if (label.first >= table.paramIndex.size()) continue;
-      const std::optional<std::u16string> text = Reading(label.second);
-      if (text) names.emplace(table.paramIndex[label.first], ToUtf8(*text));
+    for (const ParamRow& row : source.pages[g].rows) {
+      const Transaction& read = row.labelRead.transaction;
+      const std::optional<std::u16string> text = DecodeText(read.reply.bytes, read.capacity);
+      if (text) names.emplace(row.param, ToUtf8(*text));
     }
   }
   const std::size_t count = std::max(data.ParamLimits.size(), data.pnt_params.size());

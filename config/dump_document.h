@@ -23,28 +23,39 @@
 //   eds           the EDS image: "hex" its data, "crcWord" its last word
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/json.h"
-#include "config/tapped_texts.h"
 #include "core/row_plan.h"
+#include "link/port.h"
 #include "printerdata/tables.h"
 
 namespace velmo::config {
 
+// The reads of the load's texts that the pages do not keep: the firmware version's, and
+// each value text's by its number (the first read when a text was asked more than once).
+// The row labels' reads are the pages' own (ParamRow::labelRead).
+struct LoadTexts {
+  std::optional<Transaction> firmware;
+  std::map<uint8_t, Transaction> valueTexts;
+};
+
 struct DumpSource {
   const PrinterData& data;
-  const std::array<ParamRowPlan, kGroupCount>& pages;  // what the pages would show
-  const TappedTexts& texts;                            // the texts' bytes
+  const std::array<ParamRowPlan, kGroupCount>& pages;  // what the pages would show, and their labels' reads
+  const LoadTexts& texts;
   std::vector<std::u16string> warnings;
   int codePage = 0;  // 0: not known, not written
 };
 
 JsonValue DumpDocument(const DumpSource& source);
 
-// A printer text as the document keeps it: {"text": reading, "hex": bytes}; no "text" when
-// the bytes cannot be read in the ANSI code page.
-JsonValue TextJson(const TextReply& reply);
+// A printer text as the document keeps it, from the query that read it: {"text": reading,
+// "hex": the reply's bytes}; no "text" when the bytes cannot be read in the ANSI code page.
+JsonValue TextJson(const Transaction& read);
 
 }  // namespace velmo::config

@@ -1,5 +1,6 @@
 #include "config/tool.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -8,8 +9,6 @@
 #include "config/cli.h"
 #include "config/dump_document.h"
 #include "config/json.h"
-#include "config/port_tap.h"
-#include "config/tapped_texts.h"
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/link_session.h"
@@ -20,7 +19,9 @@
 #include "core/save_plan.h"
 #include "core/status_view.h"
 #include "core/texts.h"
+#include "link/commands.h"
 #include "link/port.h"
+#include "printerdata/decoders.h"
 #include "printerdata/format.h"
 #include "printerdata/readers.h"
 
@@ -31,20 +32,17 @@ namespace {
 constexpr char16_t kEndOfLine[] = u"\r\n";
 
 
-// The port's messages (the component not found, the warnings of the EDS check and of the
-// limits) go to the error output as they come, never into a box; the dump keeps the
-// warnings too.
+// The messages the core decides on (the component not found, the warnings of the EDS
+// check and of the limits) go to the error output as they come, never into a box. The
+// monitor's fixed texts stay as they are; a line in the user's words follows each.
 class ConsoleSink : public MessageSink {
  public:
   explicit ConsoleSink(Console& console) : console_(console) {}
   void ShowMessage(const std::u16string& text) override {
     console_.Err(text + kEndOfLine);
-    shown_.push_back(text);
-    // The monitor's fixed texts stay as they are; a line in the user's words follows each.
     const char16_t* explained = nullptr;
     if (text == velmo::texts::kLibraryNotFound) {
       explained = texts::kExplainNoComponent;
-      noComponent_ = true;
     } else if (text.rfind(velmo::texts::kEdsCrc, 0) == 0) {  // the second line of the EDS warning
       explained = texts::kExplainEdsBad;
     } else if (text.rfind(velmo::texts::kLimitsTooBig, 0) == 0) {
@@ -52,14 +50,58 @@ class ConsoleSink : public MessageSink {
     }
     if (explained) console_.Err(explained + std::u16string(kEndOfLine));
   }
-  const std::vector<std::u16string>& shown() const { return shown_; }
-  bool noComponent() const { return noComponent_; }
 
  private:
   Console& console_;
-  std::vector<std::u16string> shown_;
-  bool noComponent_ = false;
 };
+
+// Whether the port component could not be loaded for some transaction: the user has been
+// told so, and is not told to try again.
+class ComponentWatch : public TransactionListener {
+ public:
+  void TransactionDone(const Transaction& record) override { Note(record); }
+  void Note(const Transaction& record) { missing = missing || !record.loaded; }
+  bool missing = false;
+};
+
+// What the tool keeps of the core's load for its dump: whether every transaction of it
+// reached the printer, and the reads of the firmware version and of the value texts, whose
+// bytes the dump keeps beside their readings.
+class LoadRecord : public LoadObserver {
+ public:
+  explicit LoadRecord(ComponentWatch& component) : component_(component) {}
+
+  void TransactionDone(const LoadPoint& at, const Transaction& record) override {
+    component_.Note(record);
+    if (!record.Ran()) {
+      allRan = false;
+      return;
+    }
+    if (at.step == LoadStep::kFirmware) {
+      if (!texts.firmware) texts.firmware = record;
+      return;
+    }
+    // A page row's reads: its label, then its value texts.
+    if (PageGroup(at.step) < 0 || at.row < 0 || record.sent.size() != kQueryLength) return;
+    const uint8_t n = record.sent[2];
+    const QueryCommand valueText = EncodeQuery(CommandId::CMD_GET_VALUE_TEXT, n);
+    if (std::equal(record.sent.begin(), record.sent.end(), valueText.bytes.begin())) texts.valueTexts.emplace(n, record);
+  }
+
+  bool allRan = true;
+  LoadTexts texts;
+
+ private:
+  ComponentWatch& component_;
+};
+
+// Every transaction of a page's row plan reached the printer: its group selection, its two
+// lists and its rows' labels.
+bool PageRan(const ParamRowPlan& page) {
+  bool ran = page.select.Ran() && page.lists[0].transaction.Ran() && page.lists[1].transaction.Ran();
+  for (const ParamRow& row : page.rows) ran = ran && row.labelRead.transaction.Ran();
+  return ran;
+}
 
 // The status texts of one status update, as the status page would show them.
 class StatusTextsKept : public StatusDisplay {
@@ -73,14 +115,15 @@ class StatusTextsKept : public StatusDisplay {
 class Run {
  public:
   Run(const Command& command, ToolSystem& system)
-      : command_(command), system_(system), tap_(system.loader), sink_(system.console), port_(tap_), messages_(sink_) {
+      : command_(command), system_(system), sink_(system.console), port_(system.loader), messages_(sink_) {
+    messages_.SetNext(&component_);
     port_.SetListener(&messages_);
   }
 
   int Go() {
     const int code = Work();
     // What to try next.
-    if (code == kExitNoPrinter && !sink_.noComponent()) Err(texts::kTryAgain);
+    if (code == kExitNoPrinter && !component_.missing) Err(texts::kTryAgain);
     const bool restore = command_.verb == Verb::kRestoreDefaults;
     if (code == kExitReadBackDiffers) Err(restore ? texts::kTryRestoreAgain : texts::kTryReadBack);
     if (code == kExitNotVerified) Err(restore ? texts::kTryRestoreNotVerified : texts::kTryNotVerified);
@@ -121,8 +164,7 @@ class Run {
     }
     // The dump is the monitor's start-up, its probe included.
     if (command_.verb == Verb::kDump) return Dump();
-    port_.Probe();
-    if (const int found = JudgeProbe(tap_.count() - 1); found != kExitDone) return found;
+    if (const int found = JudgeProbe(port_.Probe()); found != kExitDone) return found;
     switch (command_.verb) {
       case Verb::kStatus:
         return Status();
@@ -170,13 +212,12 @@ class Run {
   void Err(const std::u16string& line) { system_.console.Err(line + kEndOfLine); }
   void Out(const std::u16string& line) { system_.console.Out(line + kEndOfLine); }
 
-  // The probe (transaction `index`), as the monitor makes it at start-up: a transaction
-  // without a command. The monitor takes any answer as a printer; an operation needs
-  // exactly 1.
-  int JudgeProbe(std::size_t index) {
-    const TappedTransaction& probe = tap_.transactions()[index];
-    if (!probe.loaded) return kExitNoPrinter;  // the port said so already
-    const int result = probe.openResult ? (*probe.openResult & 0xFF) : 0;
+  // The probe, as the monitor makes it at start-up: a transaction without a command. The
+  // monitor takes any answer as a printer; an operation needs exactly 1.
+  int JudgeProbe(const Transaction& probe) {
+    component_.Note(probe);
+    if (!probe.loaded) return kExitNoPrinter;  // the core said so already
+    const uint8_t result = probe.ProbeResult();
     if (result == 0) {
       Err(texts::kNoPrinter);
       return kExitNoPrinter;
@@ -188,9 +229,9 @@ class Run {
     return kExitDone;
   }
 
-  // Every transaction since `from` reached the printer; otherwise says so.
-  bool AllRan(std::size_t from, const char16_t* consequence = nullptr) {
-    if (tap_.AllRanSince(from)) return true;
+  // `ran`: every transaction in question reached the printer; otherwise says so.
+  bool AllRan(bool ran, const char16_t* consequence = nullptr) {
+    if (ran) return true;
     Err(consequence ? std::u16string(texts::kTransactionFailed) + consequence : std::u16string(texts::kTransactionFailed));
     return false;
   }
@@ -205,17 +246,16 @@ class Run {
   }
 
   int Status() {
-    const std::size_t from = tap_.count();
     // What the status page reads, in the monitor's order: the values (the print mode is
     // value 0), the firmware version, the status words.
     PrinterData data;
-    ReadParamValues(port_, data);
+    const ReadOutcome values = ReadParamValues(port_, data);
     const TextResult firmware = ReadPrinterText(port_, EncodeQuery(CommandId::CMD_GET_FIRMWARE_VERSION));
     // The status update as the page makes it; its memory peek is off (the address box is
     // empty), so it reads the status words only.
     StatusTextsKept kept;
-    UpdateStatus(port_, data, u"", LINK_PRESENT, kept);
-    if (!AllRan(from)) return kExitNoPrinter;
+    const ReadOutcome words = UpdateStatus(port_, data, u"", LINK_PRESENT, kept);
+    if (!AllRan(values.transaction.Ran() && firmware.transaction.Ran() && words.transaction.Ran())) return kExitNoPrinter;
 
     const StatusTexts& shown = kept.texts;
     if (command_.json) {
@@ -256,23 +296,25 @@ class Run {
   }
 
   int Dump() {
-    const std::size_t from = tap_.count();
-    const std::size_t warningsFrom = sink_.shown().size();
     // The core's load, in its one order, without windows: the probe, then the EDS image,
     // the limits, the values, the firmware, the status, the three pages.
     PrinterData data;
     LinkSession session(port_, data, sink_);
+    LoadRecord load(component_);
+    session.SetObserver(&load);
     LoadedPages pages(session);
     session.StartUp(pages);
-    if (const int found = JudgeProbe(from); found != kExitDone) return found;
+    if (const int found = JudgeProbe(session.LastProbe()); found != kExitDone) return found;
     // A file that lacks what the printer did not say would describe another printer.
-    if (!AllRan(from + 1, texts::kDumpNotWritten)) return kExitNoPrinter;
+    if (!AllRan(load.allRan, texts::kDumpNotWritten)) return kExitNoPrinter;
     // Nor from replies that fell short: what apply would refuse, dump refuses.
     if (!Whole(data, kGroupCount, texts::kDumpNotWritten)) return kExitNoPrinter;
 
-    const TappedTexts texts = CollectTexts(tap_.transactions(), from);
-    DumpSource source{data, pages.rows, texts, {}, system_.codePage};
-    source.warnings.assign(sink_.shown().begin() + static_cast<std::ptrdiff_t>(warningsFrom), sink_.shown().end());
+    DumpSource source{data, pages.rows, load.texts, {}, system_.codePage};
+    // The readers' warnings, as the monitor's boxes say them.
+    for (const ReadWarning& warning : session.LoadWarnings()) {
+      for (std::u16string& text : WarningTexts(warning)) source.warnings.push_back(std::move(text));
+    }
     std::u16string why;
     if (!system_.files.Write(command_.file, WriteJson(DumpDocument(source)), why)) {
       Err(texts::kCannotWrite + command_.file + u"：" + why);
@@ -283,31 +325,32 @@ class Run {
   }
 
   int Apply(const SettingsFile& settings) {
-    const std::size_t from = tap_.count();
     // The limits, the values, and the rows and labels of every page taken, in the
     // monitor's order; no value text is needed.
     PrinterData data;
-    messages_.Show(ReadParamLimits(port_, data).warnings);
-    ReadParamValues(port_, data);
+    const ReadOutcome limits = ReadParamLimits(port_, data);
+    messages_.Show(limits.warnings);
+    const ReadOutcome values = ReadParamValues(port_, data);
+    bool ran = limits.transaction.Ran() && values.transaction.Ran();
     const uint8_t taken = command_.includeCalibration ? 3 : 2;
     std::array<ParamRowPlan, kGroupCount> rows;
-    for (uint8_t g = 0; g < taken; ++g) rows[g] = PlanRowLabels(port_, data, g);
-    if (!AllRan(from)) return kExitNoPrinter;
+    for (uint8_t g = 0; g < taken; ++g) {
+      rows[g] = PlanRowLabels(port_, data, g);
+      ran = ran && PageRan(rows[g]);
+    }
+    if (!AllRan(ran)) return kExitNoPrinter;
     // Nothing is written from an incomplete picture of the printer.
     if (!Whole(data, taken, texts::kWriteNotSent)) return kExitNoPrinter;
 
-    // The labels compared by their bytes, from the tap.
-    const TappedTexts texts = CollectTexts(tap_.transactions(), from);
+    // The labels compared by the bytes the printer sent.
     std::array<std::vector<PrinterRow>, kGroupCount> pages;
     for (uint8_t g = 0; g < taken; ++g) {
-      for (std::size_t i = 0; i < rows[g].rows.size(); ++i) {
+      for (const ParamRow& shown : rows[g].rows) {
+        const Transaction& read = shown.labelRead.transaction;
         PrinterRow row;
-        row.param = rows[g].rows[i].param;
-        const auto label = texts.labels[g].find(static_cast<uint8_t>(i));
-        if (label != texts.labels[g].end()) {
-          row.labelBytes = TextBytes(label->second);
-          row.label = Reading(label->second);
-        }
+        row.param = shown.param;
+        row.labelBytes = TextBytes(read.reply.bytes, read.capacity);
+        row.label = shown.labelRead.text;
         pages[g].push_back(std::move(row));
       }
     }
@@ -356,14 +399,10 @@ class Run {
     }
 
     // The whole value array, as Save writes it: the command and the block in one transaction.
-    const std::size_t write = tap_.count();
-    SendSave(port_, PlanWrite(plan.values));
-    if (!AllRan(write, texts::kWriteNotSent)) return kExitNoPrinter;
+    if (!AllRan(SendSave(port_, PlanWrite(plan.values)).Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
 
-    const std::size_t readBack = tap_.count();
     PrinterData after;
-    ReadParamValues(port_, after);
-    if (!tap_.AllRanSince(readBack) || after.pnt_params.empty()) {
+    if (!ReadParamValues(port_, after).transaction.Ran() || after.pnt_params.empty()) {
       Err(texts::kNotVerified);
       return kExitNotVerified;
     }
@@ -404,10 +443,8 @@ class Run {
   }
 
   int RestoreDefaults() {
-    const std::size_t from = tap_.count();
     PrinterData data;
-    ReadParamValues(port_, data);
-    if (!AllRan(from)) return kExitNoPrinter;
+    if (!AllRan(ReadParamValues(port_, data).transaction.Ran())) return kExitNoPrinter;
     // As the monitor: with no values, nothing is sent; otherwise the command alone. A
     // printer that gives no values has answered badly: nothing was restored.
     const RestorePlan plan = PlanRestore(data);
@@ -415,25 +452,21 @@ class Run {
       Err(texts::kRestoreNoValues);
       return kExitNoPrinter;
     }
-    const std::size_t send = tap_.count();
-    SendRestore(port_, plan);
-    if (!AllRan(send, texts::kWriteNotSent)) return kExitNoPrinter;
+    if (!AllRan(SendRestore(port_, plan).Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
 
     // What the printer holds now: every value -1, or its limits record's default. The
     // limits are asked only when a value is not -1.
-    const std::size_t readBack = tap_.count();
     PrinterData after;
-    ReadParamValues(port_, after);
-    if (!tap_.AllRanSince(readBack) || after.pnt_params.empty()) {
+    if (!ReadParamValues(port_, after).transaction.Ran() || after.pnt_params.empty()) {
       Err(texts::kRestoreNotVerified);
       return kExitNotVerified;
     }
     bool allUnset = true;
     for (const int32_t v : after.pnt_params) allUnset = allUnset && v == -1;
     if (!allUnset) {
-      const std::size_t limits = tap_.count();
-      messages_.Show(ReadParamLimits(port_, after).warnings);
-      if (!tap_.AllRanSince(limits)) {
+      const ReadOutcome limits = ReadParamLimits(port_, after);
+      messages_.Show(limits.warnings);
+      if (!limits.transaction.Ran()) {
         Err(texts::kRestoreNotVerified);
         return kExitNotVerified;
       }
@@ -459,8 +492,8 @@ class Run {
     return report;
   }();
   std::map<uint8_t, std::optional<std::u16string>> names_;  // value texts read, by number
-  PortTap tap_;
   ConsoleSink sink_;
+  ComponentWatch component_;
   PrinterPort port_;
   PortMessages messages_;
 };
