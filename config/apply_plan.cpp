@@ -294,6 +294,11 @@ bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16stri
   }
   JsonError syntax;
   const std::optional<JsonValue> doc = ReadJson(utf16 ? converted : bytes, syntax);
+  if (!doc && syntax.tooManyValues) {
+    // Well-formed, but far larger than any settings file: no one place is at fault.
+    error = FromUtf8(syntax.what) + texts::kTooManyValuesEnd;
+    return false;
+  }
   if (!doc) {
     error = texts::kLine + Decimal(syntax.line) + texts::kLineColumn + Decimal(syntax.column) + texts::kColumn + u"：" +
             texts::kNotJson + u"（" + FromUtf8(syntax.what) + u"）";

@@ -104,7 +104,7 @@ class Reader {
       return std::nullopt;
     }
     if (values_ > MaxValues(s_.size())) {
-      error = {1, 1, "文件中的值太多（" + std::to_string(values_) + " 个），设置文件不会有这么多"};
+      error = {1, 1, "文件中的值太多（" + std::to_string(values_) + " 个），设置文件不会有这么多", true};
       return std::nullopt;
     }
     counting_ = false;

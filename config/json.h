@@ -50,6 +50,9 @@ struct JsonError {
   int line = 0;
   int column = 0;
   std::string what;  // what is wrong, in Chinese (UTF-8)
+  // The document is well-formed but holds more values than MaxValues allows: a fault of
+  // its size, not of its syntax.
+  bool tooManyValues = false;
 };
 
 // Reads a whole document (a UTF-8 byte-order mark at the start is skipped). Nothing but

@@ -94,6 +94,8 @@ inline constexpr char16_t kLine[] = u"第 ";
 inline constexpr char16_t kLineColumn[] = u" 行第 ";
 inline constexpr char16_t kColumn[] = u" 列";
 inline constexpr char16_t kNotJson[] = u"不是正确的 JSON";
+// Follows "文件中的值太多（n 个），设置文件不会有这么多".
+inline constexpr char16_t kTooManyValuesEnd[] = u"：请检查是否选错了文件。";
 inline constexpr char16_t kExpectedObject[] = u"应为 JSON 对象 {…}";
 inline constexpr char16_t kExpectedArray[] = u"应为数组 […]";
 inline constexpr char16_t kExpectedInteger[] = u"应为整数";

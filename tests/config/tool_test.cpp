@@ -338,6 +338,15 @@ TEST(ConfigTool, ARefusedFileSendsNothingAtAll) {
   EXPECT_EQ(sim.LogText(), "");  // parsed before the printer is touched
   EXPECT_EQ(tool.Run({"apply", "missing.json"}), kExitFileRefused);
   EXPECT_EQ(tool.console.err, "无法读取文件 missing.json：文件不存在\r\n");
+  // Well-formed JSON of far more values than a settings file holds: refused for its size,
+  // not called malformed.
+  std::string many = "[0";
+  for (int i = 1; i < 200000; ++i) many += ",0";  // 200,000 numbers in one array
+  tool.files.files["many.json"] = many + "]";
+  EXPECT_EQ(tool.Run({"apply", "many.json"}), kExitFileRefused);
+  EXPECT_EQ(tool.console.err, "many.json：文件中的值太多（200001 个），设置文件不会有这么多：请检查是否选错了文件。\r\n"
+                              "文件被拒绝，打印机没有被写入。\r\n");
+  EXPECT_EQ(sim.LogText(), "");
 }
 
 TEST(ConfigTool, ApplyAsJson) {
