@@ -474,23 +474,35 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
   return plan;
 }
 
-std::vector<std::u16string> ShortReplies(const PrinterData& printer, std::size_t groups) {
+std::vector<std::u16string> ShortReplies(const ReliedReplies& replies) {
   std::vector<std::u16string> lines;
-  const std::size_t values = printer.pnt_params.size();
-  if (values == 0) {
+  // A transaction that did not run brought nothing back.
+  const auto bytesOf = [](const Transaction& t) { return t.Ran() ? t.reply.bytes.size() : std::size_t{0}; };
+  const std::size_t received = bytesOf(replies.values);
+  const std::size_t values = received / 4;
+  if (received == 0) {
     lines.push_back(texts::kValuesEmpty);
-  } else if (values < printer.ParamLimits.size()) {
+  } else if (values < replies.limitsRecords) {
     lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values)) + texts::kValuesShortLimits +
-                    Decimal(static_cast<int64_t>(printer.ParamLimits.size())) + texts::kValuesShortEnd);
+                    Decimal(static_cast<int64_t>(replies.limitsRecords)) + texts::kValuesShortEnd);
+  } else if (received % 4 != 0) {
+    lines.push_back(texts::kValuesCut + Decimal(static_cast<int64_t>(received)) + texts::kValuesCutEnd);
   }
-  for (std::size_t g = 0; g < groups && g < kGroupCount; ++g) {
-    const ParamGroupTable& table = printer.ParamGroup[g];
-    // The rows the count announces, as the page reads the count: unsigned, at most 30.
-    const std::size_t announced = std::min<std::size_t>(static_cast<uint32_t>(table.count), MAX_PARAM_ROWS);
-    const std::size_t received = std::min(table.paramIndex.size(), table.textBase.size());
-    if (received >= announced) continue;
-    lines.push_back(PageName(g) + std::u16string(texts::kListShort) + Decimal(table.count) + texts::kListShortReceived +
-                    Decimal(static_cast<int64_t>(received)) + texts::kListShortEnd);
+  for (std::size_t g = 0; g < replies.lists.size() && g < kGroupCount; ++g) {
+    for (const Transaction& list : replies.lists[g]) {
+      const std::size_t bytes = bytesOf(list);
+      if (bytes == 0) {
+        lines.push_back(PageName(g) + std::u16string(texts::kListEmpty));
+        break;
+      }
+      // The rows the count announces, as the page reads the count: unsigned, at most 30.
+      const uint8_t count = list.reply.bytes[0];
+      const std::size_t announced = std::min<std::size_t>(count, MAX_PARAM_ROWS);
+      if (bytes - 1 >= announced) continue;
+      lines.push_back(PageName(g) + std::u16string(texts::kListShort) + Decimal(static_cast<int8_t>(count)) +
+                      texts::kListShortReceived + Decimal(static_cast<int64_t>(bytes - 1)) + texts::kListShortEnd);
+      break;
+    }
   }
   return lines;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "link/port.h"
 #include "printerdata/tables.h"
 
 namespace velmo::config {
@@ -120,10 +121,19 @@ struct ApplyPlan {
 ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
                     const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration);
 
-// The replies apply relies on, checked whole: the values (at least one, and at least as
-// many as the limits table has records) and the two lists of each of the first `groups`
-// groups (the entries their count announces, up to 30). One line for each that fell short.
-std::vector<std::u16string> ShortReplies(const PrinterData& printer, std::size_t groups);
+// The replies apply and dump rely on, as the printer sent them.
+struct ReliedReplies {
+  Transaction values;                              // the values query
+  std::size_t limitsRecords = 0;                   // the records of the limits table
+  std::vector<std::array<Transaction, 2>> lists;   // the two list queries of each group taken, from group 0
+};
+
+// Whether each reply is whole, judged from its bytes: its transaction ran, and it holds every
+// byte its decoder reads. The values: at least one, at least as many as the limits table has
+// records, and no word cut off at the end. Each list: its count byte, and the entries that
+// count announces (read unsigned, up to 30). One line for each reply that fell short (one
+// per group at most).
+std::vector<std::u16string> ShortReplies(const ReliedReplies& replies);
 
 // After Restore defaults: one line per parameter whose value is neither -1 nor its limits
 // record's default.

@@ -165,6 +165,11 @@ inline constexpr char16_t kValuesEmpty[] = u"打印机的参数值应答是空�
 inline constexpr char16_t kValuesShort[] = u"打印机的参数值应答不完整：只有 ";
 inline constexpr char16_t kValuesShortLimits[] = u" 个值，范围表有 ";
 inline constexpr char16_t kValuesShortEnd[] = u" 项。";
+// "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。"
+inline constexpr char16_t kValuesCut[] = u"打印机的参数值应答不完整：收到 ";
+inline constexpr char16_t kValuesCutEnd[] = u" 个字节，最后一个值被截断。";
+// "系统参数的列表应答是空的（没有计数字节）。"
+inline constexpr char16_t kListEmpty[] = u"的列表应答是空的（没有计数字节）。";
 // "系统参数的列表应答不完整：计数为 12，只收到 3 项。"
 inline constexpr char16_t kListShort[] = u"的列表应答不完整：计数为 ";
 inline constexpr char16_t kListShortReceived[] = u"，只收到 ";

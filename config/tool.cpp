@@ -65,8 +65,8 @@ class ComponentWatch : public TransactionListener {
 };
 
 // What the tool keeps of the core's load for its dump: whether every transaction of it
-// reached the printer, and the reads of the firmware version and of the value texts, whose
-// bytes the dump keeps beside their readings.
+// reached the printer, the values' reply, which must be whole, and the reads of the
+// firmware version and of the value texts, whose bytes the dump keeps beside their readings.
 class LoadRecord : public LoadObserver {
  public:
   explicit LoadRecord(ComponentWatch& component) : component_(component) {}
@@ -75,6 +75,10 @@ class LoadRecord : public LoadObserver {
     component_.Note(record);
     if (!record.Ran()) {
       allRan = false;
+      return;
+    }
+    if (at.step == LoadStep::kValues) {
+      values = record;
       return;
     }
     if (at.step == LoadStep::kFirmware) {
@@ -89,6 +93,7 @@ class LoadRecord : public LoadObserver {
   }
 
   bool allRan = true;
+  Transaction values;  // the values query's
   LoadTexts texts;
 
  private:
@@ -236,10 +241,13 @@ class Run {
     return false;
   }
 
-  // The replies of the first `groups` groups, the limits and the values came whole;
-  // otherwise says which fell short, and the consequence.
-  bool Whole(const PrinterData& data, std::size_t groups, const char16_t* consequence) {
-    const std::vector<std::u16string> fellShort = ShortReplies(data, groups);
+  // The values' reply and the lists of the first `groups` pages came whole; otherwise says
+  // which fell short, and the consequence.
+  bool Whole(const Transaction& values, const PrinterData& data, const std::array<ParamRowPlan, kGroupCount>& pages,
+             std::size_t groups, const char16_t* consequence) {
+    ReliedReplies replies{values, data.ParamLimits.size(), {}};
+    for (std::size_t g = 0; g < groups; ++g) replies.lists.push_back({pages[g].lists[0].transaction, pages[g].lists[1].transaction});
+    const std::vector<std::u16string> fellShort = ShortReplies(replies);
     for (const std::u16string& line : fellShort) Err(line);
     if (!fellShort.empty()) Err(consequence);
     return fellShort.empty();
@@ -308,7 +316,7 @@ class Run {
     // A file that lacks what the printer did not say would describe another printer.
     if (!AllRan(load.allRan, texts::kDumpNotWritten)) return kExitNoPrinter;
     // Nor from replies that fell short: what apply would refuse, dump refuses.
-    if (!Whole(data, kGroupCount, texts::kDumpNotWritten)) return kExitNoPrinter;
+    if (!Whole(load.values, data, pages.rows, kGroupCount, texts::kDumpNotWritten)) return kExitNoPrinter;
 
     DumpSource source{data, pages.rows, load.texts, {}, system_.codePage};
     // The readers' warnings, as the monitor's boxes say them.
@@ -340,7 +348,7 @@ class Run {
     }
     if (!AllRan(ran)) return kExitNoPrinter;
     // Nothing is written from an incomplete picture of the printer.
-    if (!Whole(data, taken, texts::kWriteNotSent)) return kExitNoPrinter;
+    if (!Whole(values.transaction, data, rows, taken, texts::kWriteNotSent)) return kExitNoPrinter;
 
     // The labels compared by the bytes the printer sent.
     std::array<std::vector<PrinterRow>, kGroupCount> pages;

@@ -664,6 +664,8 @@ TEST(ConfigUnderWine, FileEncodingsAndShortRepliesAreNamedByTheirSource) {
       {"", L"bom.json", 3, "bom.json：第 1 行第 23 列：不是正确的 JSON（这里应为一个 JSON 值）"},
       {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 8}})", L"shop.json", 2, "打印机的参数值应答不完整：只有 2 个值"},
       {R"("replies": {"CMD_GET_PARAM_VALUES": {"length": 0}})", L"shop.json", 2, "打印机的参数值应答是空的。"},
+      {R"("replies": {"CMD_GET_PARAM_LIMITS": {"length": 60}, "CMD_GET_PARAM_VALUES": {"length": 21}})", L"shop.json", 2,
+       "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。"},
       {R"("replies": {"CMD_GET_GROUP_LIST": {"length": 3}})", L"shop.json", 2, "系统参数的列表应答不完整"},
       {R"("openResults": [1, 1, 1, 1, 1, 1, 2])", L"shop.json", 2, "与打印机的通信未完成。"},
       {R"("replies": {"CMD_GET_PARAM_LABEL": {"length": 0}})", L"shop.json", 3, "也可能是打印机应答有误"},

@@ -524,6 +524,15 @@ TEST(ConfigTool, RepliesThatFallShortAreFaultsOfThePrinter) {
       // A list with fewer entries than its count announces.
       {R"("replies": {"CMD_GET_GROUP_LIST": {"length": 3}})", {"apply", "shop.json"}, kExitNoPrinter,
        "系统参数的列表应答不完整：计数为 "},
+      // A list without its count byte.
+      {R"("replies": {"CMD_GET_GROUP_LIST": {"length": 0}})", {"apply", "shop.json"}, kExitNoPrinter,
+       "系统参数的列表应答是空的（没有计数字节）。\r\n仿真参数的列表应答是空的（没有计数字节）。\r\n没有写入。"},
+      // Values enough for the limits (5 records), but the last one cut off: judged from the
+      // bytes, not from the values decoded.
+      {R"("replies": {"CMD_GET_PARAM_LIMITS": {"length": 60}, "CMD_GET_PARAM_VALUES": {"length": 21}})",
+       {"apply", "shop.json"}, kExitNoPrinter, "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。\r\n没有写入。"},
+      {R"("replies": {"CMD_GET_PARAM_LIMITS": {"length": 60}, "CMD_GET_PARAM_VALUES": {"length": 21}})",
+       {"dump", "short.json"}, kExitNoPrinter, "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。\r\n没有写入文件。"},
       // A label transaction that does not run: the probe, the limits, the values, the
       // group, its two lists, then not ready.
       {R"("openResults": [1, 1, 1, 1, 1, 1, 2])", {"apply", "shop.json"}, kExitNoPrinter, "与打印机的通信未完成。"},
