@@ -113,13 +113,15 @@ class FileReader {
   }
 
   // A row the page shows needs its label; the others are kept only to describe the lists.
-  bool Row(const JsonValue& v, const std::string& path, bool shown, FileRow& row, const JsonValue*& valueAt) {
+  // A row beyond the printer's list of parameters (`listed`: within it) has none.
+  bool Row(const JsonValue& v, const std::string& path, bool shown, bool listed, FileRow& row,
+           const JsonValue*& valueAt) {
     if (!Keys(v, path, {"param", "label", "base", "min", "max", "default", "value", "valueName"})) return false;
     row.place = Place(v, path);
     const JsonValue* param = v.Find("param");
-    if (!param) return Fail(v, path, texts::kMissingKey + std::u16string(u"param") + texts::kQuoteEnd);
+    if (!param && listed) return Fail(v, path, texts::kMissingKey + std::u16string(u"param") + texts::kQuoteEnd);
     int64_t n = 0;
-    if (!Int(*param, path + ".param", 0, 255, n)) return false;
+    if (param && !Int(*param, path + ".param", 0, 255, n)) return false;
     row.param = static_cast<uint8_t>(n);
     const JsonValue* label = v.Find("label");
     if (!label && shown) return Fail(v, path, texts::kMissingKey + std::u16string(u"label") + texts::kQuoteEnd);
@@ -194,7 +196,7 @@ class FileReader {
     for (std::size_t g = 0; g < groups->items.size(); ++g) {
       const std::string path = "groups[" + std::to_string(g) + "]";
       const JsonValue& group = groups->items[g];
-      if (!Keys(group, path, {"count", "shown", "rows"})) return false;
+      if (!Keys(group, path, {"count", "shown", "lists", "rows"})) return false;
       const JsonValue* rows = group.Find("rows");
       if (rows && !rows->IsArray()) return Fail(*rows, path + ".rows", texts::kExpectedArray);
       const std::size_t listed = rows ? rows->items.size() : 0;
@@ -203,7 +205,27 @@ class FileReader {
       if (const JsonValue* c = group.Find("count")) {
         if (!Int(*c, path + ".count", -128, 255, count)) return false;
       }
-      const std::size_t shown = ShownRowCount(static_cast<int32_t>(count), listed);
+      // A printer whose two lists disagree: how many rows each list holds (0 the
+      // parameters, 1 the bases), and each list's count byte, which only the simulated
+      // printer needs.
+      std::array<std::size_t, 2> entries{listed, listed};
+      if (const JsonValue* lists = group.Find("lists")) {
+        if (!lists->IsArray() || lists->items.size() != 2) return Fail(*lists, path + ".lists", texts::kExpectedTwoLists);
+        for (std::size_t k = 0; k < 2; ++k) {
+          const std::string listPath = path + ".lists[" + std::to_string(k) + "]";
+          const JsonValue& list = lists->items[k];
+          if (!Keys(list, listPath, {"count", "entries"})) return false;
+          int64_t n = 0;
+          if (const JsonValue* c = list.Find("count")) {
+            if (!Int(*c, listPath + ".count", -128, 255, n)) return false;
+          }
+          if (const JsonValue* e = list.Find("entries")) {
+            if (!Int(*e, listPath + ".entries", 0, static_cast<int64_t>(listed), n)) return false;
+            entries[k] = static_cast<std::size_t>(n);
+          }
+        }
+      }
+      const std::size_t shown = ShownRowCount(static_cast<int32_t>(count), std::min(entries[0], entries[1]));
       // What the dump says the monitor showed is for the reader: the count decides.
       if (const JsonValue* marked = group.Find("shown")) {
         int64_t n = 0;
@@ -215,8 +237,9 @@ class FileReader {
         const std::string rowPath = path + ".rows[" + std::to_string(r) + "]";
         FileRow row;
         const JsonValue* valueAt = nullptr;
-        if (!Row(rows->items[r], rowPath, r < shown, row, valueAt)) return false;
-        const auto given = paramValues.find(row.param);
+        const bool hasParam = r < entries[0];
+        if (!Row(rows->items[r], rowPath, r < shown, hasParam, row, valueAt)) return false;
+        const auto given = hasParam ? paramValues.find(row.param) : paramValues.end();
         if (given != paramValues.end()) {
           if (row.value && *row.value != given->second.first) {
             return Fail(*valueAt, rowPath + ".value",

@@ -34,19 +34,37 @@ JsonValue Group(const DumpSource& source, uint8_t g) {
   const ParamRowPlan& page = source.pages[g];
   JsonValue group = JsonValue::Object();
   group.Add("count", JsonValue::Int(table.count));
-  // A row is an entry of both lists: a page can show no other. The monitor shows the first
-  // `shown` of them (the count as it reads it, at most 30); the others are kept, without
-  // labels, so that the simulated printer sends the same lists.
-  const std::size_t n = std::min(table.paramIndex.size(), table.textBase.size());
-  group.Add("shown", JsonValue::Int(static_cast<int64_t>(ShownRowCount(table.count, n))));
+  // A page can show only a row that is an entry of both lists; the monitor shows the first
+  // `shown` of them (the count as it reads it, at most 30). Every other entry is kept,
+  // without a label, so that the simulated printer sends the same lists.
+  const std::size_t params = table.paramIndex.size();
+  const std::size_t bases = table.textBase.size();
+  group.Add("shown", JsonValue::Int(static_cast<int64_t>(ShownRowCount(table.count, std::min(params, bases)))));
+  // Two lists that disagree, in their length or their count byte, are kept as they came:
+  // each list's count byte and entries. (The group's count is the later list's, which the
+  // monitor reads.)
+  std::array<int64_t, 2> counts{table.count, table.count};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::vector<uint8_t>& reply = page.lists[k].transaction.reply.bytes;
+    if (page.lists[k].transaction.Ran() && !reply.empty()) counts[k] = static_cast<int8_t>(reply[0]);
+  }
+  if (params != bases || counts[0] != counts[1]) {
+    JsonValue& lists = group.Add("lists", JsonValue::Array());
+    for (std::size_t k = 0; k < 2; ++k) {
+      JsonValue& list = lists.Push(JsonValue::Object());
+      list.Add("count", JsonValue::Int(counts[k]));
+      list.Add("entries", JsonValue::Int(static_cast<int64_t>(k == 0 ? params : bases)));
+    }
+  }
   JsonValue& rows = group.Add("rows", JsonValue::Array());
-  for (std::size_t i = 0; i < n; ++i) {
-    const uint8_t param = table.paramIndex[i];
+  for (std::size_t i = 0; i < std::max(params, bases); ++i) {
     JsonValue& row = rows.Push(JsonValue::Object());
-    row.Add("param", JsonValue::Int(param));
+    if (i < params) row.Add("param", JsonValue::Int(table.paramIndex[i]));
     // Labels exist for the rows the page showed; the printer was not asked for the others.
     if (i < page.rows.size()) row.Add("label", TextJson(page.rows[i].labelRead.transaction));
-    row.Add("base", JsonValue::Int(table.textBase[i]));
+    if (i < bases) row.Add("base", JsonValue::Int(table.textBase[i]));
+    if (i >= params) continue;
+    const uint8_t param = table.paramIndex[i];
     if (const ParamLimit* limit = source.data.Limit(param)) AddLimits(row, *limit);
     if (const int32_t* value = source.data.Value(param)) row.Add("value", JsonValue::Int(*value));
     if (i < page.rows.size()) {

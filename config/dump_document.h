@@ -11,10 +11,12 @@
 //   statusWords   the status words
 //   groups        per page group: "count" (the count byte, signed, as the printer sent it),
 //                 "shown" (the rows the monitor shows: the count read unsigned, at most 30
-//                 and at most the rows listed) and "rows", every entry of the printer's two
-//                 lists, each with "param", "base", and for the rows shown "label" {"text",
-//                 "hex"}, and for reading: "min", "max", "default", "value" and "valueName"
-//                 (what the page's box shows)
+//                 and at most the rows both lists hold), "lists" when the two lists disagree
+//                 (each list's "count" byte and its "entries") and "rows", every entry of the
+//                 printer's two lists, each with "param" (within the parameter list),
+//                 "base" (within the list of bases), and for the rows shown "label"
+//                 {"text", "hex"}, and for reading: "min", "max", "default", "value" and
+//                 "valueName" (what the page's box shows)
 //   parameters    per parameter index: "name" (the label of its first row, for the
 //                 reader), "min", "max", "default" (the limits record) and "value";
 //                 "limitsCount" and "valuesCount" when the printer gave fewer records or

@@ -98,6 +98,7 @@ inline constexpr char16_t kNotJson[] = u"不是正确的 JSON";
 inline constexpr char16_t kTooManyValuesEnd[] = u"：请检查是否选错了文件。";
 inline constexpr char16_t kExpectedObject[] = u"应为 JSON 对象 {…}";
 inline constexpr char16_t kExpectedArray[] = u"应为数组 […]";
+inline constexpr char16_t kExpectedTwoLists[] = u"应为两个对象的数组 [{…}, {…}]";
 inline constexpr char16_t kExpectedInteger[] = u"应为整数";
 inline constexpr char16_t kExpectedText[] = u"应为文字，或 {\"text\": …, \"hex\": …}";
 inline constexpr char16_t kExpectedHex[] = u"hex 应为以空格分开的字节，每个字节两位十六进制数";

@@ -1,6 +1,7 @@
 #include "sim/printer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "link/bytes.h"
@@ -134,8 +135,10 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
         reply.push_back(0);  // a group the printer does not have: no entries
         return true;
       }
-      reply.push_back(group->countByte.value_or(static_cast<uint8_t>(group->rows.size())));
-      for (const RowDef& row : group->rows) reply.push_back(arg == 0 ? row.param : row.base);
+      const uint8_t count = group->countByte.value_or(static_cast<uint8_t>(group->rows.size()));
+      reply.push_back(group->listCount[arg].value_or(count));
+      const std::size_t entries = std::min<std::size_t>(group->listEntries[arg].value_or(UINT32_MAX), group->rows.size());
+      for (std::size_t r = 0; r < entries; ++r) reply.push_back(arg == 0 ? group->rows[r].param : group->rows[r].base);
       return true;
     }
     case 0x03: {

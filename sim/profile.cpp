@@ -194,8 +194,28 @@ class Parser {
       const std::string where = "groups[" + std::to_string(g) + "]";
       const json& group = list[g];
       // "shown" (what a dump says the monitor showed) follows from the count: not read.
-      if (!Keys(group, where, {"count", "shown", "rows"})) return false;
+      if (!Keys(group, where, {"count", "shown", "lists", "rows"})) return false;
       GroupDef def;
+      // A printer whose two lists disagree: [{"count": c, "entries": n}, {...}], list 0 the
+      // parameters, list 1 the bases; each key where that list differs from the group's.
+      if (group.contains("lists")) {
+        const json& lists = group["lists"];
+        if (!lists.is_array() || lists.size() != 2) return Fail(where + ".lists", "expected an array of two objects");
+        for (std::size_t k = 0; k < 2; ++k) {
+          const std::string listWhere = where + ".lists[" + std::to_string(k) + "]";
+          if (!Keys(lists[k], listWhere, {"count", "entries"})) return false;
+          if (lists[k].contains("count")) {
+            int64_t count = 0;
+            if (!Int(lists[k]["count"], listWhere + ".count", -128, 255, count)) return false;
+            def.listCount[k] = static_cast<uint8_t>(count & 0xFF);
+          }
+          if (lists[k].contains("entries")) {
+            uint32_t entries = 0;
+            if (!Number(lists[k]["entries"], listWhere + ".entries", 0, 255, entries)) return false;
+            def.listEntries[k] = entries;
+          }
+        }
+      }
       if (group.contains("rows")) {
         const json& rows = group["rows"];
         if (!rows.is_array()) return Fail(where + ".rows", "expected an array");
@@ -206,8 +226,10 @@ class Parser {
             return false;
           }
           RowDef rowDef;
-          if (!row.contains("param")) return Fail(rowWhere, "missing \"param\"");
-          if (!Number(row["param"], rowWhere + ".param", 0, 255, rowDef.param)) return false;
+          // A row beyond the parameter list (a longer list of bases) has no parameter to send.
+          const bool hasParam = !def.listEntries[0] || r < *def.listEntries[0];
+          if (!row.contains("param") && hasParam) return Fail(rowWhere, "missing \"param\"");
+          if (row.contains("param") && !Number(row["param"], rowWhere + ".param", 0, 255, rowDef.param)) return false;
           if (row.contains("base") && !Number(row["base"], rowWhere + ".base", 0, 255, rowDef.base)) return false;
           if (row.contains("label") && !TextOf(row["label"], rowWhere + ".label", rowDef.label)) return false;
           if (!RowAgrees(row, rowWhere, rowDef.param, profile, limitsCount, valuesCount)) return false;

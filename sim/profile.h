@@ -37,6 +37,10 @@ struct RowDef {
 struct GroupDef {
   std::optional<uint8_t> countByte;  // overrides the number of rows in the reply's count byte
   std::vector<RowDef> rows;
+  // A printer whose two lists disagree: list k (0 the parameters, 1 the bases) sends its own
+  // count byte and only its first listEntries[k] rows, where given.
+  std::array<std::optional<uint8_t>, 2> listCount;
+  std::array<std::optional<uint32_t>, 2> listEntries;
 };
 
 // The queries, in the order of their command bytes; a fault can be set for each.

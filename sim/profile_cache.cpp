@@ -8,7 +8,7 @@ namespace velmo::sim {
 
 namespace {
 
-constexpr char kMagic[] = "velmo-sim profile cache 2\n";
+constexpr char kMagic[] = "velmo-sim profile cache 3\n";
 
 class Writer {
  public:
@@ -108,6 +108,10 @@ std::string ProfileCacheBytes(const std::string& key, const std::string& default
   w.U32(static_cast<uint32_t>(p.groups.size()));
   for (const GroupDef& g : p.groups) {
     w.OptU32(g.countByte ? std::optional<uint32_t>(*g.countByte) : std::nullopt);
+    for (int k = 0; k < 2; ++k) {
+      w.OptU32(g.listCount[k] ? std::optional<uint32_t>(*g.listCount[k]) : std::nullopt);
+      w.OptU32(g.listEntries[k]);
+    }
     w.U32(static_cast<uint32_t>(g.rows.size()));
     for (const RowDef& r : g.rows) {
       w.U32(r.param);
@@ -167,6 +171,10 @@ std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::str
   for (uint32_t n = r.Count(12), i = 0; i < n; ++i) {
     GroupDef g;
     if (const std::optional<uint32_t> count = r.OptU32()) g.countByte = static_cast<uint8_t>(*count);
+    for (int k = 0; k < 2; ++k) {
+      if (const std::optional<uint32_t> count = r.OptU32()) g.listCount[k] = static_cast<uint8_t>(*count);
+      g.listEntries[k] = r.OptU32();
+    }
     for (uint32_t rows = r.Count(16), k = 0; k < rows; ++k) {
       RowDef row;
       row.param = static_cast<uint8_t>(r.U32());

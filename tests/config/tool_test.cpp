@@ -503,6 +503,52 @@ TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
   }
 }
 
+TEST(ConfigTool, ListsThatDisagreeAreKeptAsThePrinterSentThem) {
+  // A printer whose two lists of the system page disagree. The monitor shows the rows both
+  // lists hold, as far as the later count allows; the dump keeps every entry and each list's
+  // count byte, so that the simulator built from it sends the very same lists, and the dump
+  // applies back to its printer with nothing to change.
+  const std::string rows = R"js("rows": [{"param": 0, "label": "打印模式", "base": 10}, {"param": 1, "label": "进纸方式", "base": 20},
+      {"param": 2, "label": "字符集", "base": 30}, {"param": 5, "label": "打印浓度", "base": 60}, {"param": 6, "label": "左边距(列)"}])js";
+  struct Case {
+    const char* lists;
+    std::vector<const char*> dumped;  // what the dump says of the group
+  } cases[] = {
+      // More parameters than bases, one count byte: the three rows both lists hold.
+      {R"("count": 3, "lists": [{"entries": 5}, {"entries": 3}])", {R"("shown": 3,)", R"({"count": 3, "entries": 5},)", R"({"count": 3, "entries": 3})"}},
+      // More bases than parameters, each list with its own count byte (the later one, 4, is
+      // the group's): the two rows of the parameter list.
+      {R"("lists": [{"count": 2, "entries": 2}, {"count": 4, "entries": 4}])", {R"("count": 4,)", R"("shown": 2,)", R"({"count": 2, "entries": 2},)", R"({"count": 4, "entries": 4})", R"({"base": 60})"}},
+  };
+  const auto lists = [](const SimFixture& sim) {
+    std::vector<std::vector<uint8_t>> replies;
+    for (const auto& e : sim.Exchanges()) {
+      if (e.call == "UsbPrinterGetCmd" && e.bytes.size() == 3 && e.bytes[0] == 0x17 && e.bytes[1] == 0x02) replies.push_back(e.reply);
+    }
+    return replies;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lists);
+    Tool tool;
+    std::vector<std::vector<uint8_t>> sent;
+    {
+      SimFixture printer(std::string(R"({"extends": "default", "groups": [{)") + c.lists + ", " + rows +
+                         R"(}, {"rows": [{"param": 10, "label": "仿真", "base": 255}]}, {"rows": []}]})");
+      ASSERT_EQ(tool.Run({"dump", "uneven.json"}), kExitDone) << tool.console.err;
+      sent = lists(printer);
+    }
+    const std::string dump = tool.files.files.at("uneven.json");
+    for (const char* said : c.dumped) EXPECT_NE(dump.find(said), std::string::npos) << said << "\n" << dump;
+    SimFixture fromDump(dump);
+    ASSERT_EQ(tool.Run({"dump", "again.json"}), kExitDone) << tool.console.err;
+    EXPECT_EQ(tool.files.files.at("again.json"), dump);
+    EXPECT_EQ(lists(fromDump), sent);
+    EXPECT_EQ(tool.Run({"apply", "uneven.json", "--include-calibration"}), kExitDone) << tool.console.err;
+    EXPECT_NE(tool.console.err.find("打印机的设置与文件相同，没有写入。"), std::string::npos) << tool.console.err;
+    EXPECT_EQ(Writes(fromDump), 0);
+  }
+}
+
 TEST(ConfigTool, RepliesThatFallShortAreFaultsOfThePrinter) {
   Tool tool;
   tool.files.files["shop.json"] = WithValue(DefaultDump(), 6, 7);
