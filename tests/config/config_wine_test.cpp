@@ -587,6 +587,15 @@ TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {
   const Result differ = RunTool({L"diff", files / L"a.json", files / L"b.json"});
   EXPECT_EQ(differ.exit, 7u) << Describe(differ);
   EXPECT_EQ(differ.out, "系统参数“左边距(列)”（参数 6）：3 → 5\r\n");
+  // A row in one file only.
+  std::string fewer = Slurp(files / L"a.json");
+  const std::size_t row = fewer.find("{\"param\": 6, ");
+  ASSERT_NE(row, std::string::npos);
+  fewer.erase(row, fewer.find('\n', row) + 1 - row);
+  Store(files / L"fewer.json", fewer);
+  const Result onlyOne = RunTool({L"diff", files / L"a.json", files / L"fewer.json"});
+  EXPECT_EQ(onlyOne.exit, 7u) << Describe(onlyOne);
+  EXPECT_EQ(onlyOne.out, "系统参数“左边距(列)”（参数 6）：只在 " + Narrow(files / L"a.json") + " 中\r\n");
   EXPECT_EQ(sim.LogText(), "");  // no printer
   const Result json = RunTool({L"apply", files / L"b.json", L"--json"});
   ASSERT_EQ(json.exit, 0u) << Describe(json);
@@ -597,6 +606,22 @@ TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {
   ASSERT_EQ(report->Find("changes")->items.size(), 1u);
   EXPECT_EQ(report->Find("changes")->items[0].Find("new")->AsInt(), 5);
   EXPECT_NE(json.err.find("已写入，读回核对无误。"), std::string::npos) << json.err;
+  // A refusal: its path, line, column and message, and nothing written.
+  sim.ClearLog();
+  Store(files / L"wide.json", WithValues(Slurp(files / L"a.json"), {{6, 99}}));
+  const Result refused = RunTool({L"apply", files / L"wide.json", L"--json"});
+  ASSERT_EQ(refused.exit, 3u) << Describe(refused);
+  const std::optional<JsonValue> refusals = velmo::config::ReadJson(refused.out, error);
+  ASSERT_TRUE(refusals) << refused.out;
+  EXPECT_EQ(refusals->Find("exitCode")->AsInt(), 3);
+  ASSERT_EQ(refusals->Find("refusals")->items.size(), 1u);
+  const JsonValue& refusal = refusals->Find("refusals")->items[0];
+  EXPECT_EQ(refusal.Find("path")->text, "groups[0].rows[6].value");
+  EXPECT_GT(refusal.Find("line")->AsInt().value_or(0), 1);
+  EXPECT_GT(refusal.Find("column")->AsInt().value_or(0), 1);
+  EXPECT_NE(refusal.Find("message")->text.find("值 99 超出打印机的范围 0..20"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.err.find("文件被拒绝"), std::string::npos) << refused.err;
+  EXPECT_FALSE(Wrote(sim)) << sim.LogText();
 }
 
 // Every printer of the simulator, as one table (but the benchmark's largest and worst loads,
