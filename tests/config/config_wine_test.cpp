@@ -15,10 +15,12 @@
 #include "config/json.h"
 #include "config/utf.h"
 #include "sim/sim_testing.h"
+#include "tests/support/exchanges.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
 
 namespace drv = velmo::driver;
+namespace expect = velmo::expect;
 using velmo::config::JsonError;
 using velmo::config::JsonValue;
 using velmo::sim::LogEntry;
@@ -170,12 +172,6 @@ std::string Describe(const Result& r) { return "exit " + std::to_string(r.exit) 
   return ::testing::AssertionSuccess();
 }
 
-std::vector<std::string> Lines(const std::vector<LogEntry>& log) {
-  std::vector<std::string> lines;
-  for (const LogEntry& e : log) lines.push_back(e.line);
-  return lines;
-}
-
 bool Wrote(const SimFixture& sim) {
   for (const LogEntry& e : sim.Exchanges()) {
     if (e.call == "PrinterWriteUsb" || (e.call == "UsbPrinterSetCmd" && e.bytes[1] == 0x01)) return true;
@@ -228,14 +224,14 @@ TEST(ConfigUnderWine, DumpReadsAsTheMonitorLoadsAndBecomesThePrinter) {
   // The same transactions as the monitor's start-up, probe included, with the same bytes
   // and replies, in the same order.
   ASSERT_GT(monitor.size(), 100u);
-  EXPECT_EQ(Lines(dumped), Lines(monitor));
+  EXPECT_TRUE(expect::SameExchanges(dumped, expect::Exactly(monitor)));
 
   // The dump as the simulator's profile: the monitor sees the very same printer, and a
   // second dump is the first, byte for byte.
   const std::string first = Slurp(files / L"printer.json");
   auto fromDump = SimFixture::FromProfileFile(Narrow(files / L"printer.json"));
   ASSERT_TRUE(RunMonitor());
-  EXPECT_EQ(Lines(fromDump.Log()), Lines(monitor));
+  EXPECT_TRUE(expect::SameExchanges(fromDump.Log(), expect::Exactly(monitor)));
   EXPECT_TRUE(fromDump.Errors().empty()) << fromDump.LogText();
   const Result again = RunTool({L"dump", files / L"again.json"});
   ASSERT_EQ(again.exit, 0u) << Describe(again);
@@ -395,11 +391,9 @@ TEST(ConfigUnderWine, RestoreDefaultsAsTheMonitorSendsIt) {
     ASSERT_EQ(r.exit, 0u) << Describe(r);
     EXPECT_EQ(r.err, "已恢复出厂默认值，读回核对无误。\r\n");
     // The values, the command alone, and the values read back (all -1: no limits asked).
-    const std::vector<LogEntry> sent = sim.Exchanges();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0].line.substr(0, 37), "UsbPrinterGetCmd bytes=17 00 02 len=3");
-    EXPECT_EQ(sent[1].line, "UsbPrinterSetCmd bytes=18 01 01 08 09 0A 0B 0C len=8");
-    EXPECT_EQ(sent[2].line.substr(0, 37), "UsbPrinterGetCmd bytes=17 00 02 len=3");
+    EXPECT_TRUE(expect::SameExchanges(sim.Exchanges(), {expect::Query({0x17, 0x00, 0x02}),
+                                                        expect::Control({0x18, 0x01, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C}),
+                                                        expect::Query({0x17, 0x00, 0x02})}));
     for (int32_t v : sim.ReadState().values) EXPECT_EQ(v, -1);
   }
   {
@@ -414,11 +408,11 @@ TEST(ConfigUnderWine, RestoreDefaultsAsTheMonitorSendsIt) {
   const Result r = RunTool({L"restore-defaults", L"--yes"});
   ASSERT_EQ(r.exit, 2u) << Describe(r);
   EXPECT_EQ(r.err.rfind("打印机没有给出参数值（应答为空或不完整），没有发送恢复出厂默认值的命令。\r\n", 0), 0u) << r.err;
-  EXPECT_EQ(empty.Exchanges().size(), 1u);  // the values, and nothing sent
+  EXPECT_TRUE(expect::SameExchanges(empty.Exchanges(), {expect::Query({0x17, 0x00, 0x02})}));  // the values, and nothing sent
   const Result usage = RunTool({L"restore-defaults"});
   EXPECT_EQ(usage.exit, 1u);
   EXPECT_NE(usage.err.find("--yes"), std::string::npos);
-  EXPECT_EQ(empty.Exchanges().size(), 1u);
+  EXPECT_TRUE(expect::SameExchanges(empty.Exchanges(), {expect::Query({0x17, 0x00, 0x02})}));
 }
 
 TEST(ConfigUnderWine, RefusesWhileTheMonitorsMarkerExists) {
@@ -479,13 +473,13 @@ TEST(ConfigUnderWine, OneProgramOnThePrinterAtATime) {
   const char* const kSlow = R"({"extends": "default", "faults": {"latencyMs": 15}})";
   Scratch files;
   std::string alone;
-  std::vector<std::string> aloneLog;
+  std::vector<LogEntry> aloneLog;
   {
     SimFixture sim(kSlow);
     const Result r = RunTool({L"dump", files / L"alone.json"});
     ASSERT_EQ(r.exit, 0u) << Describe(r);
     alone = Slurp(files / L"alone.json");
-    aloneLog = Lines(sim.Log());
+    aloneLog = sim.Log();
   }
   enum class Second { kTool, kMonitor };
   const Second seconds[] = {Second::kTool, Second::kMonitor};
@@ -523,7 +517,7 @@ TEST(ConfigUnderWine, OneProgramOnThePrinterAtATime) {
     const Result r = first.Wait();
     ASSERT_EQ(r.exit, 0u) << Describe(r);
     EXPECT_EQ(Slurp(files / L"first.json"), alone);
-    EXPECT_EQ(Lines(sim.Log()), aloneLog) << "a transaction of the second program";
+    EXPECT_TRUE(expect::SameExchanges(sim.Log(), expect::Exactly(aloneLog))) << "a transaction of the second program";
   }
 
   // The monitor first: the tool refuses, naming it, and the monitor's load stays its own.

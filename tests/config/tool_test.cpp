@@ -15,6 +15,7 @@
 #include "config/utf.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
+#include "tests/support/exchanges.h"
 
 using namespace velmo;
 using namespace velmo::config;
@@ -181,11 +182,9 @@ TEST(ConfigTool, StatusShowsThePagesTexts) {
             "  \"temperatureC\": -5,\r\n  \"voltageV\": 23,\r\n  \"isOnline\": false,\r\n  \"hasPaper\": false,\r\n"
             "  \"isMultiPart\": true\r\n}\r\n");
   // What the page reads, in the monitor's order, and nothing more.
-  std::vector<std::vector<uint8_t>> commands;
-  for (const auto& e : sim.Exchanges()) commands.push_back(e.bytes);
-  const std::vector<std::vector<uint8_t>> once = {{0x17, 0x00, 0x02}, {0x17, 0x00, 0x00}, {0x17, 0x00, 0x04}};
-  EXPECT_EQ(commands.size(), 6u);
-  EXPECT_EQ(std::vector<std::vector<uint8_t>>(commands.begin(), commands.begin() + 3), once);
+  const expect::Exchanges once = {expect::Query({0x17, 0x00, 0x02}), expect::Query({0x17, 0x00, 0x00}),
+                                  expect::Query({0x17, 0x00, 0x04})};
+  EXPECT_TRUE(expect::SameExchanges(sim.Exchanges(), once + once));
 }
 
 TEST(ConfigTool, ADumpIsAProfileThatGivesTheSameDump) {
