@@ -1,7 +1,7 @@
-// Replays saved inputs of the printer dialogue fuzz target without libFuzzer: every file
-// named, or every file of every folder named, once, in name order. Built where libFuzzer is
-// not (the 32-bit native build under the sanitizers); a broken invariant aborts the process
-// as it does under libFuzzer.
+// Replays saved inputs of a fuzz target without libFuzzer: every file named, or every file
+// of every folder named, once, in name order. Built where libFuzzer is not (the 32-bit
+// native build under the sanitizers); a broken invariant aborts the process as it does
+// under libFuzzer. A target without an initialiser is started as libFuzzer starts it.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
 namespace {
@@ -39,7 +39,7 @@ std::vector<std::string> FilesOf(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  LLVMFuzzerInitialize(&argc, &argv);
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::size_t replayed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::vector<std::string> files = IsFolder(argv[i]) ? FilesOf(argv[i]) : std::vector<std::string>{argv[i]};

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 
 #include "config/cli.h"
 #include "config/json.h"
@@ -486,6 +487,11 @@ TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
   EXPECT_EQ(profiles, std::size(cases)) << "a profile the table does not name";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
+#ifdef VELMO_SANITIZED
+    // Under the sanitizers the largest printer's 23,000 transactions, read twice, take about
+    // two minutes; the plain native run takes it, and every other printer runs here too.
+    if (std::string(c.profile) == "largest") continue;
+#endif
     auto sim = SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + c.profile + ".json");
     Tool tool;
     ASSERT_EQ(tool.Run({"dump", "back.json"}), c.dump) << tool.console.err;
