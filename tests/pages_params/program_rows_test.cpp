@@ -163,6 +163,11 @@ class FortyRows : public ::testing::Test {
     return drv::WaitUntil(ready) &&
            ::SendMessageTimeoutW(page_, WM_NULL, 0, 0, SMTO_NORMAL, drv::kWaitMs, &ignored) != 0;
   }
+  static std::string Pointer() {
+    POINT at{};
+    ::GetCursorPos(&at);
+    return std::to_string(at.x) + "," + std::to_string(at.y);
+  }
   // How far the rows have moved up: row 0's box against where it stands at the start.
   int Offset() const { return 10 - RectIn(boxes_[0], page_).top; }
   std::vector<int> Selections() const {
@@ -273,7 +278,9 @@ TEST_F(FortyRows, EveryRowCanBeReachedAndChangedWithTheMouse) {
   ASSERT_TRUE(::GetGUIThreadInfo(::GetWindowThreadProcessId(main_, nullptr), &gui));
   ASSERT_FALSE(gui.hwndFocus == page_ || ::IsChild(page_, gui.hwndFocus)) << "the focus is in the page already";
   drv::MouseWheel(middle, -WHEEL_DELTA);
-  ASSERT_TRUE(WaitSettled([&] { return Offset() == 75; })) << "a notch, three rows; moved " << Offset();
+  ASSERT_TRUE(WaitSettled([&] { return Offset() == 75; }))
+      << "a notch, three rows; moved " << Offset() << "; the notch at " << middle.x << "," << middle.y
+      << ", the pointer now at " << Pointer();
 
   // A click on the arrow moves a row; a click the program takes late for a held button
   // may move more, but always whole rows. The clicks alternate between two points of the

@@ -347,11 +347,20 @@ bool WaitGone(HWND hwnd, DWORD timeoutMs) {
 
 namespace {
 
+// Every event carries its own point, as a move to it. The pointer is not placed first with
+// SetCursorPos: the program's window, which belongs to another process, may still have to
+// take the system's word of where the pointer rested when that window opened, and takes it
+// after our placing, so that an event without a point of its own lands there (a wheel notch
+// that reaches the main window over the tabs instead of the page).
 void SendMouse(POINT screen, DWORD flags, int data = 0) {
-  ::SetCursorPos(screen.x, screen.y);
+  // Absolute points run from 0 to 65,535 across the primary screen: the smallest that
+  // maps back to the wanted pixel.
+  const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
   INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
+  input.mi.dx = static_cast<LONG>((static_cast<long long>(screen.x) * 65536 + width - 1) / width);
+  input.mi.dy = static_cast<LONG>((static_cast<long long>(screen.y) * 65536 + height - 1) / height);
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   input.mi.mouseData = static_cast<DWORD>(data);
   ::SendInput(1, &input, sizeof input);
 }
