@@ -51,7 +51,11 @@ TEST(SingleInstance, ASecondStartBringsTheRunningWindowToTheFrontAndEnds) {
   DWORD code = 1;
   EXPECT_TRUE(second.WaitExit(drv::kWaitMs, &code));
   EXPECT_EQ(code, 0u);
-  EXPECT_EQ(::GetForegroundWindow(), main) << "the running monitor did not come to the front";
+  // The foreground passes to another process's window when that process takes it up, a
+  // moment after the second start has ended: until then the system reads it as no window.
+  EXPECT_TRUE(drv::WaitUntil([&] { return ::GetForegroundWindow() == main; }))
+      << "the running monitor did not come to the front: the foreground is " << ::GetForegroundWindow()
+      << ", the monitor " << main;
   EXPECT_TRUE(sim.LogText() == loaded) << "the second start reached the printer";
   EXPECT_TRUE(first.Running());
   ::DestroyWindow(other);
