@@ -488,8 +488,8 @@ TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
 #ifdef VELMO_SANITIZED
-    // Under the sanitizers the largest printer's 23,000 transactions, read twice, take about
-    // two minutes; the plain native run takes it, and every other printer runs here too.
+    // Under the sanitizers the largest printer's 23,000 transactions, read twice, take well
+    // over a minute; the plain native run takes it, and every other printer runs here too.
     if (std::string(c.profile) == "largest") continue;
 #endif
     auto sim = SimFixture::FromProfileFile(sim::ProfilesDir() + "/" + c.profile + ".json");
