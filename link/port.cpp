@@ -22,8 +22,8 @@ std::unique_ptr<PortLibrary> PrinterPort::Open(Transaction& record) {
     return nullptr;
   }
   record.loaded = true;
-  if (auto open = reinterpret_cast<OpenUSBPortFn>(Find(*lib, kOpenUSBPort, record.openUSBPort))) {
-    record.openResult = open();
+  if (void* open = Find(*lib, kOpenUSBPort, record.openUSBPort)) {
+    record.openResult = CallOpenUSBPort(open);
   }
   record.status = record.ProbeResult() == 1 ? PortStatus::kSent : PortStatus::kPortNotReady;
   return lib;
@@ -59,7 +59,7 @@ void PrinterPort::QueryOnce(const QueryCommand& query, Transaction& record) {
   record.capacity = query.capacity;
   std::unique_ptr<PortLibrary> lib = Open(record);
   if (record.status != PortStatus::kSent) return;
-  auto get = reinterpret_cast<UsbPrinterGetCmdFn>(Find(*lib, kUsbPrinterGetCmd, record.usbPrinterGetCmd));
+  void* const get = Find(*lib, kUsbPrinterGetCmd, record.usbPrinterGetCmd);
   if (!get) {
     record.status = PortStatus::kExportMissing;
     return;
@@ -67,8 +67,8 @@ void PrinterPort::QueryOnce(const QueryCommand& query, Transaction& record) {
   std::vector<uint8_t> buffer(query.capacity, 0);
   unsigned int length = 0;
   record.sent.assign(query.bytes.begin(), query.bytes.end());
-  get(query.bytes.data(), static_cast<int>(query.bytes.size()), buffer.data(), static_cast<int>(query.capacity),
-      &length);
+  CallUsbPrinterGetCmd(get, query.bytes.data(), static_cast<int>(query.bytes.size()), buffer.data(),
+                       static_cast<int>(query.capacity), &length);
   record.reply.reportedLength = length;
   buffer.resize(length < query.capacity ? length : query.capacity);
   record.reply.bytes = std::move(buffer);
@@ -77,29 +77,29 @@ void PrinterPort::QueryOnce(const QueryCommand& query, Transaction& record) {
 void PrinterPort::ControlOnce(const uint8_t* bytes, uint32_t length, Transaction& record) {
   std::unique_ptr<PortLibrary> lib = Open(record);
   if (record.status != PortStatus::kSent) return;
-  auto set = reinterpret_cast<UsbPrinterSetCmdFn>(Find(*lib, kUsbPrinterSetCmd, record.usbPrinterSetCmd));
+  void* const set = Find(*lib, kUsbPrinterSetCmd, record.usbPrinterSetCmd);
   if (!set) {
     record.status = PortStatus::kExportMissing;
     return;
   }
   record.sent.assign(bytes, bytes + length);
-  set(bytes, static_cast<int>(length));
+  CallUsbPrinterSetCmd(set, bytes, static_cast<int>(length));
 }
 
 void PrinterPort::WriteOnce(const ControlCommand& command, const uint8_t* data, uint32_t length,
                             Transaction& record) {
   std::unique_ptr<PortLibrary> lib = Open(record);
   if (record.status != PortStatus::kSent) return;
-  auto set = reinterpret_cast<UsbPrinterSetCmdFn>(Find(*lib, kUsbPrinterSetCmd, record.usbPrinterSetCmd));
-  auto write = reinterpret_cast<PrinterWriteUsbFn>(Find(*lib, kPrinterWriteUsb, record.printerWriteUsb));
+  void* const set = Find(*lib, kUsbPrinterSetCmd, record.usbPrinterSetCmd);
+  void* const write = Find(*lib, kPrinterWriteUsb, record.printerWriteUsb);
   if (!set || !write) {
     record.status = PortStatus::kExportMissing;
     return;
   }
   record.sent.assign(command.begin(), command.end());
-  set(command.data(), static_cast<int>(command.size()));
+  CallUsbPrinterSetCmd(set, command.data(), static_cast<int>(command.size()));
   record.written.assign(data, data + length);
-  write(data, static_cast<int>(length));
+  CallPrinterWriteUsb(write, data, static_cast<int>(length));
 }
 
 }  // namespace velmo

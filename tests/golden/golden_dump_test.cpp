@@ -400,11 +400,26 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
   }
 }
 
+// The printers of this run: every profile, or those named in VELMO_GOLDEN_PROFILES (comma
+// separated, e.g. "default.json,slow.json"), each of which must have a profile.
+std::vector<std::string> ChosenProfiles() {
+  const std::vector<std::string> all = ProfileNames();
+  const std::string chosen = velmo::sim::GetEnvironment("VELMO_GOLDEN_PROFILES");
+  if (chosen.empty()) return all;
+  std::vector<std::string> names;
+  std::istringstream list(chosen);
+  for (std::string name; std::getline(list, name, ',');) {
+    EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << "VELMO_GOLDEN_PROFILES names no printer: " << name;
+    names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace
 
 TEST(GoldenDump, EveryPrinterShowsAndExchangesWhatItsDumpHolds) {
   const bool update = !velmo::sim::GetEnvironment("VELMO_GOLDEN_UPDATE").empty();
-  const std::vector<std::string> profiles = ProfileNames();
+  const std::vector<std::string> profiles = ChosenProfiles();
   ASSERT_FALSE(profiles.empty()) << "no profile in " << velmo::sim::ProfilesDir();
   for (const std::string& profile : profiles) {
     SCOPED_TRACE(profile);
