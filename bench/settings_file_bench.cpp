@@ -1,8 +1,9 @@
 // What VelmoPrinterConfig's reading of a settings file costs on the largest file it takes
-// (16 MiB), natively on x64: for files of several shapes, the time to read and check the
-// file as `apply` and `diff` do, and the memory it takes (the peak of a process that reads
-// only that file, less the same process before it), beside the file's size. Each shape
-// runs in a process of its own, so that no reading inherits another's heap.
+// (16 MiB), natively, as a 64-bit program and as a 32-bit one (-m32): for files of several
+// shapes, the time to read and check the file as `apply` and `diff` do, and the memory it
+// takes (the peak of a process that reads only that file, less the same process before it),
+// beside the file's size. Each shape runs in a process of its own, so that no reading
+// inherits another's heap.
 //
 //   near-limit   a dump whose warnings hold short texts up to 16 MiB: about one value for
 //                every 16 bytes, the most values a file of its size may hold (accepted)
@@ -108,7 +109,8 @@ void Measure(const char* name, std::string (*make)()) {
 }  // namespace
 
 int main() {
-  std::printf("settings file of at most 16 MiB: time and memory of ReadSettingsFile (x64, native)\n");
+  std::printf("settings file of at most 16 MiB: time and memory of ReadSettingsFile (%s, native)\n",
+              sizeof(void*) == 8 ? "x64" : "x86, -m32");
   Measure("near-limit", [] { return NearLimit(kFileBytes); });
   Measure("many-keys", [] { return ManyKeys(); });
   Measure("utf16", [] { return Utf16(NearLimit(kFileBytes / 2)); });

@@ -221,7 +221,8 @@ static_assert(std::is_same_v<decltype(&PrinterWriteUsb), PrinterWriteUsbFn>);
 
 }  // extern "C"
 
-// The exports have exactly the types the program calls them through.
+// The exports have exactly the types link/port_api.h gives the components this project builds
+// (stdcall on x86, or cdecl in the build with VELMO_PORT_CDECL).
 static_assert(std::is_same_v<decltype(&OpenUSBPort), OpenUSBPortFn>);
 static_assert(std::is_same_v<decltype(&UsbPrinterGetCmd), UsbPrinterGetCmdFn>);
 static_assert(std::is_same_v<decltype(&UsbPrinterSetCmd), UsbPrinterSetCmdFn>);
