@@ -118,6 +118,7 @@ class FileReader {
            const JsonValue*& valueAt) {
     if (!Keys(v, path, {"param", "label", "base", "min", "max", "default", "value", "valueName"})) return false;
     row.place = Place(v, path);
+    row.rowAt = At(v, path);
     const JsonValue* param = v.Find("param");
     if (!param && listed) return Fail(v, path, texts::kMissingKey + std::u16string(u"param") + texts::kQuoteEnd);
     int64_t n = 0;
@@ -286,14 +287,26 @@ std::u16string FileLabel(const FileRow& row) {
   return u"hex " + Quoted(FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
 }
 
-std::u16string PrinterLabel(const PrinterRow& row) {
+// The printer's label as it came, or "参数 n" when it cannot be read.
+std::u16string PrinterLabelAsSent(const PrinterRow& row) {
   return row.label ? *row.label : texts::kParamWord + Decimal(row.param);
+}
+
+// The same as the tool shows it: a printer's control characters never reach the console.
+std::u16string PrinterLabel(const PrinterRow& row) { return ShownText(PrinterLabelAsSent(row)); }
+
+// "系统参数第 3 行"
+std::u16string RowWhere(std::size_t g, std::size_t i) {
+  return PageName(g) + std::u16string(texts::kRowWord) + Decimal(static_cast<int64_t>(i + 1)) + texts::kRowWordEnd;
 }
 
 // "系统参数第 3 行“打印模式”（参数 0）"
 std::u16string RowName(std::size_t g, std::size_t i, const PrinterRow& row) {
-  return PageName(g) + std::u16string(texts::kRowWord) + Decimal(static_cast<int64_t>(i + 1)) + texts::kRowWordEnd +
-         Quoted(PrinterLabel(row)) + u"（" + texts::kParamWord + Decimal(row.param) + u"）";
+  return RowWhere(g, i) + Quoted(PrinterLabel(row)) + u"（" + texts::kParamWord + Decimal(row.param) + u"）";
+}
+
+std::u16string HexOf(const std::string& bytes) {
+  return FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool SameLabel(const FileRow& file, const PrinterRow& printer) {
@@ -359,8 +372,10 @@ void IgnoreLimits(const FileLimits& limits, const ParamLimit* printer, std::vect
 
 }  // namespace
 
-ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
-                    const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
+namespace {
+
+ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
+               const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
   ApplyPlan plan;
   plan.values = printer.pnt_params;
   const std::size_t taken = includeCalibration ? 3 : 2;
@@ -380,14 +395,32 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     bool same = true;
     for (std::size_t i = 0; i < n && same; ++i) {
       const FileRow& f = group.rows[i];
-      if (f.param == rows[i].param && SameLabel(f, rows[i])) continue;
-      // A label the printer gave empty may be a bad answer rather than another model.
-      const bool emptyLabel = f.param == rows[i].param && rows[i].labelBytes.empty();
-      plan.refusals.push_back(Refused(texts::kAnotherModel + RowName(g, i, rows[i]) + texts::kInFile + FileLabel(f) +
-                                          u"（" + texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place +
-                                          (emptyLabel ? texts::kEmptyLabelHint : u""),
-                                      {groupPath + ".rows[" + std::to_string(i) + "]", 0, 0}));
+      const PrinterRow& p = rows[i];
+      if (f.param == p.param && SameLabel(f, p)) continue;
       same = false;
+      FilePlace at = f.rowAt;
+      at.path = groupPath + ".rows[" + std::to_string(i) + "]";
+      // A label the printer sent empty, or that cannot be read where the file gives only a
+      // text, is a fault of the printer's answer: nothing can be said of the file's.
+      const bool empty = p.labelBytes.empty();
+      if (f.param == p.param && (empty || (!f.labelBytes && !p.label))) {
+        std::u16string message = texts::kPrinterAnswerWrong + RowWhere(g, i) + u"（" + texts::kParamWord +
+                                 Decimal(p.param) + u"）";
+        message += empty ? std::u16string(texts::kLabelEmpty)
+                         : texts::kLabelNotConvertible + HexOf(p.labelBytes) + texts::kLabelNotConvertibleEnd;
+        message += texts::kCannotCompareWith + FileLabel(f) + texts::kCannotCompareEnd;
+        plan.refusals.push_back({std::move(message), at, true});
+        continue;
+      }
+      std::u16string message = texts::kAnotherModel + RowName(g, i, p) + texts::kInFile + FileLabel(f) + u"（" +
+                               texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place;
+      // Two labels that look the same: their bytes tell them apart.
+      const std::u16string fileShown = f.labelText ? ShownText(FromUtf8(*f.labelText)) : std::u16string();
+      if (f.param == p.param && f.labelBytes && p.label && fileShown == PrinterLabel(p)) {
+        message += texts::kSameAsShown + HexOf(p.labelBytes) + texts::kSameAsShownFile + HexOf(*f.labelBytes) +
+                   texts::kSameAsShownEnd;
+      }
+      plan.refusals.push_back(Refused(std::move(message), at));
     }
     if (same && group.rows.size() != rows.size()) {
       plan.refusals.push_back(Refused(std::u16string(texts::kAnotherModel) + PageName(g) + texts::kRowCountDiffers +
@@ -428,16 +461,19 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     const int32_t value = *t.row->value;
     const std::u16string name = RowName(t.g, t.i, pages[t.g][t.i]) + u"：";
     const std::u16string where = texts::kSee + t.row->valuePlace;
-    // Every parameter may be left to its default, but only one that the printer has.
+    // Every parameter may be left to its default, but only one that the printer has. The
+    // row is the printer's own (its page lists the parameter): a parameter without a value,
+    // or without limits to check a new value against, is a fault of the printer's answer.
     if (param >= printer.pnt_params.size()) {
-      plan.refusals.push_back(Refused(name + texts::kNoSuchParam + where, t.row->valueAt));
+      plan.refusals.push_back({texts::kPrinterAnswerWrong + name + texts::kNoSuchParam + texts::kNoSuchParamOnPage,
+                               t.row->valueAt, true});
       continue;
     }
     // What the printer holds now is no change, wherever it lies.
     if (value == -1 || value == printer.pnt_params[param]) continue;
     const ParamLimit* limit = printer.Limit(param);
     if (!limit) {
-      plan.refusals.push_back(Refused(name + texts::kNoLimits + Decimal(value) + where, t.row->valueAt));
+      plan.refusals.push_back({texts::kPrinterAnswerWrong + name + texts::kNoLimits + Decimal(value), t.row->valueAt, true});
     } else if (value < limit->minimum || value > limit->maximum) {
       plan.refusals.push_back(Refused(name + texts::kValueWord + Decimal(value) + texts::kOutOfLimits +
                                           Decimal(limit->minimum) + u".." + Decimal(limit->maximum) + where,
@@ -451,7 +487,7 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
     const int32_t value = *t.row->value;
     if (plan.values[param] == value) continue;
     plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), param,
-                            PrinterLabel(pages[t.g][t.i]), plan.values[param], value});
+                            PrinterLabelAsSent(pages[t.g][t.i]), plan.values[param], value});
     plan.values[param] = value;
   }
 
@@ -469,6 +505,12 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
       const FileRow& row = file.groups[g].rows[i];
+      // A label's text edited beside the printer's bytes: the bytes were compared, and the
+      // text, which describes the printer, is not written.
+      if (g < taken && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&
+          FromUtf8(*row.labelText) != *pages[g][i].label) {
+        plan.ignored.push_back({row.rowAt.path + ".label.text", texts::kIgnoredLabelText});
+      }
       if (g >= taken && row.value && differs(row.param, *row.value)) {
         plan.ignored.push_back({row.valueAt.path, texts::kIgnoredCalibration});
         plan.calibrationLeftOut = true;
@@ -497,6 +539,16 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
   return plan;
 }
 
+}  // namespace
+
+ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
+                    const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
+  ApplyPlan plan = Plan(file, printer, pages, includeCalibration);
+  // The printer's faults first, each kind in the order found.
+  std::stable_partition(plan.refusals.begin(), plan.refusals.end(), [](const Refusal& r) { return r.printer; });
+  return plan;
+}
+
 std::vector<std::u16string> ShortReplies(const ReliedReplies& replies) {
   std::vector<std::u16string> lines;
   // A transaction that did not run brought nothing back.
@@ -508,6 +560,9 @@ std::vector<std::u16string> ShortReplies(const ReliedReplies& replies) {
   } else if (values < replies.limitsRecords) {
     lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values)) + texts::kValuesShortLimits +
                     Decimal(static_cast<int64_t>(replies.limitsRecords)) + texts::kValuesShortEnd);
+  } else if (values < replies.valuesBefore) {
+    lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values)) + texts::kValuesShortBefore +
+                    Decimal(static_cast<int64_t>(replies.valuesBefore)) + texts::kValuesShortBeforeEnd);
   } else if (received % 4 != 0) {
     lines.push_back(texts::kValuesCut + Decimal(static_cast<int64_t>(received)) + texts::kValuesCutEnd);
   }

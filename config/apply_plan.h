@@ -24,10 +24,13 @@ struct FilePlace {
   int column = 0;
 };
 
-// A fault of the file or of the plan: the message names its place too.
+// A fault of the file or of the plan: the message names its place too. A fault of the
+// printer's own description (`printer`) refuses the file as well, but is the printer's: the
+// tool says so first and ends as for any reply of the printer it cannot rely on.
 struct Refusal {
   std::u16string message;
   FilePlace place;
+  bool printer = false;
 };
 
 // The limits a file gives for a parameter, in a row or in its parameters entry. They
@@ -44,6 +47,7 @@ struct FileRow {
   std::optional<std::string> labelText;   // its reading, UTF-8, when the file gives only "text"
   std::optional<int32_t> value;           // none: the row leaves its parameter as it is
   std::u16string place;                   // "第 12 行第 7 列（groups[0].rows[3]）"
+  FilePlace rowAt;                        // the same, for --json
   std::u16string valuePlace;              // the same for the row's value
   FilePlace valueAt;
   std::optional<std::string> valueName;   // what the page's box showed, UTF-8
@@ -92,7 +96,7 @@ struct Change {
   uint8_t group = 0;
   uint8_t row = 0;  // the row of the page, from 0
   uint8_t param = 0;
-  std::u16string label;  // the printer's label of the row, or "参数 n"
+  std::u16string label;  // the printer's label of the row as it came (ShownText before showing it), or "参数 n"
   int32_t from = 0;
   int32_t to = 0;
 };
@@ -117,7 +121,12 @@ struct ApplyPlan {
 // model. A value equal to the printer's is no change and is never refused; a changed value
 // must be -1 (not set) or lie within the printer's limits of a parameter the printer has.
 // Every edit not taken is listed as ignored: a parameter on no page, limits (they describe
-// the printer), calibration values without `includeCalibration`.
+// the printer), a label's text whose bytes are the printer's, calibration values without
+// `includeCalibration`.
+// Where the printer's own description is at fault, the refusal is the printer's (first in
+// the list): a label it sent empty, or could not have converted where the file gives only a
+// text, where the file's differs; a parameter of its own page that it gave no value or no
+// limits record for, where the file changes it.
 ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
                     const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration);
 
@@ -126,13 +135,16 @@ struct ReliedReplies {
   Transaction values;                              // the values query
   std::size_t limitsRecords = 0;                   // the records of the limits table
   std::vector<std::array<Transaction, 2>> lists;   // the two list queries of each group taken, from group 0
+  // A read-back: the values read before (and written), which it must hold as many of.
+  std::size_t valuesBefore = 0;
 };
 
 // Whether each reply is whole, judged from its bytes: its transaction ran, and it holds every
 // byte its decoder reads. The values: at least one, at least as many as the limits table has
-// records, and no word cut off at the end. Each list: its count byte, and the entries that
-// count announces (read unsigned, up to 30). One line for each reply that fell short (one
-// per group at most).
+// records (and as `valuesBefore`), and no word cut off at the end. Each list: its count byte,
+// and the entries that count announces (read unsigned, up to 30). One line for each reply
+// that fell short (one per group at most). The same rule judges a values reply before a
+// write and after it.
 std::vector<std::u16string> ShortReplies(const ReliedReplies& replies);
 
 // After Restore defaults: one line per parameter whose value is neither -1 nor its limits

@@ -451,9 +451,18 @@ std::optional<JsonValue> ReadJson(const std::string& bytes, JsonError& error) {
 
 namespace {
 
+// A string's text: every control character escaped, C1 (U+0080..U+009F, C2 80..C2 9F in
+// UTF-8) and DEL too, so that a document shown on a terminal cannot drive it.
 void Escaped(const std::string& text, std::string& out) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto escape = [&out](unsigned code) {
+    out += "\\u00";
+    out += kDigits[code >> 4];
+    out += kDigits[code & 0xF];
+  };
   out += '"';
-  for (const char ch : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"': out += "\\\""; break;
@@ -462,11 +471,11 @@ void Escaped(const std::string& text, std::string& out) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
-          static const char kDigits[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kDigits[c >> 4];
-          out += kDigits[c & 0xF];
+        if (c < 0x20 || c == 0x7F) {
+          escape(c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+          escape(static_cast<unsigned char>(text[++i]));
         } else {
           out += ch;
         }

@@ -73,6 +73,15 @@ inline constexpr char16_t kPaperLabel[] = u"缺纸状态：";
 inline constexpr char16_t kMultiPartLabel[] = u"多层纸打印：";
 inline constexpr char16_t kTemperatureLabel[] = u"打印头温度：";
 inline constexpr char16_t kVoltageLabel[] = u"打印头电压：";
+// Replies too short for what the status page shows: nothing is shown.
+// "打印机的状态应答不完整：收到 3 个字节，状态页显示的状态字需要 20 个字节。"
+inline constexpr char16_t kStatusWordsShort[] = u"打印机的状态应答不完整：收到 ";
+inline constexpr char16_t kStatusWordsShortNeeds[] = u" 个字节，状态页显示的状态字需要 ";
+inline constexpr char16_t kStatusWordsShortEnd[] = u" 个字节。";
+// "打印机的参数值应答不完整：收到 3 个字节，打印模式（第一个值）需要 4 个字节。"
+inline constexpr char16_t kPrintModeShort[] = u"打印机的参数值应答不完整：收到 ";
+inline constexpr char16_t kPrintModeShortEnd[] = u" 个字节，打印模式（第一个值）需要 4 个字节。";
+inline constexpr char16_t kStatusNotShown[] = u"打印机的应答无法理解，没有显示状态。";
 
 // --- files --------------------------------------------------------------------------------
 
@@ -81,11 +90,28 @@ inline constexpr char16_t kCannotRead[] = u"无法读取文件 ";
 inline constexpr char16_t kCannotWrite[] = u"无法写入文件 ";
 inline constexpr char16_t kFileNotFound[] = u"文件不存在";
 inline constexpr char16_t kAccessDenied[] = u"没有访问权限";
-inline constexpr char16_t kFileTooLarge[] = u"文件太大";
+// "文件太大：设置文件最大为 16 MiB"
+inline constexpr char16_t kFileTooLarge[] = u"文件太大：设置文件最大为 ";
+inline constexpr char16_t kFileTooLargeEnd[] = u" MiB";
+// Any other error of the system: its number and the system's own text.
 inline constexpr char16_t kSystemError[] = u"系统错误 ";
 inline constexpr char16_t kNoSuchFolder[] = u"文件夹不存在";
 inline constexpr char16_t kReadOnlyFile[] = u"文件是只读的";
 inline constexpr char16_t kIsFolder[] = u"这是一个文件夹";
+// The errors of the system a user can meet with a file, in the user's words.
+inline constexpr char16_t kPathNotFound[] = u"路径中的文件夹不存在";
+inline constexpr char16_t kWriteProtected[] = u"磁盘有写保护";
+inline constexpr char16_t kNotReady[] = u"设备未就绪（例如驱动器中没有磁盘）";
+inline constexpr char16_t kInUse[] = u"文件正被另一个程序使用";
+inline constexpr char16_t kLocked[] = u"文件的一部分被另一个程序锁定";
+inline constexpr char16_t kDiskFull[] = u"磁盘空间不足";
+inline constexpr char16_t kNetworkPathNotFound[] = u"找不到网络路径";
+inline constexpr char16_t kNetworkNameNotFound[] = u"找不到网络名";
+inline constexpr char16_t kNotAFileName[] = u"这个名字不是文件：它是一个设备，或含有文件名中不允许的字符";
+inline constexpr char16_t kNameTooLong[] = u"文件名或路径太长";
+inline constexpr char16_t kNotAFile[] = u"这不是磁盘上的文件（是一个设备或管道）";
+// "无法写入文件 NUL：NUL 是 Windows 的设备名，不是文件"
+inline constexpr char16_t kDeviceName[] = u" 是 Windows 的设备名，不是文件";
 // A file that is not UTF-8 but reads as GBK (the ANSI code page of a Chinese system).
 inline constexpr char16_t kLooksGbk[] =
     u"文件不是 UTF-8 编码，看来是 GBK（ANSI）编码：请在记事本中用“另存为”，编码选 UTF-8，保存后再试。";
@@ -150,6 +176,27 @@ inline constexpr char16_t kGroupMissing[] = u"文件中没有这一页（groups 
 inline constexpr char16_t kGroupMissingEnd[] = u" 项）";
 inline constexpr char16_t kAnotherModel[] = u"文件属于另一型号的打印机：";
 inline constexpr char16_t kInFile[] = u"，文件中为";
+// After an "another model" refusal whose two labels look the same:
+// "（两者显示相同，字节不同：打印机 B4 F2，文件 B4 F3）"
+inline constexpr char16_t kSameAsShown[] = u"（两者显示相同，字节不同：打印机 ";
+inline constexpr char16_t kSameAsShownFile[] = u"，文件 ";
+inline constexpr char16_t kSameAsShownEnd[] = u"）";
+// A fault of the printer's own description: the printer's, not the file's.
+// "打印机的应答有误：系统参数第 6 行（参数 5）的标签是空的，无法与文件中的“打印浓度”比较"
+inline constexpr char16_t kPrinterAnswerWrong[] = u"打印机的应答有误：";
+inline constexpr char16_t kLabelEmpty[] = u"的标签是空的";
+inline constexpr char16_t kLabelNotConvertible[] = u"的标签无法按本机的代码页转换（字节 ";
+inline constexpr char16_t kLabelNotConvertibleEnd[] = u"）";
+inline constexpr char16_t kCannotCompareWith[] = u"，无法与文件中的";
+inline constexpr char16_t kCannotCompareEnd[] = u"比较";
+// "…（参数 5）：打印机没有这个参数（它的页上列出了这个参数，却没有给出它的值）"
+inline constexpr char16_t kNoSuchParamOnPage[] = u"（它的页上列出了这个参数，却没有给出它的值）";
+// "打印机的应答有误：系统参数第 6 行“打印浓度”（参数 5）的值 2 的名称（文字 62）是空的"
+inline constexpr char16_t kValueNameOf[] = u"的值 ";
+inline constexpr char16_t kValueNameNumber[] = u" 的名称（文字 ";
+inline constexpr char16_t kValueNameEmpty[] = u"）是空的";
+inline constexpr char16_t kValueNameNotConvertible[] = u"）无法按本机的代码页转换（字节 ";
+inline constexpr char16_t kValueNameNotConvertibleEnd[] = u"）";
 inline constexpr char16_t kRowCountDiffers[] = u"的行数不同，文件中 ";
 inline constexpr char16_t kPrinterHas[] = u" 行，打印机 ";
 inline constexpr char16_t kRowCountEnd[] = u" 行";
@@ -166,6 +213,9 @@ inline constexpr char16_t kValuesEmpty[] = u"打印机的参数值应答是空�
 inline constexpr char16_t kValuesShort[] = u"打印机的参数值应答不完整：只有 ";
 inline constexpr char16_t kValuesShortLimits[] = u" 个值，范围表有 ";
 inline constexpr char16_t kValuesShortEnd[] = u" 项。";
+// A read-back: "打印机的参数值应答不完整：只有 1 个值，之前读到 14 个。"
+inline constexpr char16_t kValuesShortBefore[] = u" 个值，之前读到 ";
+inline constexpr char16_t kValuesShortBeforeEnd[] = u" 个。";
 // "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。"
 inline constexpr char16_t kValuesCut[] = u"打印机的参数值应答不完整：收到 ";
 inline constexpr char16_t kValuesCutEnd[] = u" 个字节，最后一个值被截断。";
@@ -175,8 +225,6 @@ inline constexpr char16_t kListEmpty[] = u"的列表应答是空的（没有计�
 inline constexpr char16_t kListShort[] = u"的列表应答不完整：计数为 ";
 inline constexpr char16_t kListShortReceived[] = u"，只收到 ";
 inline constexpr char16_t kListShortEnd[] = u" 项。";
-// After "another model" when the printer's label is empty.
-inline constexpr char16_t kEmptyLabelHint[] = u"（打印机给出的标签是空的：也可能是打印机应答有误，请再试一次）";
 inline constexpr char16_t kCalibrationLeftOut[] =
     u"纵向校正参数没有应用：它们是每台打印机自己的校准值（需要时加 --include-calibration）。";
 inline constexpr char16_t kNothingToChange[] = u"打印机的设置与文件相同，没有写入。";
@@ -185,6 +233,7 @@ inline constexpr char16_t kIgnoredWord[] = u"忽略 ";
 inline constexpr char16_t kIgnoredNoPage[] = u"这个参数不在任何一页上，apply 不写它";
 inline constexpr char16_t kIgnoredLimits[] = u"范围描述的是打印机本身，不是设置，apply 从不写它";
 inline constexpr char16_t kIgnoredValueName[] = u"值的名称描述的是打印机本身，不是设置，apply 从不写它（要改设置，请改 value）";
+inline constexpr char16_t kIgnoredLabelText[] = u"标签的文字描述的是打印机本身，apply 从不写它（比较的是 hex 中的字节）";
 inline constexpr char16_t kIgnoredCalibration[] =
     u"纵向校正参数是每台打印机自己的校准值，只在加 --include-calibration 时写入";
 inline constexpr char16_t kDryRunEnd[] = u"试运行：以上修改没有写入。";
@@ -197,6 +246,11 @@ inline constexpr char16_t kWroteNothing[] = u"：没有写入这个参数";
 inline constexpr char16_t kReads[] = u"，读回 ";
 inline constexpr char16_t kReadsNothing[] = u"，读回时没有这个参数";
 inline constexpr char16_t kNotVerified[] = u"已写入，未能核对：打印机在写入后没有应答。";
+// The read-back came, but not whole (the line before says what fell short).
+inline constexpr char16_t kNotVerifiedShort[] = u"已写入，未能核对：读回的应答不完整。";
+// Right before the write, the printer's limits or values were not those the plan was made
+// from: someone changed them meanwhile. Said instead of the advice about the cable.
+inline constexpr char16_t kChangedSinceRead[] = u"打印机的设置在读取后发生了变化，没有写入：请再运行一次。";
 
 // --- restore defaults ---------------------------------------------------------------------
 
@@ -210,6 +264,9 @@ inline constexpr char16_t kReadsNow[] = u"：读回 ";
 inline constexpr char16_t kFactoryDefault[] = u"，出厂默认值 ";
 inline constexpr char16_t kNoFactoryDefault[] = u"，打印机没有给出它的出厂默认值";
 inline constexpr char16_t kRestoreNotVerified[] = u"已发送恢复出厂默认值的命令，未能核对：打印机在之后没有应答。";
+inline constexpr char16_t kRestoreNotVerifiedShort[] = u"已发送恢复出厂默认值的命令，未能核对：读回的应答不完整。";
+// The values before the restore came, but not whole (the line before says what fell short).
+inline constexpr char16_t kRestoreNotSent[] = u"没有发送恢复出厂默认值的命令。";
 inline constexpr char16_t kTryRestoreAgain[] = u"请再运行一次 restore-defaults --yes；如果读回的值仍然不同，请联系维修。";
 inline constexpr char16_t kTryRestoreNotVerified[] =
     u"请检查打印机的电缆和电源，然后用 status 或 dump 查看打印机现在的设置。";

@@ -19,6 +19,7 @@
 #include "core/save_plan.h"
 #include "core/status_view.h"
 #include "core/texts.h"
+#include "link/bytes.h"
 #include "link/commands.h"
 #include "link/port.h"
 #include "printerdata/decoders.h"
@@ -30,6 +31,58 @@ namespace velmo::config {
 namespace {
 
 constexpr char16_t kEndOfLine[] = u"\r\n";
+
+// The status words the status page shows: word 0 (its flags), 3 (the voltage) and 4 (the
+// temperature), so the first five.
+constexpr std::size_t kStatusWordsShown = 5;
+
+// The console as the tool writes to it: no control character of a printer's or a file's
+// reaches it unescaped (TerminalText), and what went to the error output is kept, for the
+// message of status --json.
+class SafeConsole : public Console {
+ public:
+  explicit SafeConsole(Console& to) : to_(to) {}
+  void Out(const std::u16string& text) override { to_.Out(TerminalText(text)); }
+  void Err(const std::u16string& text) override {
+    const std::u16string safe = TerminalText(text);
+    said += safe;
+    to_.Err(safe);
+  }
+  std::u16string said;
+
+ private:
+  Console& to_;
+};
+
+// A path the user gave names a device of Windows, not a file (NUL, CON, PRN, AUX, COM1 to
+// COM9, LPT1 to LPT9, CONIN$, CONOUT$, with or without an extension, in any case): a dump
+// into it is lost, and reading it reads no file.
+bool IsDeviceName(const std::u16string& path) {
+  const std::size_t slash = path.find_last_of(u"\\/:");
+  std::u16string name = path.substr(slash == std::u16string::npos ? 0 : slash + 1);
+  name = name.substr(0, name.find(u'.'));
+  while (!name.empty() && name.back() == u' ') name.pop_back();
+  for (char16_t& c : name) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  if (name == u"NUL" || name == u"CON" || name == u"PRN" || name == u"AUX" || name == u"CONIN$" || name == u"CONOUT$") {
+    return true;
+  }
+  return name.size() == 4 && (name.compare(0, 3, u"COM") == 0 || name.compare(0, 3, u"LPT") == 0) && name[3] >= u'1' &&
+         name[3] <= u'9';
+}
+
+// "NUL：NUL 是 Windows 的设备名，不是文件", after "无法写入文件 " or "无法读取文件 ".
+std::u16string DeviceRefusal(const std::u16string& path) {
+  const std::size_t slash = path.find_last_of(u"\\/:");
+  return ShownText(path) + u"：" + ShownText(path.substr(slash == std::u16string::npos ? 0 : slash + 1)) +
+         texts::kDeviceName;
+}
+
+// Two reads of one query gave the very same answer.
+bool SameReply(const Transaction& a, const Transaction& b) {
+  return a.reply.bytes == b.reply.bytes && a.reply.reportedLength == b.reply.reportedLength;
+}
 
 
 // The messages the core decides on (the component not found, the warnings of the EDS
@@ -119,16 +172,17 @@ class StatusTextsKept : public StatusDisplay {
 
 class Run {
  public:
-  Run(const Command& command, ToolSystem& system)
-      : command_(command), system_(system), sink_(system.console), port_(system.loader), messages_(sink_) {
+  Run(const Command& command, ToolSystem& system, SafeConsole& console)
+      : command_(command), system_(system), console_(console), sink_(system.console), port_(system.loader),
+        messages_(sink_) {
     messages_.SetNext(&component_);
     port_.SetListener(&messages_);
   }
 
   int Go() {
     const int code = Work();
-    // What to try next.
-    if (code == kExitNoPrinter && !component_.missing) Err(texts::kTryAgain);
+    // What to try next. A printer changed meanwhile needs no cable: its sentence said what.
+    if (code == kExitNoPrinter && !component_.missing && !changedSinceRead_) Err(texts::kTryAgain);
     const bool restore = command_.verb == Verb::kRestoreDefaults;
     if (code == kExitReadBackDiffers) Err(restore ? texts::kTryRestoreAgain : texts::kTryReadBack);
     if (code == kExitNotVerified) Err(restore ? texts::kTryRestoreNotVerified : texts::kTryNotVerified);
@@ -136,6 +190,7 @@ class Run {
       report_.members.insert(report_.members.begin(), {"exitCode", JsonValue::Int(code)});
       system_.console.Out(FromUtf8(WriteJson(report_)));
     }
+    if (command_.verb == Verb::kStatus && command_.json) system_.console.Out(FromUtf8(WriteJson(StatusReport(code))));
     return code;
   }
 
@@ -149,9 +204,13 @@ class Run {
     if (command_.verb == Verb::kDump) {
       // The target is checked before the printer is touched: a long load must not end in
       // a file that cannot be written.
+      if (IsDeviceName(command_.file)) {
+        Err(texts::kCannotWrite + DeviceRefusal(command_.file));
+        return kExitFileRefused;
+      }
       std::u16string why;
       if (!system_.files.CanWrite(command_.file, why)) {
-        Err(texts::kCannotWrite + command_.file + u"：" + why);
+        Err(texts::kCannotWrite + ShownText(command_.file) + u"：" + why);
         return kExitFileRefused;
       }
     }
@@ -189,6 +248,11 @@ class Run {
   bool ReadFile(const std::u16string& path, SettingsFile& settings) {
     std::string bytes;
     std::u16string why;
+    if (IsDeviceName(path)) {
+      Err(texts::kCannotRead + DeviceRefusal(path));
+      Refuse(texts::kCannotRead + DeviceRefusal(path), FilePlace());
+      return false;
+    }
     if (!system_.files.Read(path, bytes, why)) {
       Err(texts::kCannotRead + ShownText(path) + u"：" + why);
       Refuse(texts::kCannotRead + ShownText(path) + u"：" + why, FilePlace());
@@ -204,13 +268,14 @@ class Run {
     return true;
   }
 
-  // A refusal for apply --json.
-  void Refuse(const std::u16string& message, const FilePlace& where) {
+  // A refusal for apply --json: the file's, or the printer's.
+  void Refuse(const std::u16string& message, const FilePlace& where, bool printer = false) {
     JsonValue refusal = JsonValue::Object();
     refusal.Add("path", JsonValue::String(where.path));
     refusal.Add("line", where.line > 0 ? JsonValue::Int(where.line) : JsonValue::Null());
     refusal.Add("column", where.column > 0 ? JsonValue::Int(where.column) : JsonValue::Null());
     refusal.Add("message", JsonValue::String(ToUtf8(message)));
+    refusal.Add("fault", JsonValue::String(printer ? "printer" : "file"));
     report_.members[2].second.Push(std::move(refusal));
   }
 
@@ -241,16 +306,21 @@ class Run {
     return false;
   }
 
-  // The values' reply and the lists of the first `groups` pages came whole; otherwise says
-  // which fell short, and the consequence.
-  bool Whole(const Transaction& values, const PrinterData& data, const std::array<ParamRowPlan, kGroupCount>& pages,
-             std::size_t groups, const char16_t* consequence) {
-    ReliedReplies replies{values, data.ParamLimits.size(), {}};
-    for (std::size_t g = 0; g < groups; ++g) replies.lists.push_back({pages[g].lists[0].transaction, pages[g].lists[1].transaction});
+  // The replies came whole (ShortReplies); otherwise says which fell short, and the
+  // consequence.
+  bool Whole(const ReliedReplies& replies, const char16_t* consequence) {
     const std::vector<std::u16string> fellShort = ShortReplies(replies);
     for (const std::u16string& line : fellShort) Err(line);
     if (!fellShort.empty()) Err(consequence);
     return fellShort.empty();
+  }
+
+  // The values' reply and the lists of the first `groups` pages came whole.
+  bool Whole(const Transaction& values, const PrinterData& data, const std::array<ParamRowPlan, kGroupCount>& pages,
+             std::size_t groups, const char16_t* consequence) {
+    ReliedReplies replies{values, data.ParamLimits.size(), {}};
+    for (std::size_t g = 0; g < groups; ++g) replies.lists.push_back({pages[g].lists[0].transaction, pages[g].lists[1].transaction});
+    return Whole(replies, consequence);
   }
 
   int Status() {
@@ -264,10 +334,29 @@ class Run {
     StatusTextsKept kept;
     const ReadOutcome words = UpdateStatus(port_, data, u"", LINK_PRESENT, kept);
     if (!AllRan(values.transaction.Ran() && firmware.transaction.Ran() && words.transaction.Ran())) return kExitNoPrinter;
+    // A field the page would leave empty for want of bytes is not shown empty: the reply is
+    // not understood. (A longer reply, a word cut off after the words shown, is.)
+    bool understood = true;
+    const std::size_t valueBytes = values.transaction.reply.bytes.size();
+    if (valueBytes < 4) {
+      Err(texts::kPrintModeShort + Decimal(static_cast<int64_t>(valueBytes)) + texts::kPrintModeShortEnd);
+      understood = false;
+    }
+    const std::size_t wordBytes = words.transaction.reply.bytes.size();
+    if (wordBytes < 4 * kStatusWordsShown) {
+      Err(texts::kStatusWordsShort + Decimal(static_cast<int64_t>(wordBytes)) + texts::kStatusWordsShortNeeds +
+          Decimal(static_cast<int64_t>(4 * kStatusWordsShown)) + texts::kStatusWordsShortEnd);
+      understood = false;
+    }
+    if (!understood) {
+      Err(texts::kStatusNotShown);
+      return kExitNoPrinter;
+    }
 
     const StatusTexts& shown = kept.texts;
     if (command_.json) {
-      JsonValue status = JsonValue::Object();
+      JsonValue& status = status_;
+      status = JsonValue::Object();
       status.Add("firmware", firmware.text ? JsonValue::String(ToUtf8(*firmware.text)) : JsonValue::Null());
       status.Add("printMode", JsonValue::String(ToUtf8(shown.printMode)));
       status.Add("paperPath", JsonValue::String(ToUtf8(shown.paperPath)));
@@ -276,8 +365,8 @@ class Run {
       status.Add("multiPart", JsonValue::String(ToUtf8(shown.multiPart)));
       status.Add("temperature", JsonValue::String(ToUtf8(shown.temperature)));
       status.Add("voltage", JsonValue::String(ToUtf8(shown.voltage)));
-      JsonValue& words = status.Add("statusWords", JsonValue::Array());
-      for (int32_t word : data.StatusWords) words.Push(JsonValue::Int(word));
+      JsonValue& list = status.Add("statusWords", JsonValue::Array());
+      for (int32_t word : data.StatusWords) list.Push(JsonValue::Int(word));
       // The same, typed; null where the printer did not report it.
       const auto number = [](const int32_t* word) { return word ? JsonValue::Int(*word) : JsonValue::Null(); };
       const int32_t* flags = data.StatusWord(0);
@@ -289,10 +378,10 @@ class Run {
       status.Add("isOnline", flag(0x100, false));
       status.Add("hasPaper", flag(0x200, false));
       status.Add("isMultiPart", flag(0x80, true));
-      system_.console.Out(FromUtf8(WriteJson(status)));
       return kExitDone;
     }
-    Out(firmware.text ? FirmwareCaption(*firmware.text) : std::u16string(velmo::texts::kFirmwareCaption));
+    // The firmware's text is the printer's: shown, never obeyed by the console.
+    Out(firmware.text ? FirmwareCaption(ShownText(*firmware.text)) : std::u16string(velmo::texts::kFirmwareCaption));
     Out(texts::kPrintModeLabel + shown.printMode);
     Out(texts::kPaperPathLabel + shown.paperPath);
     Out(texts::kOnlineLabel + shown.online);
@@ -301,6 +390,29 @@ class Run {
     Out(texts::kTemperatureLabel + shown.temperature);
     Out(texts::kVoltageLabel + shown.voltage);
     return kExitDone;
+  }
+
+  // status --json, on every exit: the exit code, what was said on the error output (null
+  // when nothing was), and the status (each field null when it was not read).
+  JsonValue StatusReport(int code) const {
+    JsonValue report = JsonValue::Object();
+    report.Add("exitCode", JsonValue::Int(code));
+    std::u16string said = console_.said;
+    for (std::size_t at = said.find(kEndOfLine); at != std::u16string::npos; at = said.find(kEndOfLine, at)) {
+      said.replace(at, 2, u"\n");
+    }
+    while (!said.empty() && said.back() == u'\n') said.pop_back();
+    report.Add("message", said.empty() ? JsonValue::Null() : JsonValue::String(ToUtf8(said)));
+    if (status_.IsObject()) {
+      for (const auto& member : status_.members) report.Add(member.first, member.second);
+      return report;
+    }
+    for (const char* key : {"firmware", "printMode", "paperPath", "online", "paperOut", "multiPart", "temperature",
+                            "voltage", "statusWords", "temperatureC", "voltageV", "isOnline", "hasPaper",
+                            "isMultiPart"}) {
+      report.Add(key, JsonValue::Null());
+    }
+    return report;
   }
 
   int Dump() {
@@ -325,10 +437,10 @@ class Run {
     }
     std::u16string why;
     if (!system_.files.Write(command_.file, WriteJson(DumpDocument(source)), why)) {
-      Err(texts::kCannotWrite + command_.file + u"：" + why);
+      Err(texts::kCannotWrite + ShownText(command_.file) + u"：" + why);
       return kExitFileRefused;
     }
-    Err(texts::kDumpWritten + command_.file);
+    Err(texts::kDumpWritten + ShownText(command_.file));
     return kExitDone;
   }
 
@@ -365,18 +477,58 @@ class Run {
 
     const ApplyPlan plan = PlanApply(settings, data, pages, command_.includeCalibration);
     if (!plan.refusals.empty()) {
+      // The printer's faults come first; any of them makes the refusal the printer's.
+      bool printer = false;
       for (const Refusal& refusal : plan.refusals) {
         Err(refusal.message);
-        Refuse(refusal.message, refusal.place);
+        Refuse(refusal.message, refusal.place, refusal.printer);
+        printer = printer || refusal.printer;
       }
-      Err(texts::kRefused);
-      return kExitFileRefused;
+      Err(printer ? texts::kWriteNotSent : texts::kRefused);
+      return printer ? kExitNoPrinter : kExitFileRefused;
     }
-    // The changed rows' value names, read after the plan and before the write.
+    // The changed rows' value names, read after the plan and before the write. A name the
+    // page's box would list (a value within the limits) must come as a text.
+    bool namesRan = true;
+    std::vector<std::u16string> badNames;
+    for (const Change& change : plan.changes) {
+      for (const int32_t v : {change.from, change.to}) {
+        const std::optional<uint8_t> n = TextNumber(data, change.group, change.row, v);
+        if (!n) continue;
+        const TextResult& read = Text(*n);
+        if (!read.transaction.Ran()) {
+          namesRan = false;
+          continue;
+        }
+        const ParamLimit* limit = data.Limit(change.param);
+        if (!limit || v < limit->minimum || v > limit->maximum) continue;
+        const std::string bytes = TextBytes(read.transaction.reply.bytes, read.transaction.capacity);
+        if (!bytes.empty() && read.text) continue;
+        std::u16string line = texts::kPrinterAnswerWrong + RowShown(change) + texts::kValueNameOf + Decimal(v) +
+                              texts::kValueNameNumber + Decimal(*n);
+        if (bytes.empty()) {
+          line += texts::kValueNameEmpty;
+        } else {
+          line += texts::kValueNameNotConvertible +
+                  FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) +
+                  texts::kValueNameNotConvertibleEnd;
+        }
+        if (std::find(badNames.begin(), badNames.end(), line) == badNames.end()) badNames.push_back(std::move(line));
+      }
+    }
+    if (!AllRan(namesRan, texts::kWriteNotSent)) return kExitNoPrinter;
+    if (!badNames.empty()) {
+      for (const std::u16string& line : badNames) {
+        Err(line);
+        Refuse(line, FilePlace(), true);
+      }
+      Err(texts::kWriteNotSent);
+      return kExitNoPrinter;
+    }
     for (const Change& change : plan.changes) {
       const std::u16string from = ValueShown(data, change.group, change.row, change.from);
       const std::u16string to = ValueShown(data, change.group, change.row, change.to);
-      if (!command_.json) Out(change.label + texts::kChangeSeparator + from + texts::kArrow + to);
+      if (!command_.json) Out(ShownText(change.label) + texts::kChangeSeparator + from + texts::kArrow + to);
       JsonValue shown = JsonValue::Object();
       shown.Add("group", JsonValue::Int(change.group));
       shown.Add("row", JsonValue::Int(change.row));
@@ -406,12 +558,37 @@ class Run {
       return kExitDone;
     }
 
+    // Right before the write, the limits and the values once more: the plan stands only on
+    // the very replies it was made from. (Someone at the printer's panel, or another program
+    // before the tool took its marker, may have changed them.) The values come last, next
+    // to the write: between their read and the write there is nothing but the component's
+    // unloading and loading.
+    PrinterData now;
+    const ReadOutcome limitsNow = ReadParamLimits(port_, now);
+    const ReadOutcome valuesNow = ReadParamValues(port_, now);
+    if (!AllRan(limitsNow.transaction.Ran() && valuesNow.transaction.Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
+    if (!Whole(ReliedReplies{valuesNow.transaction, now.ParamLimits.size(), {}}, texts::kWriteNotSent)) {
+      return kExitNoPrinter;
+    }
+    if (!SameReply(limitsNow.transaction, limits.transaction) || !SameReply(valuesNow.transaction, values.transaction)) {
+      Err(texts::kChangedSinceRead);
+      changedSinceRead_ = true;
+      return kExitNoPrinter;
+    }
+
     // The whole value array, as Save writes it: the command and the block in one transaction.
     if (!AllRan(SendSave(port_, PlanWrite(plan.values)).Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
 
+    // The read-back, judged as the read before it: whole, as many values as the limits
+    // table has records and as were written, none cut off; only then compared.
     PrinterData after;
-    if (!ReadParamValues(port_, after).transaction.Ran() || after.pnt_params.empty()) {
+    const ReadOutcome readBack = ReadParamValues(port_, after);
+    if (!readBack.transaction.Ran()) {
       Err(texts::kNotVerified);
+      return kExitNotVerified;
+    }
+    if (!Whole(ReliedReplies{readBack.transaction, now.ParamLimits.size(), {}, plan.values.size()},
+               texts::kNotVerifiedShort)) {
       return kExitNotVerified;
     }
     const std::vector<std::u16string> differences = ReadBackDifferences(plan.values, after.pnt_params, pages);
@@ -424,25 +601,43 @@ class Run {
     return kExitDone;
   }
 
+  // "系统参数第 6 行“打印浓度”（参数 5）"
+  static std::u16string RowShown(const Change& change) {
+    return ParamPageEntry(change.group).name + std::u16string(texts::kRowWord) + Decimal(change.row + 1) +
+           texts::kRowWordEnd + u"“" + ShownText(change.label) + u"”（" + texts::kParamWord + Decimal(change.param) +
+           u"）";
+  }
+
+  // The number of the value text that names value v of row `row` of group g, as the page
+  // reads it (the low byte of base + v); none for a plain-number row and for -1.
+  static std::optional<uint8_t> TextNumber(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
+    const std::vector<uint8_t>& bases = data.ParamGroup[g].textBase;
+    if (row >= bases.size() || bases[row] == PLAIN_NUMBERS || v == -1) return std::nullopt;
+    return static_cast<uint8_t>(uint32_t{bases[row]} + static_cast<uint32_t>(v));
+  }
+
+  // Value text n, read once.
+  const TextResult& Text(uint8_t n) {
+    const auto known = names_.find(n);
+    if (known != names_.end()) return known->second;
+    return names_.emplace(n, ReadValueText(port_, n)).first->second;
+  }
+
   // The name of value v of row `row` of group g, as the page's box lists it: the printer's
   // value text; "默认值" for -1; none for a plain-number row, or when the printer gives none.
   std::optional<std::u16string> ValueName(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
     const std::vector<uint8_t>& bases = data.ParamGroup[g].textBase;
     if (row >= bases.size() || bases[row] == PLAIN_NUMBERS) return std::nullopt;
     if (v == -1) return std::u16string(texts::kDefaultValueName);
-    // The text number is the low byte of base + v, as the page reads it.
-    const auto n = static_cast<uint8_t>(uint32_t{bases[row]} + static_cast<uint32_t>(v));
-    const auto known = names_.find(n);
-    if (known != names_.end()) return known->second;
-    TextResult text = ReadValueText(port_, n);
-    names_[n] = text.text;
-    return text.text;
+    const TextResult& read = Text(*TextNumber(data, g, row, v));
+    if (!read.text || read.text->empty()) return std::nullopt;
+    return read.text;
   }
 
   // "浓 (2)", or the number alone.
   std::u16string ValueShown(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
     const std::optional<std::u16string> name = ValueName(data, g, row, v);
-    return name ? *name + u" (" + Decimal(v) + u")" : Decimal(v);
+    return name ? ShownText(*name) + u" (" + Decimal(v) + u")" : Decimal(v);
   }
 
   JsonValue NameJson(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
@@ -452,7 +647,8 @@ class Run {
 
   int RestoreDefaults() {
     PrinterData data;
-    if (!AllRan(ReadParamValues(port_, data).transaction.Ran())) return kExitNoPrinter;
+    const ReadOutcome before = ReadParamValues(port_, data);
+    if (!AllRan(before.transaction.Ran())) return kExitNoPrinter;
     // As the monitor: with no values, nothing is sent; otherwise the command alone. A
     // printer that gives no values has answered badly: nothing was restored.
     const RestorePlan plan = PlanRestore(data);
@@ -460,13 +656,20 @@ class Run {
       Err(texts::kRestoreNoValues);
       return kExitNoPrinter;
     }
+    // The values before are what the read-back is judged by: they must be whole themselves.
+    if (!Whole(ReliedReplies{before.transaction, 0, {}}, texts::kRestoreNotSent)) return kExitNoPrinter;
     if (!AllRan(SendRestore(port_, plan).Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
 
     // What the printer holds now: every value -1, or its limits record's default. The
-    // limits are asked only when a value is not -1.
+    // read-back must hold as many whole values as the read before. The limits are asked
+    // only when a value is not -1.
     PrinterData after;
-    if (!ReadParamValues(port_, after).transaction.Ran() || after.pnt_params.empty()) {
+    const ReadOutcome readBack = ReadParamValues(port_, after);
+    if (!readBack.transaction.Ran()) {
       Err(texts::kRestoreNotVerified);
+      return kExitNotVerified;
+    }
+    if (!Whole(ReliedReplies{readBack.transaction, 0, {}, data.pnt_params.size()}, texts::kRestoreNotVerifiedShort)) {
       return kExitNotVerified;
     }
     bool allUnset = true;
@@ -491,6 +694,7 @@ class Run {
 
   const Command& command_;
   ToolSystem& system_;
+  SafeConsole& console_;
   // apply --json: {"exitCode" (put first at the end), "changes", "ignored", "refusals"}.
   JsonValue report_ = [] {
     JsonValue report = JsonValue::Object();
@@ -499,7 +703,9 @@ class Run {
     report.Add("refusals", JsonValue::Array());
     return report;
   }();
-  std::map<uint8_t, std::optional<std::u16string>> names_;  // value texts read, by number
+  JsonValue status_;  // status --json: the status's fields, once read and understood
+  bool changedSinceRead_ = false;
+  std::map<uint8_t, TextResult> names_;  // value texts read, by number
   ConsoleSink sink_;
   ComponentWatch component_;
   PrinterPort port_;
@@ -543,6 +749,10 @@ class Diff {
   bool Read(const std::u16string& path, SettingsFile& settings) {
     std::string bytes;
     std::u16string why;
+    if (IsDeviceName(path)) {
+      Err(texts::kCannotRead + DeviceRefusal(path));
+      return false;
+    }
     if (!system_.files.Read(path, bytes, why)) {
       Err(texts::kCannotRead + ShownText(path) + u"：" + why);
       return false;
@@ -584,7 +794,10 @@ class Diff {
 
 }  // namespace
 
-int RunTool(const std::vector<std::u16string>& args, ToolSystem& system) {
+int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
+  // Everything the tool writes goes through a console that escapes control characters.
+  SafeConsole console(given.console);
+  ToolSystem system{given.loader, console, given.files, given.takePrinter, given.codePage};
   const ParsedCommand parsed = ParseCommandLine(args);
   if (!parsed.ok) {
     if (!parsed.error.empty()) system.console.Err(parsed.error + kEndOfLine);
@@ -601,7 +814,7 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& system) {
   }
   // diff never touches the printer, and takes no marker.
   if (parsed.command.verb == Verb::kDiff) return Diff(parsed.command, system).Go();
-  return Run(parsed.command, system).Go();
+  return Run(parsed.command, system, console).Go();
 }
 
 }  // namespace velmo::config

@@ -120,19 +120,36 @@ bool IsGbk(const std::string& bytes) {
   return true;
 }
 
+void AppendEscape(char16_t c, std::u16string& out) {
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  out += u"\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+}
+
 }  // namespace
 
 std::u16string ShownText(const std::u16string& text) {
   std::u16string out;
   out.reserve(text.size());
   for (const char16_t c : text) {
-    if (!Hidden(c)) {
+    if (Hidden(c)) {
+      AppendEscape(c, out);
+    } else {
       out += c;
-      continue;
     }
-    static const char16_t kDigits[] = u"0123456789abcdef";
-    out += u"\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+  }
+  return out;
+}
+
+std::u16string TerminalText(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if ((c < 0x20 && c != u'\r' && c != u'\n') || (c >= 0x7F && c <= 0x9F)) {
+      AppendEscape(c, out);
+    } else {
+      out += c;
+    }
   }
   return out;
 }

@@ -20,6 +20,12 @@ std::u16string FromUtf8(const std::string& text);
 std::u16string ShownText(const std::u16string& text);
 std::string ShownText(const std::string& utf8);
 
+// Any output of the tool as a console gets it: the control characters (C0 but CR and LF,
+// DEL, C1) written as \uXXXX, as ShownText writes them. The tool's own texts hold none but
+// their line ends; a text of the printer's or of a file is ShownText already where it is
+// put into a message, and this keeps whatever was missed from driving a terminal.
+std::u16string TerminalText(const std::u16string& text);
+
 // A file with a UTF-16 byte-order mark (Notepad's "Unicode", either byte order), as UTF-8;
 // false for any other file.
 bool Utf16FileAsUtf8(const std::string& bytes, std::string& utf8);

@@ -31,13 +31,71 @@ const uint8_t kPrintTestPage[8] = {0x18, 0x02, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0
 
 }  // namespace
 
+void Printer::SelectStage() {
+  profile_ = &base_;
+  if (base_.stages.empty()) return;
+  const std::vector<uint32_t>& counted = state_().transactions;
+  for (const Stage& stage : base_.stages) {
+    const std::size_t kind = static_cast<std::size_t>(stage.kind);
+    if (kind < counted.size() && counted[kind] >= stage.from) profile_ = stage.profile.get();
+  }
+}
+
+bool Printer::Enter(int kind) {
+  if (base_.stages.empty()) return false;
+  PrinterState& state = state_();
+  state.transactions.resize(kTransactionKinds, 0);
+  const uint32_t n = ++state.transactions[static_cast<std::size_t>(kind)];
+  for (const Stage& stage : base_.stages) {
+    if (stage.kind != kind || stage.from != n) continue;
+    // A value past the printer's last one adds values (-1 between), up to the 240 a values
+    // reply can hold.
+    for (const auto& [param, value] : stage.values) {
+      if (param >= 240) continue;
+      if (param >= state.values.size()) state.values.resize(param + 1, -1);
+      state.values[param] = value;
+    }
+  }
+  SelectStage();
+  return true;
+}
+
+namespace {
+
+// The kind of a query by its bytes, as Answer tells them; -1 for none.
+int QueryKindOf(const uint8_t* command, int length) {
+  if (!command || length != 3 || command[0] != 0x17) return -1;
+  const uint8_t arg = command[2];
+  switch (command[1]) {
+    case 0x00:
+      return arg <= 4 ? arg : -1;  // firmware, limits, values, EDS image, status words
+    case 0x01:
+      return static_cast<int>(QueryKind::kValueText);
+    case 0x02:
+      return arg <= 1 ? static_cast<int>(QueryKind::kGroupList) : -1;
+    case 0x03:
+      return static_cast<int>(QueryKind::kParamLabel);
+    case 0x04:
+      return arg == 0 ? static_cast<int>(QueryKind::kMemoryWord) : -1;
+    default:
+      return -1;
+  }
+}
+
+bool IsSetMemoryAddress(const uint8_t* command, int length) {
+  return command && length == 8 && command[0] == 0x18 && command[1] == 0x03 && command[6] == 0x0B && command[7] == 0x0C;
+}
+
+}  // namespace
+
 std::string Printer::Encode(const Text& text) const {
-  return text.raw ? text.bytes : Utf8ToCodePage(text.bytes, profile_.codePage);
+  return text.raw ? text.bytes : Utf8ToCodePage(text.bytes, profile_->codePage);
 }
 
 Outcome Printer::Open() {
   Outcome outcome;
-  const Faults& faults = profile_.faults;
+  outcome.stateChanged = Enter(static_cast<int>(TransactionKind::kOpen));
+  const Faults& faults = profile_->faults;
   if (faults.openResultAfterWrite && state_().writes > 0) {
     outcome.result = *faults.openResultAfterWrite;
   } else if (!faults.openResults.empty() && state_().openCalls < faults.openResults.size()) {
@@ -68,22 +126,22 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
   // The group selected last, or null when the printer has no such group.
   const auto selected = [this]() -> const GroupDef* {
     const int32_t g = state_().selectedGroup;
-    return g >= 0 && static_cast<std::size_t>(g) < profile_.groups.size() ? &profile_.groups[g] : nullptr;
+    return g >= 0 && static_cast<std::size_t>(g) < profile_->groups.size() ? &profile_->groups[g] : nullptr;
   };
   switch (command[1]) {
     case 0x00:
       switch (arg) {
         case 0x00: {
           kind = QueryKind::kFirmwareVersion;
-          const std::string text = Encode(profile_.firmware);
+          const std::string text = Encode(profile_->firmware);
           reply.assign(text.begin(), text.end());
           return true;
         }
         case 0x01: {
           kind = QueryKind::kParamLimits;
-          const std::size_t count = profile_.limitsCount.value_or(static_cast<uint32_t>(profile_.parameters.size()));
+          const std::size_t count = profile_->limitsCount.value_or(static_cast<uint32_t>(profile_->parameters.size()));
           for (std::size_t i = 0; i < count; ++i) {
-            const ParamDef& p = profile_.parameters[i];
+            const ParamDef& p = profile_->parameters[i];
             PutWord(reply, static_cast<uint32_t>(p.maximum));
             PutWord(reply, static_cast<uint32_t>(p.minimum));
             PutWord(reply, static_cast<uint32_t>(p.def));
@@ -96,8 +154,8 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
           return true;
         case 0x03: {
           kind = QueryKind::kEdsImage;
-          if (profile_.edsData) {
-            reply = *profile_.edsData;
+          if (profile_->edsData) {
+            reply = *profile_->edsData;
           } else {
             // Without an image of its own, the printer's EDS holds its limits records.
             std::vector<uint8_t> limits;
@@ -107,22 +165,22 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
             reply.assign(limits.begin(), limits.begin() + std::min<std::size_t>(limits.size(), 956));
           }
           uint32_t word = Crc16Modbus(reply.data(), static_cast<uint16_t>(reply.size()));
-          if (profile_.edsCrcWord) word = *profile_.edsCrcWord;
-          if (profile_.faults.badEdsCrc) word ^= 0xFFFF;
+          if (profile_->edsCrcWord) word = *profile_->edsCrcWord;
+          if (profile_->faults.badEdsCrc) word ^= 0xFFFF;
           PutWord(reply, word);
           return true;
         }
         case 0x04:
           kind = QueryKind::kStatusWords;
-          for (int32_t w : profile_.statusWords) PutWord(reply, static_cast<uint32_t>(w));
+          for (int32_t w : profile_->statusWords) PutWord(reply, static_cast<uint32_t>(w));
           return true;
         default:
           return false;
       }
     case 0x01: {
       kind = QueryKind::kValueText;
-      if (profile_.valueTexts[arg]) {
-        const std::string text = Encode(*profile_.valueTexts[arg]);
+      if (profile_->valueTexts[arg]) {
+        const std::string text = Encode(*profile_->valueTexts[arg]);
         reply.assign(text.begin(), text.end());
       }
       return true;
@@ -153,8 +211,8 @@ bool Printer::Answer(const uint8_t* command, int length, std::vector<uint8_t>& r
     case 0x04: {
       kind = QueryKind::kMemoryWord;
       if (arg != 0) return false;
-      const auto it = profile_.memory.find(state_().memoryAddress);
-      PutWord(reply, it == profile_.memory.end() ? 0u : it->second);
+      const auto it = profile_->memory.find(state_().memoryAddress);
+      PutWord(reply, it == profile_->memory.end() ? 0u : it->second);
       return true;
     }
     default:
@@ -166,13 +224,14 @@ Outcome Printer::Query(const uint8_t* command, int length, int capacity) {
   Outcome outcome;
   memory_.writeArmed = false;
   if (PortRefuses("UsbPrinterGetCmd", outcome)) return outcome;
+  if (const int counted = QueryKindOf(command, length); counted >= 0) outcome.stateChanged = Enter(counted);
   std::vector<uint8_t> reply;
   QueryKind kind = QueryKind::kFirmwareVersion;
   if (!Answer(command, length, reply, kind)) {
     outcome.errors.push_back("unknown query " + BytesField(command, length) + ": ignored");
     return outcome;
   }
-  const ReplyFault& fault = profile_.faults.replies[static_cast<int>(kind)];
+  const ReplyFault& fault = profile_->faults.replies[static_cast<int>(kind)];
   if (fault.length && reply.size() > *fault.length) reply.resize(*fault.length);
   // Whatever the printer has to say, the buffer is never overrun.
   const std::size_t room = capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
@@ -187,6 +246,13 @@ Outcome Printer::Control(const uint8_t* command, int length) {
   memory_.writeArmed = false;
   if (PortRefuses("UsbPrinterSetCmd", outcome)) return outcome;
   const bool eight = command && length == 8;
+  int counted = -1;
+  if (eight && Matches(command, kSelectGroup, true)) counted = static_cast<int>(TransactionKind::kSelectGroup);
+  if (eight && Matches(command, kWriteParams, false)) counted = static_cast<int>(TransactionKind::kWriteParams);
+  if (eight && Matches(command, kRestoreDefaults, false)) counted = static_cast<int>(TransactionKind::kRestoreDefaults);
+  if (command && length >= 8 && Matches(command, kPrintTestPage, false)) counted = static_cast<int>(TransactionKind::kPrintTestPage);
+  if (IsSetMemoryAddress(command, length)) counted = static_cast<int>(TransactionKind::kSetMemoryAddress);
+  if (counted >= 0) outcome.stateChanged = Enter(counted);
   if (eight && Matches(command, kSelectGroup, true)) {
     state_().selectedGroup = command[2];
     outcome.stateChanged = true;
@@ -196,13 +262,13 @@ Outcome Printer::Control(const uint8_t* command, int length) {
     // A write too: counted, and dropped by a printer that drops writes.
     PrinterState& state = state_();
     ++state.writes;
-    if (!profile_.faults.dropWrites) std::fill(state.values.begin(), state.values.end(), -1);
+    if (!profile_->faults.dropWrites) std::fill(state.values.begin(), state.values.end(), -1);
     outcome.stateChanged = true;
   } else if (command && length >= 8 && Matches(command, kPrintTestPage, false)) {
     // The test page comes as one block (320 bytes); what follows the command is not read.
     ++state_().testPagesPrinted;
     outcome.stateChanged = true;
-  } else if (eight && command[0] == 0x18 && command[1] == 0x03 && command[6] == 0x0B && command[7] == 0x0C) {
+  } else if (IsSetMemoryAddress(command, length)) {
     state_().memoryAddress = static_cast<uint32_t>(GetWord(command + 2));
     outcome.stateChanged = true;
   } else {
@@ -216,6 +282,7 @@ Outcome Printer::Write(const uint8_t* data, int length) {
   const bool armed = memory_.writeArmed;
   memory_.writeArmed = false;
   if (PortRefuses("PrinterWriteUsb", outcome)) return outcome;
+  SelectStage();  // the block belongs to the write command's transaction, counted there
   if (!armed) {
     outcome.errors.push_back("PrinterWriteUsb without CMD_WRITE_PARAMS just before it: data ignored");
     return outcome;
@@ -224,7 +291,7 @@ Outcome Printer::Write(const uint8_t* data, int length) {
   ++state.writes;
   outcome.stateChanged = true;
   // A printer that drops the block: the command and the data arrived, the values stay.
-  if (profile_.faults.dropWrites) return outcome;
+  if (profile_->faults.dropWrites) return outcome;
   const std::size_t count = data && length > 0 ? static_cast<std::size_t>(length) / 4 : 0;
   if (length > 0 && length % 4 != 0) {
     outcome.errors.push_back("value array of " + std::to_string(length) + " bytes: the last " +

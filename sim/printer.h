@@ -32,11 +32,12 @@ struct Outcome {
 class Printer {
  public:
   Printer(const Profile& profile, PrinterState& state, LoadMemory& memory)
-      : profile_(profile), state_([&state]() -> PrinterState& { return state; }), memory_(memory) {}
+      : base_(profile), state_([&state]() -> PrinterState& { return state; }), memory_(memory) {}
   // The state is fetched only by the calls that need it (the component reads state.json
-  // then, not for every text the host asks for).
+  // then, not for every text the host asks for; a profile with stages needs it for every
+  // call, to count the transactions).
   Printer(const Profile& profile, std::function<PrinterState&()> state, LoadMemory& memory)
-      : profile_(profile), state_(std::move(state)), memory_(memory) {}
+      : base_(profile), state_(std::move(state)), memory_(memory) {}
 
   // OpenUSBPort: the next result of "openResults", then "openResult".
   Outcome Open();
@@ -53,8 +54,15 @@ class Printer {
  private:
   bool PortRefuses(const char* call, Outcome& outcome) const;
   std::string Encode(const Text& text) const;
+  // A transaction of `kind` reaches the printer: counted when the profile has stages, a stage
+  // that begins with it sets its values, and the printer answers as the stage now in effect
+  // describes. Whether the state changed.
+  bool Enter(int kind);
+  // The profile in effect: the last stage whose transaction has come, or the profile itself.
+  void SelectStage();
 
-  const Profile& profile_;
+  const Profile& base_;
+  const Profile* profile_ = &base_;
   std::function<PrinterState&()> state_;
   LoadMemory& memory_;
 };

@@ -24,6 +24,15 @@ const char* QueryName(QueryKind q) {
   return kNames[static_cast<int>(q)];
 }
 
+const char* TransactionKindName(int kind) {
+  static const char* const kControls[kTransactionKinds - kQueryKinds] = {
+      "CMD_SELECT_GROUP", "CMD_WRITE_PARAMS", "CMD_RESTORE_DEFAULTS", "CMD_PRINT_TEST_PAGE", "CMD_SET_MEMORY_ADDRESS",
+      "OpenUSBPort",
+  };
+  if (kind < 0 || kind >= kTransactionKinds) return "";
+  return kind < kQueryKinds ? QueryName(static_cast<QueryKind>(kind)) : kControls[kind - kQueryKinds];
+}
+
 namespace {
 
 // FNV-1a, 64 bits: enough to tell two profile texts apart.
@@ -408,6 +417,61 @@ class Parser {
     if (doc.contains("faults") && !FaultsOf(doc["faults"], profile)) return false;
     return true;
   }
+
+  // The stages of `base` (the profile's document without its "stages"): each a patch of the
+  // document as the stages before it left it, with "from" and "values" of its own.
+  bool Stages(const json& stages, json current, Profile& profile) {
+    if (!stages.is_array()) return Fail("stages", "expected an array");
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+      const std::string where = "stages[" + std::to_string(k) + "]";
+      const json& given = stages[k];
+      if (!given.is_object()) return Fail(where, "expected an object");
+      Stage stage;
+      const auto from = given.find("from");
+      if (from == given.end() || !from->is_object() || from->size() != 1) {
+        return Fail(where + ".from", "expected {\"<command name or OpenUSBPort>\": n}");
+      }
+      const std::string kindName = from->begin().key();
+      stage.kind = -1;
+      for (int kind = 0; kind < kTransactionKinds; ++kind) {
+        if (kindName == TransactionKindName(kind)) stage.kind = kind;
+      }
+      if (stage.kind < 0) return Fail(where + ".from." + kindName, "not a command name or OpenUSBPort");
+      if (!Number(from->begin().value(), where + ".from." + kindName, 1, UINT32_MAX, stage.from)) return false;
+      json patch = given;
+      patch.erase("from");
+      if (const auto values = given.find("values"); values != given.end()) {
+        if (!values->is_object()) return Fail(where + ".values", "expected an object of parameter indices");
+        for (auto it = values->begin(); it != values->end(); ++it) {
+          uint32_t param = 0;
+          int32_t value = 0;
+          if (!Number(json(it.key()), where + ".values." + it.key(), 0, 65535, param)) return false;
+          if (!Number(it.value(), where + ".values." + it.key(), INT32_MIN, INT32_MAX, value)) return false;
+          stage.values[param] = value;
+        }
+        patch.erase("values");
+      }
+      // "parameters" as an object changes the parameters it names, by index, and keeps the
+      // others (as an array it replaces them all, as any array of a patch does).
+      if (const auto changed = patch.find("parameters"); changed != patch.end() && changed->is_object()) {
+        const auto held = current.find("parameters");
+        for (auto it = changed->begin(); it != changed->end(); ++it) {
+          uint32_t param = 0;
+          const int64_t last = held != current.end() && held->is_array() ? static_cast<int64_t>(held->size()) - 1 : -1;
+          if (!Number(json(it.key()), where + ".parameters." + it.key(), 0, last, param)) return false;
+          (*held)[param].merge_patch(it.value());
+        }
+        patch.erase("parameters");
+      }
+      current.merge_patch(patch);
+      Parser parser;
+      auto staged = std::make_shared<Profile>();
+      if (!parser.Document(current, *staged)) return Fail(where, parser.error);
+      stage.profile = std::move(staged);
+      profile.stages.push_back(std::move(stage));
+    }
+    return true;
+  }
 };
 
 }  // namespace
@@ -431,12 +495,25 @@ bool ParseProfile(const std::string& jsonText, Profile& profile, std::string& er
     doc.merge_patch(patch);
     identityText += DefaultProfileJson();
   }
+  // The stages change the printer later: the profile itself is the document without them.
+  json stages;
+  if (doc.is_object() && doc.contains("stages")) {
+    stages = doc["stages"];
+    doc.erase("stages");
+  }
   Parser parser;
-  if (!parser.Document(doc, profile)) {
+  if (!parser.Document(doc, profile) || (!stages.is_null() && !parser.Stages(stages, doc, profile))) {
     error = parser.error;
+    profile = Profile();
     return false;
   }
   profile.identity = Fingerprint(identityText);
+  // The printer's state belongs to the printer, whichever stage it is in.
+  for (Stage& stage : profile.stages) {
+    auto staged = std::make_shared<Profile>(*stage.profile);
+    staged->identity = profile.identity;
+    stage.profile = std::move(staged);
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,33 @@ struct Faults {
   std::optional<int32_t> openResultAfterWrite;
 };
 
+// What a stage counts: every transaction (its OpenUSBPort), each query by its command, and
+// each control command. The first kQueryKinds are the queries, in QueryKind's order.
+enum class TransactionKind : uint8_t {
+  kSelectGroup = kQueryKinds,
+  kWriteParams,
+  kRestoreDefaults,
+  kPrintTestPage,
+  kSetMemoryAddress,
+  kOpen,
+};
+inline constexpr int kTransactionKinds = kQueryKinds + 6;
+// "CMD_GET_PARAM_VALUES", ..., "CMD_SELECT_GROUP", ..., "OpenUSBPort".
+const char* TransactionKindName(int kind);
+
+struct Profile;
+
+// The printer changing while a host works with it (someone at its panel, another program):
+// from the `from`-th transaction of its kind on, counted from 1 since the printer's state
+// began, it answers as `profile` describes; and as that transaction comes, before it is
+// answered, `values` replace the printer's values (parameter index to value).
+struct Stage {
+  int kind = static_cast<int>(TransactionKind::kOpen);  // a TransactionKind (or QueryKind) as a number
+  uint32_t from = 1;
+  std::map<uint32_t, int32_t> values;
+  std::shared_ptr<const Profile> profile;  // the printer from then on; never null once parsed
+};
+
 // Every field of a profile, its faults included, is also written to and read from the
 // parsed-profile cache (sim/profile_cache.cpp): a field added here goes there too.
 struct Profile {
@@ -91,6 +119,9 @@ struct Profile {
   std::optional<uint32_t> edsCrcWord;           // overrides the computed CRC word
   std::map<uint32_t, uint32_t> memory;
   Faults faults;
+  // In the order given; each stage's profile is this one with that stage's changes and those
+  // of the stages before it. A stage's own profile has no stages.
+  std::vector<Stage> stages;
 };
 
 // The built-in default profile, as JSON text.

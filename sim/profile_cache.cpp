@@ -8,7 +8,7 @@ namespace velmo::sim {
 
 namespace {
 
-constexpr char kMagic[] = "velmo-sim profile cache 3\n";
+constexpr char kMagic[] = "velmo-sim profile cache 4\n";
 
 class Writer {
  public:
@@ -79,13 +79,7 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-}  // namespace
-
-std::string ProfileCacheBytes(const std::string& key, const std::string& defaultText, const Profile& p) {
-  Writer w;
-  w.out = kMagic;
-  w.Bytes(key);
-  w.Bytes(defaultText);
+void WriteProfile(Writer& w, const Profile& p) {
   w.Bytes(p.identity);
   w.Bytes(p.name);
   w.TextOf(p.firmware);
@@ -139,16 +133,22 @@ std::string ProfileCacheBytes(const std::string& key, const std::string& default
   w.U32(p.faults.dropWrites ? 1 : 0);
   w.OptU32(p.faults.openResultAfterWrite ? std::optional<uint32_t>(static_cast<uint32_t>(*p.faults.openResultAfterWrite))
                                          : std::nullopt);
-  return w.out;
+  w.U32(static_cast<uint32_t>(p.stages.size()));
+  for (const Stage& stage : p.stages) {
+    w.I32(stage.kind);
+    w.U32(stage.from);
+    w.U32(static_cast<uint32_t>(stage.values.size()));
+    for (const auto& [param, value] : stage.values) {
+      w.U32(param);
+      w.I32(value);
+    }
+    WriteProfile(w, *stage.profile);  // a stage's own profile has no stages
+  }
 }
 
-std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::string& key,
-                                        const std::string& defaultText) {
-  const std::size_t magic = sizeof kMagic - 1;
-  if (bytes.size() < magic || bytes.compare(0, magic, kMagic) != 0) return std::nullopt;
-  const std::string body = bytes.substr(magic);
-  Reader r(body);
-  if (r.Bytes() != key || !r.ok || r.Bytes() != defaultText || !r.ok) return std::nullopt;
+// A profile as WriteProfile wrote it; `staged`: a stage's, which has no stages of its own.
+// Anything else, or a cut, leaves the reader not ok.
+Profile ReadProfile(Reader& r, bool staged) {
   Profile p;
   p.identity = r.Bytes();
   p.name = r.Bytes();
@@ -203,6 +203,42 @@ std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::str
   }
   p.faults.dropWrites = r.U32() != 0;
   if (const std::optional<uint32_t> result = r.OptU32()) p.faults.openResultAfterWrite = static_cast<int32_t>(*result);
+  const uint32_t stages = r.Count(12);
+  if (staged && stages != 0) r.ok = false;
+  for (uint32_t i = 0; r.ok && i < stages; ++i) {
+    Stage stage;
+    stage.kind = r.I32();
+    stage.from = r.U32();
+    if (stage.kind < 0 || stage.kind >= kTransactionKinds) r.ok = false;
+    for (uint32_t n = r.Count(8), k = 0; k < n; ++k) {
+      const uint32_t param = r.U32();
+      stage.values[param] = r.I32();
+    }
+    stage.profile = std::make_shared<const Profile>(ReadProfile(r, true));
+    p.stages.push_back(std::move(stage));
+  }
+  return p;
+}
+
+}  // namespace
+
+std::string ProfileCacheBytes(const std::string& key, const std::string& defaultText, const Profile& p) {
+  Writer w;
+  w.out = kMagic;
+  w.Bytes(key);
+  w.Bytes(defaultText);
+  WriteProfile(w, p);
+  return w.out;
+}
+
+std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::string& key,
+                                        const std::string& defaultText) {
+  const std::size_t magic = sizeof kMagic - 1;
+  if (bytes.size() < magic || bytes.compare(0, magic, kMagic) != 0) return std::nullopt;
+  const std::string body = bytes.substr(magic);
+  Reader r(body);
+  if (r.Bytes() != key || !r.ok || r.Bytes() != defaultText || !r.ok) return std::nullopt;
+  Profile p = ReadProfile(r, false);
   if (!r.ok || !r.AtEnd()) return std::nullopt;
   return p;
 }

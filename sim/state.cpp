@@ -14,6 +14,21 @@ PrinterState FreshState(const Profile& profile) {
   return state;
 }
 
+namespace {
+
+// ",\n  \"transactions\": {\"OpenUSBPort\": 3, ...}" for a profile with stages; nothing otherwise.
+std::string Transactions(const PrinterState& state) {
+  std::string counted;
+  for (std::size_t kind = 0; kind < state.transactions.size(); ++kind) {
+    if (state.transactions[kind] == 0) continue;
+    counted += counted.empty() ? "" : ", ";
+    counted += json(TransactionKindName(static_cast<int>(kind))).dump() + ": " + std::to_string(state.transactions[kind]);
+  }
+  return state.transactions.empty() ? std::string() : ",\n  \"transactions\": {" + counted + "}";
+}
+
+}  // namespace
+
 std::string StateToJson(const PrinterState& state) {
   // One field a line and the values on one line, so that a person can read and edit it.
   std::string values;
@@ -27,7 +42,7 @@ std::string StateToJson(const PrinterState& state) {
          ",\n  \"values\": [" + values + "]" +
          ",\n  \"testPagesPrinted\": " + std::to_string(state.testPagesPrinted) +
          ",\n  \"openCalls\": " + std::to_string(state.openCalls) +
-         ",\n  \"writes\": " + std::to_string(state.writes) + "\n}\n";
+         ",\n  \"writes\": " + std::to_string(state.writes) + Transactions(state) + "\n}\n";
 }
 
 namespace {
@@ -64,6 +79,15 @@ bool StateFromJson(const std::string& text, PrinterState& state) {
   if (!NumberField(doc, "testPagesPrinted", read.testPagesPrinted)) return false;
   if (doc.contains("openCalls") && !NumberField(doc, "openCalls", read.openCalls)) return false;
   if (doc.contains("writes") && !NumberField(doc, "writes", read.writes)) return false;
+  if (const auto counted = doc.find("transactions"); counted != doc.end()) {
+    if (!counted->is_object()) return false;
+    read.transactions.assign(kTransactionKinds, 0);
+    for (int kind = 0; kind < kTransactionKinds; ++kind) {
+      if (counted->contains(TransactionKindName(kind)) && !NumberField(*counted, TransactionKindName(kind), read.transactions[kind])) {
+        return false;
+      }
+    }
+  }
   state = std::move(read);
   return true;
 }

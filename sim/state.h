@@ -18,6 +18,9 @@ struct PrinterState {
   int32_t testPagesPrinted = 0;
   uint32_t openCalls = 0;        // OpenUSBPort calls that took a result from "openResults"
   uint32_t writes = 0;           // value arrays that came right after the write command, and restores
+  // The transactions of each kind so far (TransactionKind), kept only for a profile with
+  // stages, which take effect by them; empty otherwise.
+  std::vector<uint32_t> transactions;
 };
 
 // The state a printer described by the profile starts in.

@@ -253,7 +253,7 @@ TEST(ConfigUnderWine, StatusPlainAndAsJson) {
   ASSERT_TRUE(status && status->IsObject()) << json.out;
   std::vector<std::string> keys;
   for (const auto& member : status->members) keys.push_back(member.first);
-  EXPECT_EQ(keys, (std::vector<std::string>{"firmware", "printMode", "paperPath", "online", "paperOut", "multiPart",
+  EXPECT_EQ(keys, (std::vector<std::string>{"exitCode", "message", "firmware", "printMode", "paperPath", "online", "paperOut", "multiPart",
                                              "temperature", "voltage", "statusWords", "temperatureC", "voltageV",
                                              "isOnline", "hasPaper", "isMultiPart"}));
   EXPECT_EQ(status->Find("temperatureC")->AsInt(), 35);
@@ -687,7 +687,7 @@ TEST(ConfigUnderWine, FileEncodingsAndShortRepliesAreNamedByTheirSource) {
        "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。"},
       {R"("replies": {"CMD_GET_GROUP_LIST": {"length": 3}})", L"shop.json", 2, "系统参数的列表应答不完整"},
       {R"("openResults": [1, 1, 1, 1, 1, 1, 2])", L"shop.json", 2, "与打印机的通信未完成。"},
-      {R"("replies": {"CMD_GET_PARAM_LABEL": {"length": 0}})", L"shop.json", 3, "也可能是打印机应答有误"},
+      {R"("replies": {"CMD_GET_PARAM_LABEL": {"length": 0}})", L"shop.json", 2, "的标签是空的，无法与文件中的"},
   };
   for (const Case& c : cases) {
     SimFixture sim(std::string(R"({"extends": "default", "faults": {)") + c.faults + "}}");

@@ -14,6 +14,7 @@
 #include "config/json.h"
 #include "config/tool.h"
 #include "config/utf.h"
+#include "link/bytes.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
 #include "tests/support/exchanges.h"
@@ -177,7 +178,7 @@ TEST(ConfigTool, StatusShowsThePagesTexts) {
   EXPECT_EQ(tool.console.err, "");
   ASSERT_EQ(tool.Run({"status", "--json"}), kExitDone);
   EXPECT_EQ(tool.console.out,
-            "{\r\n  \"firmware\": \"V1.02 2026-03-18\",\r\n  \"printMode\": \"高密度\",\r\n  \"paperPath\": \"链式进纸\",\r\n"
+            "{\r\n  \"exitCode\": 0,\r\n  \"message\": null,\r\n  \"firmware\": \"V1.02 2026-03-18\",\r\n  \"printMode\": \"高密度\",\r\n  \"paperPath\": \"链式进纸\",\r\n"
             "  \"online\": \"脱机\",\r\n  \"paperOut\": \"缺纸\",\r\n  \"multiPart\": \"多层\",\r\n"
             "  \"temperature\": \"-5℃\",\r\n  \"voltage\": \"23V\",\r\n  \"statusWords\": [904, 0, 0, 23, -5],\r\n"
             "  \"temperatureC\": -5,\r\n  \"voltageV\": 23,\r\n  \"isOnline\": false,\r\n  \"hasPaper\": false,\r\n"
@@ -587,10 +588,12 @@ TEST(ConfigTool, RepliesThatFallShortAreFaultsOfThePrinter) {
       // A label transaction that does not run: the probe, the limits, the values, the
       // group, its two lists, then not ready.
       {R"("openResults": [1, 1, 1, 1, 1, 1, 2])", {"apply", "shop.json"}, kExitNoPrinter, "与打印机的通信未完成。"},
-      // Empty labels are texts: the file's differ, and the message says the printer may have
-      // answered badly.
-      {R"("replies": {"CMD_GET_PARAM_LABEL": {"length": 0}})", {"apply", "shop.json"}, kExitFileRefused,
-       "（打印机给出的标签是空的：也可能是打印机应答有误，请再试一次）"},
+      // Empty labels where the file has labels: a fault of the printer's answer, not of the
+      // file (exit 2 and the printer's advice).
+      {R"("replies": {"CMD_GET_PARAM_LABEL": {"length": 0}})", {"apply", "shop.json"}, kExitNoPrinter,
+       "打印机的应答有误：系统参数第 1 行（参数 0）的标签是空的，无法与文件中的“打印模式”比较\r\n"
+       "打印机的应答有误：仿真参数第 1 行（参数 12）的标签是空的，无法与文件中的“仿真”比较\r\n没有写入。\r\n"
+       "请检查打印机的电缆和电源"},
   };
   for (const Case& c : cases) {
     SimFixture sim(std::string(R"({"extends": "default", "faults": {)") + c.faults + "}}");
@@ -604,4 +607,383 @@ TEST(ConfigTool, RepliesThatFallShortAreFaultsOfThePrinter) {
     EXPECT_EQ(Writes(sim), 0) << c.faults;
     EXPECT_FALSE(tool.files.files.count("short.json"));
   }
+}
+
+namespace {
+
+// One case of the printer against the tool: the printer (a profile of the default's, its
+// stages changing it at chosen transactions), the command, and what must come of it.
+struct PrinterCase {
+  const char* name;
+  std::string profile;
+  std::vector<const char*> args;
+  int exit;
+  std::vector<std::string> said;     // each on the error output
+  std::vector<std::string> notSaid;  // none of these
+  int writes;                        // value blocks and restores that reached the printer
+};
+
+void RunCases(Tool& tool, const std::vector<PrinterCase>& cases) {
+  for (const PrinterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimFixture sim(c.profile);
+    const std::vector<int32_t> before = sim.ReadState().values;
+    std::vector<std::u16string> args;
+    for (const char* a : c.args) args.push_back(FromUtf8(a));
+    tool.console.out.clear();
+    tool.console.err.clear();
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
+    EXPECT_EQ(RunTool(args, system), c.exit) << tool.console.err;
+    for (const std::string& said : c.said) EXPECT_NE(tool.console.err.find(said), std::string::npos) << said << "\nsaid:\n" << tool.console.err;
+    for (const std::string& notSaid : c.notSaid) EXPECT_EQ(tool.console.err.find(notSaid), std::string::npos) << notSaid;
+    EXPECT_EQ(Writes(sim), c.writes) << sim.LogText();
+    // Nothing on the terminal that could drive it.
+    EXPECT_EQ(tool.console.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(tool.console.out.find('\x1b'), std::string::npos);
+  }
+}
+
+std::string Default(const std::string& more) { return R"({"extends": "default", )" + more + "}"; }
+
+}  // namespace
+
+// The read-back after a write is judged as the read before it: a reply that is not whole is
+// "written, not verified" (exit 5), never a verified success.
+TEST(ConfigPrinterChanges, AReadBackIsJudgedAsStrictlyAsARead) {
+  Tool tool;
+  tool.files.files["shop.json"] = WithValue(DefaultDump(), 6, 7);
+  // apply reads the values three times: for the plan, right before the write, and back. A
+  // reply cut off after its last whole value: the printer's 32 values and a 33rd cut to 2 of
+  // its 4 bytes.
+  const auto valuesFrom = [](int n, int length, bool oneMore) {
+    return Default(R"("stages": [{"from": {"CMD_GET_PARAM_VALUES": )" + std::to_string(n) + "}, " +
+                   (oneMore ? R"("values": {"32": -1}, )" : "") + R"("faults": {"replies": {"CMD_GET_PARAM_VALUES": {"length": )" +
+                   std::to_string(length) + "}}}}]");
+  };
+  RunCases(tool, {
+      {"apply: the read-back's last value cut off", valuesFrom(3, 130, true), {"apply", "shop.json"}, kExitNotVerified,
+       {"打印机的参数值应答不完整：收到 130 个字节，最后一个值被截断。\r\n已写入，未能核对：读回的应答不完整。\r\n"
+        "请检查打印机的电缆和电源，然后用 apply --dry-run 查看"},
+       {"读回核对无误"}, 1},
+      {"apply: a read-back of 31 values and 2 bytes", valuesFrom(3, 126, false), {"apply", "shop.json"}, kExitNotVerified,
+       {"打印机的参数值应答不完整：只有 31 个值，范围表有 32 项。\r\n已写入，未能核对：读回的应答不完整。"}, {"读回核对无误"}, 1},
+      {"apply: a read-back of 2 values", valuesFrom(3, 8, false), {"apply", "shop.json"}, kExitNotVerified,
+       {"打印机的参数值应答不完整：只有 2 个值，范围表有 32 项。\r\n已写入，未能核对：读回的应答不完整。"}, {"读回核对无误"}, 1},
+      {"apply: the same cut reply before the write", valuesFrom(1, 130, true), {"apply", "shop.json"}, kExitNoPrinter,
+       {"收到 130 个字节，最后一个值被截断。\r\n没有写入。"}, {}, 0},
+      // restore-defaults reads them twice: before the restore and back.
+      {"restore: a read-back of one value, ff ff ff ff", valuesFrom(2, 4, false), {"restore-defaults", "--yes"},
+       kExitNotVerified,
+       {"打印机的参数值应答不完整：只有 1 个值，之前读到 32 个。\r\n已发送恢复出厂默认值的命令，未能核对：读回的应答不完整。\r\n"
+        "请检查打印机的电缆和电源，然后用 status 或 dump 查看"},
+       {"读回核对无误"}, 1},
+      {"restore: the read-back's last value cut off", valuesFrom(2, 130, true), {"restore-defaults", "--yes"},
+       kExitNotVerified, {"收到 130 个字节，最后一个值被截断。\r\n已发送恢复出厂默认值的命令，未能核对：读回的应答不完整。"}, {}, 1},
+      {"restore: the values before it cut off", valuesFrom(1, 130, true), {"restore-defaults", "--yes"}, kExitNoPrinter,
+       {"收到 130 个字节，最后一个值被截断。\r\n没有发送恢复出厂默认值的命令。\r\n请检查打印机的电缆和电源"}, {}, 0},
+      {"restore: a whole read-back", Default(R"("faults": {})"), {"restore-defaults", "--yes"}, kExitDone,
+       {"已恢复出厂默认值，读回核对无误。"}, {}, 1},
+  });
+}
+
+// Right before the write the printer is read again: a change made on it since the tool's read
+// (values or limits) stops the write, and nothing of the printer's is reverted.
+TEST(ConfigPrinterChanges, APrinterChangedSinceTheReadIsNotWritten) {
+  Tool tool;
+  tool.files.files["shop.json"] = WithValue(DefaultDump(), 6, 7);
+  const std::string changed = "打印机的设置在读取后发生了变化，没有写入：请再运行一次。\r\n";
+  RunCases(tool, {
+      // Two values changed at the printer's panel while the tool read its pages.
+      {"two values, after the read", Default(R"("stages": [{"from": {"CMD_SELECT_GROUP": 1}, "values": {"7": 0, "9": 5}}])"),
+       {"apply", "shop.json"}, kExitNoPrinter, {changed}, {"请检查打印机的电缆"}, 0},
+      {"a value, at the read right before the write",
+       Default(R"("stages": [{"from": {"CMD_GET_PARAM_VALUES": 2}, "values": {"30": 0}}])"), {"apply", "shop.json"},
+       kExitNoPrinter, {changed}, {"请检查打印机的电缆"}, 0},
+      // Parameter 6's maximum falls to 6 after the read: 7 would be out of range.
+      {"the limits", Default(R"("stages": [{"from": {"CMD_GET_PARAM_LIMITS": 2}, "parameters": {"6": {"max": 6}}}])"),
+       {"apply", "shop.json"}, kExitNoPrinter, {changed}, {"请检查打印机的电缆"}, 0},
+      // Fewer values right before the write than the limits: a reply not whole, not a change.
+      {"values fallen short before the write",
+       Default(R"("stages": [{"from": {"CMD_GET_PARAM_VALUES": 2}, "faults": {"replies": {"CMD_GET_PARAM_VALUES": {"length": 40}}}}])"),
+       {"apply", "shop.json"}, kExitNoPrinter, {"只有 10 个值，范围表有 32 项。\r\n没有写入。\r\n请检查打印机的电缆"}, {changed}, 0},
+      // The dry run reads nothing again.
+      {"a dry run", Default(R"("stages": [{"from": {"CMD_SELECT_GROUP": 1}, "values": {"7": 0}}])"),
+       {"apply", "shop.json", "--dry-run"}, kExitDone, {"试运行"}, {changed}, 0},
+  });
+  // The printer keeps what was changed on it.
+  SimFixture sim(Default(R"("stages": [{"from": {"CMD_SELECT_GROUP": 1}, "values": {"7": 0, "9": 5}}])"));
+  EXPECT_EQ(tool.Run({"apply", "shop.json"}), kExitNoPrinter);
+  const std::vector<int32_t> values = sim.ReadState().values;
+  EXPECT_EQ(values[6], 3);
+  EXPECT_EQ(values[7], 0);
+  EXPECT_EQ(values[9], 5);
+  // apply's exchanges: the limits, the values, the pages' rows and labels, the changed rows'
+  // value texts, then the limits and the values again, the write, the values back.
+  SimFixture plain;
+  tool.files.files["density.json"] = WithValue(DefaultDump(), 5, 0);
+  ASSERT_EQ(tool.Run({"apply", "density.json"}), kExitDone) << tool.console.err;
+  const std::vector<uint8_t> block(plain.ReadState().values.size() * 4, 0);
+  std::vector<std::string> calls;
+  for (const auto& e : plain.Exchanges()) calls.push_back(e.call + " " + HexBytes(e.bytes.data(), std::min<std::size_t>(e.bytes.size(), 3)));
+  ASSERT_GE(calls.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 7, calls.end()),
+            (std::vector<std::string>{"UsbPrinterGetCmd 17 01 3E", "UsbPrinterGetCmd 17 01 3C",  // 浓, 淡
+                                      "UsbPrinterGetCmd 17 00 01", "UsbPrinterGetCmd 17 00 02",  // limits, values
+                                      "UsbPrinterSetCmd 18 01 00", "PrinterWriteUsb 01 00 00", "UsbPrinterGetCmd 17 00 02"}));
+}
+
+// A fault of the printer's own description is the printer's: exit 2 and its advice, never
+// exit 3 pointing into the user's file; where both are at fault, the printer's comes first.
+TEST(ConfigPrinterChanges, APrintersFaultIsNeverTheFiles) {
+  Tool tool;
+  tool.files.files["shop.json"] = WithValue(DefaultDump(), 6, 7);
+  tool.files.files["density.json"] = WithValue(DefaultDump(), 5, 0);
+  // Another model in the system page (a label's text changed, its bytes removed).
+  std::string other = DefaultDump();
+  const std::string label = R"({"text": "打印模式", "hex": "B4 F2 D3 A1 C4 A3 CA BD"})";
+  ASSERT_NE(other.find(label), std::string::npos);
+  other.replace(other.find(label), label.size(), R"("打印速度")");
+  tool.files.files["other.json"] = other;
+  const std::string advice = "没有写入。\r\n请检查打印机的电缆和电源，然后再运行一次。\r\n";
+  RunCases(tool, {
+      {"a limits reply longer than its buffer", Default(R"("faults": {"replies": {"CMD_GET_PARAM_LIMITS": {"reportedLength": 1537}}})"),
+       {"apply", "shop.json"}, kExitNoPrinter,
+       {"Error too big! EDS_LMT_SIZE:1537\r\n",
+        "打印机的应答有误：系统参数第 7 行“左边距(列)”（参数 6）：打印机没有给出这个参数的范围，无法检查值 7\r\n" + advice},
+       {"文件被拒绝", "见第"}, 0},
+      {"fewer limits records than the printer's parameters", Default(R"("limitsCount": 5)"), {"apply", "shop.json"},
+       kExitNoPrinter, {"（参数 6）：打印机没有给出这个参数的范围，无法检查值 7\r\n" + advice}, {"文件被拒绝"}, 0},
+      {"an empty value text", Default(R"("faults": {"replies": {"CMD_GET_VALUE_TEXT": {"length": 0}}})"),
+       {"apply", "density.json"}, kExitNoPrinter,
+       {"打印机的应答有误：系统参数第 6 行“打印浓度”（参数 5）的值 2 的名称（文字 62）是空的\r\n"
+        "打印机的应答有误：系统参数第 6 行“打印浓度”（参数 5）的值 0 的名称（文字 60）是空的\r\n" + advice},
+       {"文件被拒绝"}, 0},
+      {"a value text that cannot be converted", Default(R"("valueTexts": {"60": {"hex": "B5 AD FF"}})"),
+       {"apply", "density.json", "--dry-run"}, kExitNoPrinter,
+       {"（参数 5）的值 0 的名称（文字 60）无法按本机的代码页转换（字节 B5 AD FF）\r\n" + advice}, {}, 0},
+      // Labels empty from the emulation page on (the system page has 12 rows), and a file of
+      // another model in the system page: both named, the printer's first.
+      {"both at fault", Default(R"("stages": [{"from": {"CMD_GET_PARAM_LABEL": 13}, "faults": {"replies": {"CMD_GET_PARAM_LABEL": {"length": 0}}}}])"),
+       {"apply", "other.json"}, kExitNoPrinter,
+       {"打印机的应答有误：仿真参数第 1 行（参数 12）的标签是空的，无法与文件中的“仿真”比较\r\n"
+        "文件属于另一型号的打印机：系统参数第 1 行“打印模式”（参数 0），文件中为“打印速度”"},
+       {"文件被拒绝"}, 0},
+      // The file alone at fault: exit 3 as before.
+      {"the file alone", Default(R"("faults": {})"), {"apply", "other.json"}, kExitFileRefused,
+       {"文件属于另一型号的打印机", "文件被拒绝，打印机没有被写入。"}, {"请检查打印机的电缆"}, 0},
+  });
+  // A label the printer sends in bytes this code page cannot read, where the file gives only
+  // the text: the printer's fault too.
+  const std::string rows = R"("groups": [{"rows": [{"param": 0, "label": %s, "base": 10}, {"param": 5, "label": "打印浓度", "base": 60}]},
+      {"rows": [{"param": 12, "label": "仿真", "base": 70}]}, {"rows": []}])";
+  const auto printer = [&rows](const char* label) {
+    std::string groups = rows;
+    groups.replace(groups.find("%s"), 2, label);
+    return Default(groups);
+  };
+  {
+    SimFixture readable(printer(R"("打印模式")"));
+    ASSERT_EQ(tool.Run({"dump", "small.json"}), kExitDone) << tool.console.err;
+  }
+  std::string textOnly = WithValue(tool.files.files.at("small.json"), 5, 0);
+  textOnly.replace(textOnly.find(label), label.size(), R"("打印模式")");
+  tool.files.files["text-only.json"] = textOnly;
+  RunCases(tool, {
+      {"a label not convertible, the file's a text", printer(R"({"hex": "B4 F2 FF D3 A1"})"), {"apply", "text-only.json"},
+       kExitNoPrinter,
+       {"打印机的应答有误：系统参数第 1 行（参数 0）的标签无法按本机的代码页转换（字节 B4 F2 FF D3 A1），无法与文件中的“打印模式”比较\r\n" + advice},
+       {}, 0},
+  });
+  // For scripts: the printer's refusals say so.
+  SimFixture sim(Default(R"("limitsCount": 5)"));
+  ASSERT_EQ(tool.Run({"apply", "shop.json", "--json"}), kExitNoPrinter);
+  JsonError error;
+  const std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+  ASSERT_TRUE(report) << tool.console.out;
+  EXPECT_EQ(report->Find("exitCode")->AsInt(), kExitNoPrinter);
+  ASSERT_EQ(report->Find("refusals")->items.size(), 1u);
+  EXPECT_EQ(report->Find("refusals")->items[0].Find("fault")->text, "printer");
+}
+
+// Refusals show what differs; edits not taken are listed.
+TEST(ConfigPrinterChanges, RefusalsShowWhatDiffers) {
+  Tool tool;
+  const std::string label = R"({"text": "打印浓度", "hex": "B4 F2 D3 A1 C5 A8 B6 C8"})";
+  std::string sameShown = DefaultDump();
+  sameShown.replace(sameShown.find(label), label.size(), R"({"text": "打印浓度", "hex": "B4 F2 D3 A1 C5 A8 B6 C9"})");
+  tool.files.files["same-shown.json"] = sameShown;
+  std::string edited = WithValue(DefaultDump(), 6, 7);
+  edited.replace(edited.find(label), label.size(), R"({"text": "打印浓度（新）", "hex": "B4 F2 D3 A1 C5 A8 B6 C8"})");
+  tool.files.files["edited.json"] = edited;
+  SimFixture sim;
+  EXPECT_EQ(tool.Run({"apply", "same-shown.json", "--json"}), kExitFileRefused);
+  EXPECT_NE(tool.console.err.find("文件属于另一型号的打印机：系统参数第 6 行“打印浓度”（参数 5），文件中为“打印浓度”（参数 5），见第 "),
+            std::string::npos) << tool.console.err;
+  EXPECT_NE(tool.console.err.find("（两者显示相同，字节不同：打印机 B4 F2 D3 A1 C5 A8 B6 C8，文件 B4 F2 D3 A1 C5 A8 B6 C9）"),
+            std::string::npos) << tool.console.err;
+  JsonError error;
+  std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+  ASSERT_TRUE(report) << tool.console.out;
+  const JsonValue& refusal = report->Find("refusals")->items.at(0);
+  EXPECT_EQ(refusal.Find("path")->text, "groups[0].rows[5]");
+  EXPECT_GT(refusal.Find("line")->AsInt().value_or(0), 1);  // the place the message names
+  EXPECT_GT(refusal.Find("column")->AsInt().value_or(0), 1);
+  EXPECT_EQ(refusal.Find("fault")->text, "file");
+  // A label's text edited beside its bytes: applied, and the text listed as not taken.
+  EXPECT_EQ(tool.Run({"apply", "edited.json", "--json"}), kExitDone) << tool.console.err;
+  EXPECT_NE(tool.console.err.find("忽略 groups[0].rows[5].label.text：标签的文字描述的是打印机本身"), std::string::npos)
+      << tool.console.err;
+  report = ReadJson(tool.console.out, error);
+  ASSERT_TRUE(report) << tool.console.out;
+  ASSERT_EQ(report->Find("ignored")->items.size(), 1u);
+  EXPECT_EQ(report->Find("ignored")->items[0].Find("path")->text, "groups[0].rows[5].label.text");
+  EXPECT_EQ(sim.ReadState().values[6], 7);
+}
+
+// A dump into a device of Windows is refused before the printer is touched; so is reading one.
+TEST(ConfigPrinterChanges, DeviceNamesAreNoFiles) {
+  Tool tool;
+  SimFixture sim;
+  for (const char* device : {"NUL", "con", "PRN.json", "aux.txt", "COM1", "com9.json", "LPT1", "lpt9.x.json",
+                             "C:\\Velmo\\nul.json", "out/CON", "CONOUT$"}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(tool.Run({"dump", device}), kExitFileRefused);
+    std::string name = device;
+    name = name.substr(name.find_last_of("\\/") == std::string::npos ? 0 : name.find_last_of("\\/") + 1);
+    EXPECT_EQ(tool.console.err, std::string("无法写入文件 ") + device + "：" + name + " 是 Windows 的设备名，不是文件\r\n");
+    EXPECT_EQ(tool.Run({"apply", device}), kExitFileRefused);
+    EXPECT_NE(tool.console.err.find(" 是 Windows 的设备名，不是文件"), std::string::npos);
+  }
+  EXPECT_EQ(sim.LogText(), "");
+  for (const char* file : {"COM10.json", "NULL.json", "console.json", "LPT0", "nul-printer.json"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(tool.Run({"dump", file}), kExitDone) << tool.console.err;
+  }
+}
+
+// No text of the printer's drives the terminal: control characters are shown escaped, on the
+// output and the error output; the JSON keeps them as JSON escapes.
+TEST(ConfigPrinterChanges, ThePrintersTextsCannotDriveTheTerminal) {
+  Tool tool;
+  const std::string esc = Default(R"("firmware": "V1\u001b[2J\u001b[31mRED\u0007",
+      "valueTexts": {"60": "淡\u001b]0;title\u0007", "61": "标准", "62": "浓"},
+      "groups": [{"rows": [{"param": 0, "label": "打印模式", "base": 10}, {"param": 5, "label": "打印浓度\u001b[2J", "base": 60}]},
+                 {"rows": [{"param": 12, "label": "仿真", "base": 70}]}, {"rows": []}])");
+  {
+    SimFixture sim(esc);
+    ASSERT_EQ(tool.Run({"status"}), kExitDone) << tool.console.err;
+    EXPECT_NE(tool.console.out.find("打印机固件版本:V1\\u001b[2J\\u001b[31mRED\\u0007\r\n"), std::string::npos) << tool.console.out;
+    ASSERT_EQ(tool.Run({"status", "--json"}), kExitDone) << tool.console.err;
+    EXPECT_NE(tool.console.out.find(R"("firmware": "V1\u001b[2J\u001b[31mRED\u0007")"), std::string::npos) << tool.console.out;
+    JsonError error;
+    const std::optional<JsonValue> status = ReadJson(tool.console.out, error);
+    ASSERT_TRUE(status) << tool.console.out;
+    EXPECT_EQ(status->Find("firmware")->text, "V1\x1b[2J\x1b[31mRED\x07");
+    ASSERT_EQ(tool.Run({"dump", "esc.json"}), kExitDone) << tool.console.err;
+  }
+  SimFixture sim(esc);
+  tool.files.files["lighter.json"] = WithValue(tool.files.files.at("esc.json"), 5, 0);
+  ASSERT_EQ(tool.Run({"apply", "lighter.json", "--dry-run"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.console.out, "打印浓度\\u001b[2J: 浓 (2) → 淡\\u001b]0;title\\u0007 (0)\r\n");
+  ASSERT_EQ(tool.Run({"apply", "lighter.json", "--dry-run", "--json"}), kExitDone) << tool.console.err;
+  EXPECT_NE(tool.console.out.find(R"("label": "打印浓度\u001b[2J")"), std::string::npos) << tool.console.out;
+  EXPECT_NE(tool.console.out.find(R"("newName": "淡\u001b]0;title\u0007")"), std::string::npos) << tool.console.out;
+  // A refusal names the printer's label escaped.
+  tool.files.files["too-dense.json"] = WithValue(tool.files.files.at("esc.json"), 5, 3);
+  ASSERT_EQ(tool.Run({"apply", "too-dense.json"}), kExitFileRefused);
+  EXPECT_NE(tool.console.err.find("系统参数第 2 行“打印浓度\\u001b[2J”（参数 5）：值 3 超出打印机的范围 0..2"), std::string::npos)
+      << tool.console.err;
+  for (const std::string* text : {&tool.console.out, &tool.console.err}) {
+    EXPECT_EQ(text->find('\x1b'), std::string::npos);
+    EXPECT_EQ(text->find('\x07'), std::string::npos);
+    EXPECT_EQ(text->find("\xc2\x9b"), std::string::npos);
+  }
+}
+
+// status: a reply too short for what the page shows is not understood; and status --json,
+// like apply --json, prints one JSON object on every exit, with its exit code and message.
+TEST(ConfigPrinterChanges, StatusRepliesAndJsonOnEveryExit) {
+  Tool tool;
+  struct Case {
+    std::string profile;
+    PrinterHolder holder;
+    int exit;
+    const char* said;
+  } cases[] = {
+      {Default(R"("faults": {})"), PrinterHolder::kNobody, kExitDone, nullptr},
+      {Default(R"("faults": {"replies": {"CMD_GET_STATUS_WORDS": {"length": 22}}})"), PrinterHolder::kNobody, kExitDone, nullptr},
+      {Default(R"("faults": {"replies": {"CMD_GET_STATUS_WORDS": {"length": 3}}})"), PrinterHolder::kNobody, kExitNoPrinter,
+       "打印机的状态应答不完整：收到 3 个字节，状态页显示的状态字需要 20 个字节。\n打印机的应答无法理解，没有显示状态。\n请检查打印机的电缆和电源"},
+      {Default(R"("faults": {"replies": {"CMD_GET_STATUS_WORDS": {"length": 16}}})"), PrinterHolder::kNobody, kExitNoPrinter,
+       "收到 16 个字节，状态页显示的状态字需要 20 个字节。"},
+      {Default(R"("faults": {"replies": {"CMD_GET_PARAM_VALUES": {"length": 0}}})"), PrinterHolder::kNobody, kExitNoPrinter,
+       "打印机的参数值应答不完整：收到 0 个字节，打印模式（第一个值）需要 4 个字节。"},
+      {Default(R"("faults": {"openResult": 0})"), PrinterHolder::kNobody, kExitNoPrinter, "没有找到打印机。请连接打印机并开机。"},
+      {Default(R"("faults": {"openResults": [1, 1, 2]})"), PrinterHolder::kNobody, kExitNoPrinter, "与打印机的通信未完成。"},
+      {Default(R"("faults": {})"), PrinterHolder::kMonitor, kExitPrinterHeld, "请先关闭VelmoPrinterStatusMonitor"},
+  };
+  const std::vector<std::string> keys = {"exitCode", "message", "firmware", "printMode", "paperPath", "online", "paperOut",
+                                         "multiPart", "temperature", "voltage", "statusWords", "temperatureC", "voltageV",
+                                         "isOnline", "hasPaper", "isMultiPart"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    SimFixture sim(c.profile);
+    tool.holder = c.holder;
+    ASSERT_EQ(tool.Run({"status"}), c.exit) << tool.console.err;
+    if (c.exit != kExitDone) EXPECT_EQ(tool.console.out, "");  // no blank fields
+    SimFixture again(c.profile);
+    ASSERT_EQ(tool.Run({"status", "--json"}), c.exit) << tool.console.err;
+    JsonError error;
+    const std::optional<JsonValue> status = ReadJson(tool.console.out, error);
+    ASSERT_TRUE(status && status->IsObject()) << tool.console.out;
+    std::vector<std::string> got;
+    for (const auto& member : status->members) got.push_back(member.first);
+    EXPECT_EQ(got, keys);
+    EXPECT_EQ(status->Find("exitCode")->AsInt(), c.exit);
+    if (c.said) {
+      EXPECT_NE(status->Find("message")->text.find(c.said), std::string::npos) << status->Find("message")->text;
+      EXPECT_EQ(status->Find("firmware")->kind, JsonValue::Kind::kNull);
+      EXPECT_EQ(status->Find("statusWords")->kind, JsonValue::Kind::kNull);
+    } else {
+      EXPECT_EQ(status->Find("message")->kind, JsonValue::Kind::kNull);
+      EXPECT_EQ(status->Find("firmware")->text, "V1.02 2026-03-18");
+    }
+  }
+  tool.holder = PrinterHolder::kNobody;
+}
+
+// apply --json: one object whose exitCode is the process's, on every exit.
+TEST(ConfigPrinterChanges, ApplyJsonOnEveryExit) {
+  Tool tool;
+  tool.files.files["shop.json"] = WithValue(DefaultDump(), 6, 7);
+  tool.files.files["wide.json"] = WithValue(DefaultDump(), 6, 99);
+  struct Case {
+    std::string profile;
+    const char* file;
+    PrinterHolder holder;
+    int exit;
+  } cases[] = {
+      {Default(R"("faults": {})"), "shop.json", PrinterHolder::kNobody, kExitDone},
+      {Default(R"("faults": {"openResult": 0})"), "shop.json", PrinterHolder::kNobody, kExitNoPrinter},
+      {Default(R"("limitsCount": 5)"), "shop.json", PrinterHolder::kNobody, kExitNoPrinter},
+      {Default(R"("stages": [{"from": {"CMD_SELECT_GROUP": 1}, "values": {"7": 0}}])"), "shop.json", PrinterHolder::kNobody, kExitNoPrinter},
+      {Default(R"("faults": {})"), "wide.json", PrinterHolder::kNobody, kExitFileRefused},
+      {Default(R"("faults": {})"), "missing.json", PrinterHolder::kNobody, kExitFileRefused},
+      {Default(R"("faults": {"dropWrites": true})"), "shop.json", PrinterHolder::kNobody, kExitReadBackDiffers},
+      {Default(R"("faults": {"openResultAfterWrite": 2})"), "shop.json", PrinterHolder::kNobody, kExitNotVerified},
+      {Default(R"("stages": [{"from": {"CMD_GET_PARAM_VALUES": 3}, "faults": {"replies": {"CMD_GET_PARAM_VALUES": {"length": 126}}}}])"),
+       "shop.json", PrinterHolder::kNobody, kExitNotVerified},
+      {Default(R"("faults": {})"), "shop.json", PrinterHolder::kAnotherTool, kExitPrinterHeld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile + " " + c.file);
+    SimFixture sim(c.profile);
+    tool.holder = c.holder;
+    ASSERT_EQ(tool.Run({"apply", c.file, "--json"}), c.exit) << tool.console.err;
+    JsonError error;
+    const std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+    ASSERT_TRUE(report && report->IsObject()) << tool.console.out;
+    EXPECT_EQ(report->Find("exitCode")->AsInt(), c.exit);
+  }
+  tool.holder = PrinterHolder::kNobody;
 }

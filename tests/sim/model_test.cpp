@@ -390,6 +390,92 @@ TEST(SimFaults, RepliesAreCutReportedAndNeverAboveTheCapacity) {
   }
 }
 
+// A printer that changes while a host works with it: each stage from the n-th transaction
+// of its kind, counted in the state, its values set as that transaction comes.
+TEST(SimStages, AStageTakesEffectFromTheNthTransactionOfItsKind) {
+  TestPrinter t(R"({"extends": "default", "stages": [
+      {"from": {"CMD_GET_PARAM_VALUES": 2}, "values": {"6": 9, "7": 1, "999": 5},
+       "parameters": {"6": {"max": 8}}, "faults": {"replies": {"CMD_GET_PARAM_LIMITS": {"length": 84}}}},
+      {"from": {"OpenUSBPort": 4}, "faults": {"openResult": 2}},
+      {"from": {"CMD_WRITE_PARAMS": 1}, "firmware": "V2"}]})");
+  const Bytes values = Hex("17 00 02"), limits = Hex("17 00 01"), firmware = Hex("17 00 00");
+  const Outcome limitsBefore = t.Ask(limits, 1536);
+  ASSERT_EQ(limitsBefore.reply.size(), 32u * 12);
+  EXPECT_EQ(limitsBefore.reply[6 * 12], 20);  // parameter 6's maximum
+  const Outcome first = t.Ask(values, 960);
+  EXPECT_EQ(first.reply[6 * 4], 3);
+  EXPECT_EQ(t.state.values[6], 3);
+  // The second values query: the values change as it comes, and the printer answers from then on
+  // as the stage describes; nothing else changed.
+  const Outcome second = t.Ask(values, 960);
+  EXPECT_TRUE(second.stateChanged);
+  EXPECT_EQ(second.reply[6 * 4], 9);
+  EXPECT_EQ(second.reply[7 * 4], 1);
+  EXPECT_EQ(t.state.values.size(), 32u);  // an index past the 240 values a reply holds is left out
+  const Outcome limitsAfter = t.Ask(limits, 1536);
+  ASSERT_EQ(limitsAfter.reply.size(), 84u);
+  EXPECT_EQ(limitsAfter.reply[6 * 12], 8);
+  EXPECT_EQ(t.state.transactions[static_cast<int>(QueryKind::kParamValues)], 2u);
+  // Every transaction's OpenUSBPort is counted: the fourth is not ready, and the stage before
+  // (listed earlier) stays in effect beneath it.
+  std::vector<int32_t> opens;
+  for (int i = 0; i < 4; ++i) opens.push_back(t.printer().Open().result);
+  EXPECT_EQ(opens, (std::vector<int32_t>{1, 1, 1, 2}));
+  t.memory = LoadMemory();
+  EXPECT_EQ(t.Ask(firmware, 512).reply, Bytes({'V', '1', '.', '0', '2', ' ', '2', '0', '2', '6', '-', '0', '3', '-', '1', '8'}));
+  // A control command counts too; the later stage carries the earlier ones' changes.
+  t.Send(kWriteParams);
+  EXPECT_EQ(t.Ask(firmware, 512).reply, Bytes({'V', '2'}));
+  EXPECT_EQ(t.Ask(limits, 1536).reply.size(), 84u);
+  // The counts survive the state file, as every load reads it afresh.
+  PrinterState read;
+  const std::string json = StateToJson(t.state);
+  EXPECT_NE(json.find(R"("transactions": {"CMD_GET_FIRMWARE_VERSION": 2, "CMD_GET_PARAM_LIMITS": 3, "CMD_GET_PARAM_VALUES": 2, "CMD_WRITE_PARAMS": 1, "OpenUSBPort": 4})"),
+            std::string::npos) << json;
+  ASSERT_TRUE(StateFromJson(json, read));
+  EXPECT_EQ(read.transactions, t.state.transactions);
+  // A value past the printer's last adds values.
+  TestPrinter growing(R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "values": {"33": 7}}]})");
+  growing.printer().Open();
+  EXPECT_EQ(growing.state.values.size(), 34u);
+  EXPECT_EQ(growing.state.values[32], -1);
+  EXPECT_EQ(growing.state.values[33], 7);
+  // A profile without stages counts nothing, and its state file says nothing of it.
+  TestPrinter plain;
+  plain.Ask(values, 960);
+  EXPECT_TRUE(plain.state.transactions.empty());
+  EXPECT_EQ(StateToJson(plain.state).find("transactions"), std::string::npos);
+  // Each stage's profile belongs to the same printer: its state goes on.
+  const Profile p = Parse(R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "firmware": "V3"}]})");
+  ASSERT_EQ(p.stages.size(), 1u);
+  EXPECT_EQ(p.stages[0].profile->identity, p.identity);
+}
+
+TEST(SimStages, MistakesAreReportedWithWhereTheyAre) {
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"({"stages": {}})", "stages: expected an array"},
+      {R"({"stages": [{"firmware": "V2"}]})", "stages[0].from: expected"},
+      {R"({"stages": [{"from": {"CMD_GET_NOTHING": 1}}]})", "stages[0].from.CMD_GET_NOTHING: not a command name"},
+      {R"({"stages": [{"from": {"OpenUSBPort": 0}}]})", "stages[0].from.OpenUSBPort: 0 is outside"},
+      {R"({"stages": [{"from": {"OpenUSBPort": 1, "CMD_GET_PARAM_VALUES": 1}}]})", "stages[0].from: expected"},
+      {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "parameters": {"32": {"max": 1}}}]})",
+       "stages[0].parameters.32: 32 is outside 0..31"},
+      {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "values": {"x": 1}}]})", "stages[0].values.x"},
+      {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}}, {"from": {"OpenUSBPort": 2}, "firmwre": "x"}]})",
+       "stages[1]: profile: unknown key \"firmwre\""},
+      {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "stages": []}]})", "stages[0]: profile: unknown key \"stages\""},
+  };
+  for (const Case& c : cases) {
+    Profile profile;
+    std::string error;
+    EXPECT_FALSE(ParseProfile(c.json, profile, error)) << c.json;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " gave: " << error;
+  }
+}
+
 TEST(SimFaults, EdsImageAndItsCrcWord) {
   // A given image: its CRC word follows it.
   TestPrinter given(R"({"extends": "default", "eds": {"hex": "01 02 03 04"}})");

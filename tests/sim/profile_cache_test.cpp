@@ -64,6 +64,32 @@ TEST(SimProfileCache, EveryFaultComesBack) {
   EXPECT_EQ(limits.reportedLength, std::optional<uint32_t>(1537));
 }
 
+// A profile's stages, each with its own profile, survive the cache.
+TEST(SimProfileCache, StagesComeBack) {
+  const std::string text = R"({"extends": "default", "stages": [
+      {"from": {"CMD_GET_PARAM_VALUES": 2}, "values": {"6": 9}, "parameters": {"6": {"max": 8}}},
+      {"from": {"OpenUSBPort": 7}, "faults": {"openResult": 2}}]})";
+  Profile profile;
+  std::string error;
+  ASSERT_TRUE(ParseProfile(text, profile, error)) << error;
+  const std::string bytes = ProfileCacheBytes("k", DefaultProfileJson(), profile);
+  const std::optional<Profile> back = ProfileFromCache(bytes, "k", DefaultProfileJson());
+  ASSERT_TRUE(back.has_value());
+  ASSERT_EQ(back->stages.size(), 2u);
+  EXPECT_EQ(back->stages[0].kind, static_cast<int>(QueryKind::kParamValues));
+  EXPECT_EQ(back->stages[0].from, 2u);
+  EXPECT_EQ(back->stages[0].values, (std::map<uint32_t, int32_t>{{6, 9}}));
+  EXPECT_EQ(back->stages[0].profile->parameters[6].maximum, 8);
+  EXPECT_EQ(back->stages[1].kind, static_cast<int>(TransactionKind::kOpen));
+  EXPECT_EQ(back->stages[1].profile->faults.openResult, 2);
+  EXPECT_EQ(back->stages[1].profile->parameters[6].maximum, 8);  // the stage before's change stays
+  EXPECT_EQ(back->stages[1].profile->identity, profile.identity);
+  EXPECT_EQ(ProfileCacheBytes("k", DefaultProfileJson(), *back), bytes);
+  for (std::size_t n = 0; n < bytes.size(); n += 11) {
+    EXPECT_FALSE(ProfileFromCache(bytes.substr(0, n), "k", DefaultProfileJson()).has_value()) << n;
+  }
+}
+
 TEST(SimProfileCache, AnythingButTheSameTextsIsAMiss) {
   Profile profile;
   std::string error;
