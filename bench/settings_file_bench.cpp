@@ -7,7 +7,12 @@
 //
 //   near-limit   a dump whose warnings hold short texts up to 16 MiB: about one value for
 //                every 16 bytes, the most values a file of its size may hold (accepted)
-//   many-keys    an object of 750,000 distinct keys (the duplicate-key check; accepted)
+//   short-keys   the worst shape found: a dump whose warnings are an object of the most
+//                members a 16 MiB file may hold (1,114,109 keys of 10 characters, each with
+//                its value 0), every one of them a member and its key (accepted)
+//   short-keys-4M, -1M  the same shape at 4 MiB and 1 MiB, where the 65,536 values any file
+//                may hold beyond one for every 16 bytes weigh more
+//   many-keys    an object of 750,000 distinct keys of 13 characters (accepted)
 //   utf16        the near-limit file in UTF-16 with its byte-order mark (32 MiB on disk
 //                would be refused; this one is 16 MiB, half the values)
 //   too-many     16 MiB of [0,0,0,...]: eight times the values a file may hold (refused
@@ -16,12 +21,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "config/apply_plan.h"
+#include "config/json.h"
 #include "config/utf.h"
 
 using namespace velmo::config;
@@ -65,6 +72,31 @@ std::string ManyKeys() {
   return text + "}}";
 }
 
+// An object of as many members as a file of `bytes` may hold, their keys as long as fills
+// it: {"groups": [], "warnings": {"0000000000": 0, ...}}.
+std::string ShortKeys(std::size_t bytes) {
+  std::string text = "{\"groups\": [], \"warnings\": {";
+  // The document, "groups" and "warnings" are values too.
+  const std::size_t members = static_cast<std::size_t>(MaxValues(bytes)) - 3;
+  const std::size_t room = (bytes - text.size() - 2) / members;  // "key":0, takes 5 more than the key
+  int keyLength = 1;  // as long as fills the file, but no shorter than distinct keys need
+  for (std::size_t keys = 62; keys < members; keys *= 62) ++keyLength;
+  keyLength = std::max(keyLength, static_cast<int>(room) - 5);
+  text.reserve(bytes);
+  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string key(static_cast<std::size_t>(keyLength), '0');
+  for (std::size_t i = 0; i < members; ++i) {
+    // i in base 62, as wide as the key: every key distinct.
+    std::size_t n = i;
+    for (int d = keyLength - 1; d >= 0; --d, n /= 62) key[static_cast<std::size_t>(d)] = kDigits[n % 62];
+    if (i) text += ',';
+    text += '"' + key + "\":0";
+  }
+  // Blanks up to the size, so that the file may hold every one of its values.
+  if (text.size() + 2 < bytes) text.append(bytes - text.size() - 2, ' ');
+  return text + "}}";
+}
+
 std::string TooMany(std::size_t bytes) {
   std::string text = "[0";
   while (text.size() + 3 < bytes) text += ",0";
@@ -95,7 +127,7 @@ void Measure(const char* name, std::string (*make)()) {
     const bool read = ReadSettingsFile(file, settings, error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long taken = PeakKiB() - before;
-    std::printf("%-11s %6.1f MiB  %-8s %7.2f s  reading took %7.1f MiB: %5.2f x the file\n", name,
+    std::printf("%-13s %6.1f MiB  %-8s %7.2f s  reading took %7.1f MiB: %5.2f x the file\n", name,
                 file.size() / 1048576.0, read ? "accepted" : "refused", seconds, taken / 1024.0,
                 taken * 1024.0 / static_cast<double>(file.size()));
     if (!read) std::printf("            (%s)\n", ToUtf8(error).c_str());
@@ -112,6 +144,9 @@ int main() {
   std::printf("settings file of at most 16 MiB: time and memory of ReadSettingsFile (%s, native)\n",
               sizeof(void*) == 8 ? "x64" : "x86, -m32");
   Measure("near-limit", [] { return NearLimit(kFileBytes); });
+  Measure("short-keys", [] { return ShortKeys(kFileBytes); });
+  Measure("short-keys-4M", [] { return ShortKeys(kFileBytes / 4); });
+  Measure("short-keys-1M", [] { return ShortKeys(kFileBytes / 16); });
   Measure("many-keys", [] { return ManyKeys(); });
   Measure("utf16", [] { return Utf16(NearLimit(kFileBytes / 2)); });
   Measure("too-many", [] { return TooMany(kFileBytes); });

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <unordered_set>
+#include <algorithm>
+#include <numeric>
 
 #include "config/utf.h"
 
@@ -90,9 +90,9 @@ namespace {
 
 // A document is read twice. The first reading checks its syntax and counts its values and
 // the elements of each array and object, keeping nothing else; the second builds the values,
-// each array and object reserved at its size. A document of more values than MaxValues
-// allows for its size is refused after the first: so what reading a file takes stays a small
-// multiple of its size, whatever it holds.
+// each array and object reserved at its size, and finds a key given twice. A document of
+// more values than MaxValues allows for its size is refused after the first: so what reading
+// a file takes stays a small multiple of its size, whatever it holds.
 class Reader {
  public:
   explicit Reader(const std::string& bytes) : s_(bytes) {}
@@ -111,6 +111,13 @@ class Reader {
     nextCount_ = 0;
     if (!Pass(value)) {
       error = error_;
+      return std::nullopt;
+    }
+    // The syntax held (the first reading saw to it): the one fault left is a key given twice,
+    // the first in the document's order.
+    if (twiceAt_ != std::string::npos) {
+      Seek(twiceAt_);
+      error = {line_, Column(), "键“" + ShownText(twiceKey_) + "”出现了两次"};
       return std::nullopt;
     }
     return value;
@@ -133,6 +140,28 @@ class Reader {
     SkipBlanks();
     if (pos_ < s_.size()) return Fail("文档结束后还有多余的内容");
     return true;
+  }
+
+  // Puts the reading at byte `offset`, its line and column counted as a reading finds them.
+  void Seek(std::size_t offset) {
+    pos_ = 0;
+    line_ = 1;
+    lineStart_ = columnPos_ = 0;
+    column_ = 1;
+    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      Advance(3);
+      lineStart_ = columnPos_ = pos_;
+    }
+    Advance(offset - pos_);
+  }
+
+  // A key given twice, its second time at byte `offset`: kept when it comes first in the
+  // document of all found so far (an object's keys are judged when it closes, so a later
+  // object inside it may be judged before it).
+  void Twice(std::size_t offset, const std::string& key) {
+    if (offset >= twiceAt_) return;
+    twiceAt_ = offset;
+    twiceKey_ = key;
   }
 
   // An array or object opens: the index of its count of elements (counted by the first
@@ -217,12 +246,16 @@ class Reader {
 
   bool Object(JsonValue& out, int depth) {
     constexpr std::size_t kSearchedKeys = 16;
-    // Once the object has kSearchedKeys members: its keys, viewed where the members hold them
-    // (the members never move: the second reading reserved them all).
-    std::unordered_set<std::string_view> keys;
     out.kind = JsonValue::Kind::kObject;
     const std::size_t index = OpenContainer();
+    // A key given twice is found by the second reading. A small object is searched at each
+    // key; a large one is sorted once it is read, by its keys' order alone (where each key
+    // began, and their order by key): a few bytes a member, not a set's node, so that what
+    // the check takes is small beside the members themselves, however many there are.
+    const bool sorted = !counting_ && counts_[index] >= kSearchedKeys;
+    std::vector<std::size_t> keyAt;
     if (!counting_) out.members.reserve(counts_[index]);
+    if (sorted) keyAt.reserve(counts_[index]);
     Advance(1);  // {
     SkipBlanks();
     if (pos_ < s_.size() && s_[pos_] == '}') {
@@ -231,26 +264,13 @@ class Reader {
     }
     for (;;) {
       if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("这里应为一个用双引号括起的键");
-      const int keyLine = line_;
-      const int keyColumn = Column();
+      const std::size_t keyStart = pos_;
       std::string key;
       if (!String(key)) return false;
-      // A small object is searched; a large one keeps its keys in a set, so that the check
-      // costs the same for every key, however many the object has. (The first reading
-      // keeps no keys: the second finds a key given twice.)
-      bool twice = false;
-      if (counting_) {
-      } else if (out.members.size() < kSearchedKeys) {
-        twice = out.Find(key) != nullptr;
-      } else {
-        if (keys.empty()) {
-          for (const auto& member : out.members) keys.insert(member.first);
-        }
-        twice = keys.count(key) != 0;
-      }
-      if (twice) {
-        error_ = {keyLine, keyColumn, "键“" + ShownText(key) + "”出现了两次"};
-        return false;
+      if (sorted) {
+        keyAt.push_back(keyStart);
+      } else if (!counting_ && out.Find(key) != nullptr) {
+        Twice(keyStart, key);
       }
       SkipBlanks();
       if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("键的后面应为“:”");
@@ -262,7 +282,6 @@ class Reader {
         ++counts_[index];
       } else {
         out.members.emplace_back(std::move(key), std::move(value));
-        if (!keys.empty()) keys.insert(out.members.back().first);
       }
       SkipBlanks();
       if (pos_ < s_.size() && s_[pos_] == ',') {
@@ -272,10 +291,28 @@ class Reader {
       }
       if (pos_ < s_.size() && s_[pos_] == '}') {
         Advance(1);
+        if (sorted) FindTwice(out, keyAt);
         return true;
       }
       return Fail("这里应为“,”或“}”");
     }
+  }
+
+  // The first key of a large object that an earlier member already has.
+  void FindTwice(const JsonValue& object, std::vector<std::size_t>& keyAt) {
+    std::vector<uint32_t> order(object.members.size());
+    std::iota(order.begin(), order.end(), 0u);
+    // By key, and members of one key in the document's order.
+    std::sort(order.begin(), order.end(), [&object](uint32_t a, uint32_t b) {
+      const int by = object.members[a].first.compare(object.members[b].first);
+      return by != 0 ? by < 0 : a < b;
+    });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      if (object.members[order[i]].first == object.members[order[i - 1]].first) {
+        Twice(keyAt[order[i]], object.members[order[i]].first);
+      }
+    }
+    std::vector<std::size_t>().swap(keyAt);
   }
 
   bool Array(JsonValue& out, int depth) {
@@ -429,6 +466,8 @@ class Reader {
   }
 
   const std::string& s_;
+  std::size_t twiceAt_ = std::string::npos;  // the first key given twice, where it is the second time
+  std::string twiceKey_;
   bool counting_ = true;         // the first reading
   uint64_t values_ = 0;          // the values of the first reading
   std::vector<uint32_t> counts_; // the elements of each array and object, in the order they open

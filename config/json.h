@@ -59,9 +59,11 @@ struct JsonError {
 // white space may follow the value. A document of more than MaxValues(its size) values is
 // refused: no settings file or dump has a tenth of them (a dump of the largest printer has
 // about one value for every 19 bytes, and at most some ten thousand values), and the bound
-// keeps what reading takes within a small multiple of the file's size: 100 to 190 bytes a
-// value, so at most about 10 times the file's size (an object of many short members; 6
-// times for an array of short texts), and some 12 MB for the 65,536 values any file may have.
+// keeps what reading takes within a small multiple of the file's size: at most 140 bytes a
+// value on a 64-bit system (a member of an object with a short key, its key's place and order
+// kept for the check of keys given twice while the object is read; 96 for an array's
+// element), so at most 9 times the file's size (an object of nothing but short keys; 6
+// times for an array of short texts), and some 9 MiB for the 65,536 values any file may have.
 std::optional<JsonValue> ReadJson(const std::string& bytes, JsonError& error);
 // The most values a document of this many bytes may hold: one for every 16 bytes, and 65,536
 // more.

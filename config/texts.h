@@ -26,8 +26,9 @@ inline constexpr char16_t kUsage[] =
     u"  VelmoPrinterConfig --version\r\n"
     u"      显示版本。\r\n"
     u"\r\n"
-    u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件或打印机的应答不完整；\r\n"
-    u"        3 文件被拒绝；4 读回的值与写入的不同；5 已写入，未能核对；\r\n"
+    u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件、打印机的应答不完整或有误，\r\n"
+    u"        或打印机的设置在读取后发生了变化（都没有写入）；3 文件被拒绝；4 读回的值与写入的不同；\r\n"
+    u"        5 已写入，未能核对；\r\n"
     u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同。\r\n";
 
 inline constexpr char16_t kUnknownCommand[] = u"未知的命令：";

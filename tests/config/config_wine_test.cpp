@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -563,6 +564,187 @@ TEST(ConfigUnderWine, ADumpsTargetIsCheckedBeforeThePrinter) {
   }
   EXPECT_EQ(Slurp(files / L"locked.json"), "kept");
   ::SetFileAttributesW((files / L"locked.json").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Targets that a check of the name alone would let through: devices of Windows, and what
+// the temporary file beside the target might meet. Each refused before the printer is
+// touched, or written without touching any file of the user's but the target.
+TEST(ConfigUnderWine, ADumpsTargetIsCheckedInFull) {
+  Scratch files;
+  struct Case {
+    std::wstring target;
+    std::string err;
+  } cases[] = {
+      {L"NUL", "无法写入文件 NUL：NUL 是 Windows 的设备名，不是文件\r\n"},
+      {L"CON", "无法写入文件 CON：CON 是 Windows 的设备名，不是文件\r\n"},
+      {files / L"nul.json", "无法写入文件 " + Narrow(files / L"nul.json") + "：nul.json 是 Windows 的设备名，不是文件\r\n"},
+      {L"com1", "无法写入文件 com1：com1 是 Windows 的设备名，不是文件\r\n"},
+  };
+  for (const Case& c : cases) {
+    SimFixture sim;
+    const Result r = RunTool({L"dump", c.target});
+    EXPECT_EQ(r.exit, 3u) << Describe(r);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(sim.LogText(), "");
+  }
+  // A file of the user's named as the old temporary file, and a folder of that name beside
+  // another target: both stay as they are, and the dumps are written.
+  Store(files / L"printer.json.part", "mine");
+  ASSERT_TRUE(::CreateDirectoryW((files / L"other.json.part").c_str(), nullptr));
+  {
+    SimFixture sim;
+    const Result printer = RunTool({L"dump", files / L"printer.json"});
+    ASSERT_EQ(printer.exit, 0u) << Describe(printer);
+    const Result other = RunTool({L"dump", files / L"other.json"});
+    ASSERT_EQ(other.exit, 0u) << Describe(other);
+  }
+  EXPECT_EQ(Slurp(files / L"printer.json.part"), "mine");
+  EXPECT_TRUE(::GetFileAttributesW((files / L"other.json.part").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_NE(Slurp(files / L"printer.json").find("\"groups\""), std::string::npos);
+  EXPECT_NE(Slurp(files / L"other.json").find("\"groups\""), std::string::npos);
+  // Nothing else is left in the folder: the temporary files went into the targets.
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW((files / L"*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..") names.push_back(found.cFileName);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"other.json", L"other.json.part", L"printer.json", L"printer.json.part"}));
+}
+
+// What the system says of a file, in the user's words: a folder given as the file, a file
+// too large (with the limit), a name that is no file's.
+TEST(ConfigUnderWine, FilesThatCannotBeReadSayWhy) {
+  Scratch files;
+  std::string large(16 * 1024 * 1024 + 1, ' ');
+  Store(files / L"large.json", large);
+  large.clear();
+  struct Case {
+    std::wstring file;
+    std::string why;
+  } cases[] = {
+      {files.folder(), "这是一个文件夹"},
+      {files / L"large.json", "文件太大：设置文件最大为 16 MiB"},
+      {files / L"missing.json", "文件不存在"},
+      {files / L"no-such-folder\\a.json", "路径中的文件夹不存在"},
+      {L"CON", "CON 是 Windows 的设备名，不是文件"},
+  };
+  SimFixture sim;
+  for (const Case& c : cases) {
+    const Result r = RunTool({L"apply", c.file});
+    EXPECT_EQ(r.exit, 3u) << Describe(r);
+    EXPECT_EQ(r.err, "无法读取文件 " + Narrow(c.file) + "：" + c.why + "\r\n") << Describe(r);
+    EXPECT_EQ(r.err.find("系统错误"), std::string::npos);
+  }
+  EXPECT_EQ(sim.LogText(), "");
+}
+
+// The issue's printer, changing while the tool works, under wine: each exit code and its
+// message, what was written, and the JSON of apply and status on every exit.
+TEST(ConfigUnderWine, APrinterThatChangesWhileTheToolWorks) {
+  Scratch files;
+  {
+    SimFixture source;
+    ASSERT_EQ(RunTool({L"dump", files / L"source.json"}).exit, 0u);
+  }
+  Store(files / L"shop.json", WithValues(Slurp(files / L"source.json"), {{6, 7}}));
+  const std::string def = R"({"extends": "default", )";
+  struct Case {
+    std::string profile;
+    std::vector<std::wstring> args;
+    DWORD exit;
+    const char* said;
+    bool wrote;
+  } cases[] = {
+      {def + R"("stages": [{"from": {"CMD_SELECT_GROUP": 1}, "values": {"7": 0, "9": 5}}]})", {L"apply", files / L"shop.json", L"--json"}, 2,
+       "打印机的设置在读取后发生了变化，没有写入：请再运行一次。\r\n", false},
+      {def + R"("stages": [{"from": {"CMD_GET_PARAM_LIMITS": 2}, "parameters": {"6": {"max": 6}}}]})", {L"apply", files / L"shop.json", L"--json"},
+       2, "打印机的设置在读取后发生了变化", false},
+      {def + R"("stages": [{"from": {"CMD_GET_PARAM_VALUES": 3}, "values": {"32": -1}, "faults": {"replies": {"CMD_GET_PARAM_VALUES": {"length": 130}}}}]})",
+       {L"apply", files / L"shop.json", L"--json"}, 5, "收到 130 个字节，最后一个值被截断。\r\n已写入，未能核对：读回的应答不完整。", true},
+      {def + R"("faults": {"replies": {"CMD_GET_PARAM_LIMITS": {"reportedLength": 1537}}}})", {L"apply", files / L"shop.json", L"--json"}, 2,
+       "打印机的应答有误：系统参数第 7 行“左边距(列)”（参数 6）：打印机没有给出这个参数的范围，无法检查值 7", false},
+      {def + R"("faults": {"dropWrites": true}})", {L"apply", files / L"shop.json", L"--json"}, 4, "左边距(列)：写入 7，读回 3", true},
+      {def + R"("faults": {}})", {L"apply", files / L"shop.json", L"--json"}, 0, "已写入，读回核对无误。", true},
+      {def + R"("stages": [{"from": {"CMD_GET_PARAM_VALUES": 2}, "faults": {"replies": {"CMD_GET_PARAM_VALUES": {"length": 4}}}}]})",
+       {L"restore-defaults", L"--yes"}, 5, "只有 1 个值，之前读到 32 个。\r\n已发送恢复出厂默认值的命令，未能核对：读回的应答不完整。", true},
+      {def + R"("faults": {"replies": {"CMD_GET_STATUS_WORDS": {"length": 3}}}})", {L"status", L"--json"}, 2,
+       "打印机的状态应答不完整：收到 3 个字节，状态页显示的状态字需要 20 个字节。", false},
+      {def + R"("faults": {"openResult": 0}})", {L"status", L"--json"}, 2, "没有找到打印机。", false},
+      {def + R"("faults": {}})", {L"status", L"--json"}, 0, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    SimFixture sim(c.profile);
+    const Result r = RunTool(c.args);
+    EXPECT_EQ(r.exit, c.exit) << Describe(r);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << Describe(r);
+    EXPECT_EQ(Wrote(sim), c.wrote) << sim.LogText();
+    if (c.args.back() != L"--json") continue;
+    JsonError error;
+    const std::optional<JsonValue> report = velmo::config::ReadJson(r.out, error);
+    ASSERT_TRUE(report && report->IsObject()) << Describe(r);
+    EXPECT_EQ(report->Find("exitCode")->AsInt(), static_cast<int64_t>(c.exit));
+  }
+  // Beside a running monitor: status --json still says so in JSON.
+  SimFixture sim;
+  HANDLE marker = ::CreateMutexW(nullptr, FALSE, velmo::monitor::kMarker);
+  ASSERT_NE(marker, nullptr);
+  const Result held = RunTool({L"status", L"--json"});
+  ::CloseHandle(marker);
+  EXPECT_EQ(held.exit, 6u);
+  JsonError error;
+  const std::optional<JsonValue> report = velmo::config::ReadJson(held.out, error);
+  ASSERT_TRUE(report) << Describe(held);
+  EXPECT_EQ(report->Find("exitCode")->AsInt(), 6);
+  EXPECT_EQ(report->Find("message")->text, "请先关闭VelmoPrinterStatusMonitor");
+}
+
+// A printer's texts on a console and redirected: escaped, never obeyed.
+TEST(ConfigUnderWine, ThePrintersControlCharactersAreShownEscaped) {
+  const char* const kProfile = R"({"extends": "default", "firmware": "V1\u001b[2J\u001b[31mRED\u0007"})";
+  {
+    SimFixture sim(kProfile);
+    const Result r = RunTool({L"status"});
+    ASSERT_EQ(r.exit, 0u) << Describe(r);
+    EXPECT_EQ(r.out.rfind("打印机固件版本:V1\\u001b[2J\\u001b[31mRED\\u0007\r\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  }
+  ::FreeConsole();
+  ASSERT_TRUE(::AllocConsole());
+  HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  SimFixture sim(kProfile);
+  const std::wstring exe = drv::ExeFolder() + L"\\" + kTool;
+  std::wstring commandLine = L"\"" + exe + L"\" status";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  ASSERT_EQ(::WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  EXPECT_EQ(code, 0u);
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &buffer));
+  std::wstring shown;
+  for (SHORT y = 0; y <= buffer.dwCursorPosition.Y; ++y) {
+    std::wstring line(static_cast<std::size_t>(buffer.dwSize.X), L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(screen, &line[0], static_cast<DWORD>(line.size()), COORD{0, y}, &read);
+    line.resize(read);
+    shown += line.substr(0, line.find_last_not_of(L' ') + 1) + L"\n";
+  }
+  ::CloseHandle(screen);
+  ::FreeConsole();
+  EXPECT_NE(shown.find(L"打印机固件版本:V1\\u001b[2J\\u001b[31mRED\\u0007\n打印模式：高密度\n"), std::wstring::npos)
+      << Narrow(shown);
 }
 
 TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {

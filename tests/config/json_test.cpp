@@ -2,6 +2,8 @@
 // layout its documents are written in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/json.h"
 
 using namespace velmo::config;
@@ -103,6 +105,37 @@ TEST(ConfigJson, ValuesAreBoundedByTheSize) {
   // A fault of the syntax is found by the first reading, in its place, whatever the count.
   EXPECT_FALSE(ReadJson(many.substr(0, many.size() - 1), error));
   EXPECT_EQ(error.column, static_cast<int>(many.size()));
+}
+
+TEST(ConfigJson, AKeyGivenTwiceIsFoundFirstInTheDocumentsOrder) {
+  // A large object (its keys judged once it is read) and a small one inside it (judged at
+  // each key): the key given twice first in the document is the one named, in its place.
+  std::string members;
+  for (int i = 0; i < 40; ++i) members += "\"k" + std::to_string(i) + "\": 0,\r\n ";
+  struct Case {
+    std::string json;
+    std::string twice;  // where the key given twice stands the second time
+    const char* what;
+  } cases[] = {
+      {"{" + members + "\"k3\": 1, \"inner\": {\"a\": 1, \"a\": 2}}", "\"k3\": 1", "键“k3”出现了两次"},
+      {"{" + members + "\"inner\": {\"a\": 1, \"a\": 2}, \"k3\": 1}", "\"a\": 2", "键“a”出现了两次"},
+      {"{" + members + "\"k39\": 1, \"k39\": 2, \"k0\": 3}", "\"k39\": 1", "键“k39”出现了两次"},
+      {"\xEF\xBB\xBF[{" + members + "\"k7\": 1}]", "\"k7\": 1", "键“k7”出现了两次"},
+  };
+  for (const Case& c : cases) {
+    JsonError error;
+    EXPECT_FALSE(ReadJson(c.json, error)) << c.json;
+    const std::size_t at = c.json.find(c.twice);
+    const std::size_t lineStart = c.json.rfind('\n', at) + 1;
+    EXPECT_EQ(error.line, 1 + static_cast<int>(std::count(c.json.begin(), c.json.begin() + static_cast<long>(at), '\n'))) << c.json;
+    EXPECT_EQ(error.column, static_cast<int>(at - lineStart) + 1) << c.json;
+    EXPECT_EQ(error.what, c.what);
+  }
+  // Keys that differ in their last byte only, and the same key in two objects: no fault.
+  JsonError error;
+  const std::optional<JsonValue> read = ReadJson("{" + members + "\"k400\": 1, \"k41\": {\"k0\": 1}}", error);
+  ASSERT_TRUE(read) << error.what;
+  EXPECT_EQ(read->members.size(), 42u);
 }
 
 TEST(ConfigJson, DocumentsAreLaidOutForReading) {
