@@ -930,7 +930,9 @@ TEST(ConfigPrinterChanges, StatusRepliesAndJsonOnEveryExit) {
     SimFixture sim(c.profile);
     tool.holder = c.holder;
     ASSERT_EQ(tool.Run({"status"}), c.exit) << tool.console.err;
-    if (c.exit != kExitDone) EXPECT_EQ(tool.console.out, "");  // no blank fields
+    if (c.exit != kExitDone) {
+      EXPECT_EQ(tool.console.out, "");  // no blank fields
+    }
     SimFixture again(c.profile);
     ASSERT_EQ(tool.Run({"status", "--json"}), c.exit) << tool.console.err;
     JsonError error;
