@@ -148,8 +148,10 @@ class FileReader {
   }
 
   bool Document(const JsonValue& doc, SettingsFile& file) {
+    // A dump's keys and a profile's of the simulated printer ("faults", "stages": the
+    // simulator's own, never read here).
     if (!Keys(doc, "", {"warnings", "firmware", "codePage", "statusWords", "groups", "parameters", "limitsCount",
-                        "valuesCount", "valueTexts", "eds", "memory", "faults"})) {
+                        "valuesCount", "valueTexts", "eds", "memory", "faults", "stages"})) {
       return false;
     }
     // The values the file's parameters give, which its rows must agree with.

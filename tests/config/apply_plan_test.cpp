@@ -332,3 +332,11 @@ TEST(ConfigSettingsFile, EncodingsAndPlacesOfFaults) {
   EXPECT_FALSE(ReadSettingsFile("{\"groups\": [], \"\\u001b[2J\": 1}", file, error));
   EXPECT_NE(U8(error).find("未知的键“\\u001b[2J”"), std::string::npos) << U8(error);
 }
+
+TEST(ConfigSettingsFile, TheSimulatorsKeysAreTakenAsTheyStand) {
+  // A profile of the simulated printer is a settings file too: its faults and stages describe
+  // the simulator, and apply reads past them.
+  const SettingsFile file = Read(R"({"faults": {"openResult": 2}, "stages": [{"from": {"OpenUSBPort": 3}, "values": {"1": 0}}],
+      "groups": [{"rows": [{"param": 0, "label": "打印模式", "value": 2}]}]})");
+  EXPECT_EQ(file.groups[0].rows.at(0).value, 2);
+}
