@@ -120,10 +120,13 @@ bool IsGbk(const std::string& bytes) {
   return true;
 }
 
+// A control character below U+0100 (C0, DEL, C1) as \xXX, the way a terminal user writes
+// the escape character (\x1b); the separators and the bidirectional controls as \uXXXX.
 void AppendEscape(char16_t c, std::u16string& out) {
   static const char16_t kDigits[] = u"0123456789abcdef";
-  out += u"\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+  const bool byte = c < 0x100;
+  out += byte ? u"\\x" : u"\\u";
+  for (int shift = byte ? 4 : 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
 }
 
 }  // namespace

@@ -14,14 +14,16 @@ std::string ToUtf8(const std::u16string& text);
 // UTF-8 to UTF-16; a byte that is not part of well-formed UTF-8 becomes U+FFFD.
 std::u16string FromUtf8(const std::string& text);
 
-// Text taken from a file, as the tool shows it: every control character (C0, DEL, C1), the
-// line and paragraph separators and the bidirectional controls written as \uXXXX, so that
-// a file cannot move the cursor, clear the console or reorder what is shown around it.
+// Text taken from a file or from the printer, as the tool shows it: every control character
+// (C0, DEL, C1) written as \xXX (the escape character as \x1b), the line and paragraph
+// separators and the bidirectional controls as \uXXXX, so that a file or a printer cannot
+// move the cursor, clear the console or reorder what is shown around it. The JSON outputs
+// keep such characters as JSON escapes instead.
 std::u16string ShownText(const std::u16string& text);
 std::string ShownText(const std::string& utf8);
 
 // Any output of the tool as a console gets it: the control characters (C0 but CR and LF,
-// DEL, C1) written as \uXXXX, as ShownText writes them. The tool's own texts hold none but
+// DEL, C1) written as \xXX, as ShownText writes them. The tool's own texts hold none but
 // their line ends; a text of the printer's or of a file is ShownText already where it is
 // put into a message, and this keeps whatever was missed from driving a terminal.
 std::u16string TerminalText(const std::u16string& text);

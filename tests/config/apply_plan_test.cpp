@@ -330,7 +330,7 @@ TEST(ConfigSettingsFile, EncodingsAndPlacesOfFaults) {
   EXPECT_EQ(where.column, 10);
   // A key with control characters is shown escaped.
   EXPECT_FALSE(ReadSettingsFile("{\"groups\": [], \"\\u001b[2J\": 1}", file, error));
-  EXPECT_NE(U8(error).find("未知的键“\\u001b[2J”"), std::string::npos) << U8(error);
+  EXPECT_NE(U8(error).find("未知的键“\\x1b[2J”"), std::string::npos) << U8(error);
 }
 
 TEST(ConfigSettingsFile, TheSimulatorsKeysAreTakenAsTheyStand) {

@@ -710,7 +710,7 @@ TEST(ConfigUnderWine, ThePrintersControlCharactersAreShownEscaped) {
     SimFixture sim(kProfile);
     const Result r = RunTool({L"status"});
     ASSERT_EQ(r.exit, 0u) << Describe(r);
-    EXPECT_EQ(r.out.rfind("打印机固件版本:V1\\u001b[2J\\u001b[31mRED\\u0007\r\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("打印机固件版本:V1\\x1b[2J\\x1b[31mRED\\x07\r\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
   }
   ::FreeConsole();
@@ -743,7 +743,7 @@ TEST(ConfigUnderWine, ThePrintersControlCharactersAreShownEscaped) {
   }
   ::CloseHandle(screen);
   ::FreeConsole();
-  EXPECT_NE(shown.find(L"打印机固件版本:V1\\u001b[2J\\u001b[31mRED\\u0007\n打印模式：高密度\n"), std::wstring::npos)
+  EXPECT_NE(shown.find(L"打印机固件版本:V1\\x1b[2J\\x1b[31mRED\\x07\n打印模式：高密度\n"), std::wstring::npos)
       << Narrow(shown);
 }
 

@@ -38,7 +38,7 @@ TEST(ConfigJson, FaultsAreFoundAtTheirLineAndColumn) {
        "\"k3\": 7}",
        1, 162, "键“k3”出现了两次"},
       // A key is shown with its control characters escaped.
-      {"{\"\\u001b[2J\": 1, \"\\u001b[2J\": 2}", 1, 18, "键“\\u001b[2J”出现了两次"},
+      {"{\"\\u001b[2J\": 1, \"\\u001b[2J\": 2}", 1, 18, "键“\\x1b[2J”出现了两次"},
   };
   for (const Case& c : cases) {
     JsonError error;

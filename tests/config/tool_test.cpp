@@ -872,7 +872,7 @@ TEST(ConfigPrinterChanges, ThePrintersTextsCannotDriveTheTerminal) {
   {
     SimFixture sim(esc);
     ASSERT_EQ(tool.Run({"status"}), kExitDone) << tool.console.err;
-    EXPECT_NE(tool.console.out.find("打印机固件版本:V1\\u001b[2J\\u001b[31mRED\\u0007\r\n"), std::string::npos) << tool.console.out;
+    EXPECT_NE(tool.console.out.find("打印机固件版本:V1\\x1b[2J\\x1b[31mRED\\x07\r\n"), std::string::npos) << tool.console.out;
     ASSERT_EQ(tool.Run({"status", "--json"}), kExitDone) << tool.console.err;
     EXPECT_NE(tool.console.out.find(R"("firmware": "V1\u001b[2J\u001b[31mRED\u0007")"), std::string::npos) << tool.console.out;
     JsonError error;
@@ -884,14 +884,14 @@ TEST(ConfigPrinterChanges, ThePrintersTextsCannotDriveTheTerminal) {
   SimFixture sim(esc);
   tool.files.files["lighter.json"] = WithValue(tool.files.files.at("esc.json"), 5, 0);
   ASSERT_EQ(tool.Run({"apply", "lighter.json", "--dry-run"}), kExitDone) << tool.console.err;
-  EXPECT_EQ(tool.console.out, "打印浓度\\u001b[2J: 浓 (2) → 淡\\u001b]0;title\\u0007 (0)\r\n");
+  EXPECT_EQ(tool.console.out, "打印浓度\\x1b[2J: 浓 (2) → 淡\\x1b]0;title\\x07 (0)\r\n");
   ASSERT_EQ(tool.Run({"apply", "lighter.json", "--dry-run", "--json"}), kExitDone) << tool.console.err;
   EXPECT_NE(tool.console.out.find(R"("label": "打印浓度\u001b[2J")"), std::string::npos) << tool.console.out;
   EXPECT_NE(tool.console.out.find(R"("newName": "淡\u001b]0;title\u0007")"), std::string::npos) << tool.console.out;
   // A refusal names the printer's label escaped.
   tool.files.files["too-dense.json"] = WithValue(tool.files.files.at("esc.json"), 5, 3);
   ASSERT_EQ(tool.Run({"apply", "too-dense.json"}), kExitFileRefused);
-  EXPECT_NE(tool.console.err.find("系统参数第 2 行“打印浓度\\u001b[2J”（参数 5）：值 3 超出打印机的范围 0..2"), std::string::npos)
+  EXPECT_NE(tool.console.err.find("系统参数第 2 行“打印浓度\\x1b[2J”（参数 5）：值 3 超出打印机的范围 0..2"), std::string::npos)
       << tool.console.err;
   for (const std::string* text : {&tool.console.out, &tool.console.err}) {
     EXPECT_EQ(text->find('\x1b'), std::string::npos);
