@@ -56,7 +56,7 @@ except OSError:
 text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8", "replace")
 for block in re.split(r"\r?\n(?=\[)", text):
     key = re.match(r"\[.*\\(\{[0-9A-F-]+\})\]", block)
-    values = dict(re.findall(r'^"([^"]+)"=(.*)$', block, re.M))
+    values = {k: v.strip() for k, v in re.findall(r'^"([^"]+)"=(.*)$', block, re.M)}
     name = values.get("DisplayName", "").strip('"')
     if key and name.startswith("Velmo"):
         print("|".join([key.group(1), name, values.get("Publisher", "").strip('"'),
@@ -98,7 +98,11 @@ check_arch() {
   /usr/bin/python3 "$source_dir/packaging/make_msi.py" "$package" "$arch" "$raised" "$next" >/dev/null
   local dir="$WINEPREFIX/drive_c/$programs/Velmo/VelmoPrinterTools"
   local windows_dir="C:\\$programs\\Velmo\\VelmoPrinterTools"
+  # The machine's Start menu; wine's msiexec puts a per-machine shortcut into the installing
+  # user's (Windows puts it into the machine's), so either counts.
   local link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$shortcut.lnk"
+  local user_link
+  user_link="$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs)/$shortcut.lnk"
   local code next_code log="$scratch/install-$arch.log"
   code="$(product_code "$arch" "$version")"
   next_code="$(product_code "$arch" "$raised")"
@@ -114,6 +118,7 @@ check_arch() {
   for file in README.txt THIRD-PARTY-NOTICES.txt; do
     cmp -s "$dir/$file" "$package/$file" && ok "installed $file" || fail "$file not installed as packaged"
   done
+  [ -f "$link" ] || link="$user_link"
   if [ -f "$link" ]; then
     expect "shortcut \"$shortcut\" starts" "$windows_dir\\VelmoPrinterStatusMonitor.exe" "$(link_target "$link")"
   else
@@ -149,7 +154,7 @@ check_arch() {
   expect "uninstall /qn" 0 "$(msiexec_code /x "$(windows_path "$next")" /qn)"
   echo "     ($(( SECONDS - t0 )) s)"
   [ ! -e "$dir" ] && ok "the folder is gone" || fail "left behind: $(ls -A "$dir" 2>/dev/null | tr '\n' ' ')"
-  [ ! -e "$link" ] && ok "the shortcut is gone" || fail "the shortcut is left behind"
+  [ ! -e "$link" ] && [ ! -e "$user_link" ] && ok "the shortcut is gone" || fail "the shortcut is left behind"
   expect "Programs and Features after uninstalling" "" "$(arp_entries "$view")"
 }
 
