@@ -32,7 +32,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # msiexec under wine, with its whole exit code (wine's own exit code keeps 8 bits of it).
 msiexec_code() {
-  wine cmd /c "msiexec $* & echo VELMO_EXIT=%ERRORLEVEL%" 2>/dev/null | tr -d '\r' | sed -n 's/^VELMO_EXIT=//p' | tail -1
+  "$VELMO_WINE" cmd /c "msiexec $* & echo VELMO_EXIT=%ERRORLEVEL%" 2>/dev/null | tr -d '\r' | sed -n 's/^VELMO_EXIT=//p' | tail -1
 }
 
 # The product code of ARCH's package of VERSION, as make_msi.py derives it.
@@ -45,7 +45,7 @@ product_code() {
 arp_entries() {  # arp_entries REGISTRY_VIEW_FLAG
   local out="$scratch/uninstall.reg"
   rm -f "$out"
-  wine reg export 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' "$(windows_path "$out")" $1 /y \
+  "$VELMO_WINE" reg export 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' "$(windows_path "$out")" $1 /y \
     >/dev/null 2>&1 || true
   /usr/bin/python3 - "$out" <<'EOF'
 import re, sys
@@ -126,9 +126,9 @@ check_arch() {
   fi
   expect "Programs and Features" "$code|$display|Velmo|$version|dword:00000001|dword:00000001" "$(arp_entries "$view")"
   expect "VelmoPrinterConfig --version" "VelmoPrinterConfig $version" \
-    "$(wine "$windows_dir\\VelmoPrinterConfig.exe" --version 2>/dev/null | tr -d '\r')"
+    "$("$VELMO_WINE" "$windows_dir\\VelmoPrinterConfig.exe" --version 2>/dev/null | tr -d '\r')"
   if [ "$arch" = x64 ]; then
-    if VELMO_INSTALLED_FOLDER="$windows_dir" wine "$bin/package_program_tests.exe" --gtest_also_run_disabled_tests \
+    if VELMO_INSTALLED_FOLDER="$windows_dir" "$VELMO_WINE" "$bin/package_program_tests.exe" --gtest_also_run_disabled_tests \
          --gtest_filter='DISABLED_InstalledProgram.*' >"$scratch/monitor.log" 2>&1; then
       ok "the installed monitor, with the simulator beside it, shows its window"
     else
