@@ -54,9 +54,10 @@ PROGRAMS = {
         "folders": {"x86": ""},
         "subsystem": GUI,
         "manifest": {"level": "requireAdministrator", "ui_access": False, "dpi_aware": True},
-        # One icon group 102 with its single image, the manifest and the version.
-        "resources": {RT_GROUP_ICON: {102}, RT_ICON: None, RT_MANIFEST: {MANIFEST_ID}, RT_VERSION: {1}},
-        "description": "Velmo打印机驱动安装启动程序",
+        # One icon group 102 with its single image and the manifest: the launcher has no
+        # version block and no other resources ("description": None).
+        "resources": {RT_GROUP_ICON: {102}, RT_ICON: None, RT_MANIFEST: {MANIFEST_ID}},
+        "description": None,
         "icon_group": (102, 32, 32),
         "no_cxx_runtime": True,
     },
@@ -238,6 +239,8 @@ def version_info(pe):
 
 def check_version(pe, name, spec, version):
     info = version_info(pe)
+    if spec["description"] is None:
+        return [] if info is None else ["a version resource, where the program has none"]
     if info is None:
         return ["no version resource"]
     file_version, product_version, tables = info
@@ -518,7 +521,8 @@ def main():
         report.check(f"{rel}: machine, subsystem, no timestamp, ASLR, NX", check_header(pe, arch, spec))
         report.check(f"{rel}: manifest", check_manifest(pe, spec))
         report.check(f"{rel}: resources", check_resources(pe, spec))
-        report.check(f"{rel}: version resource {version}", check_version(pe, path.name, spec, version))
+        report.check(f"{rel}: version resource {version if spec['description'] else '(none)'}",
+                     check_version(pe, path.name, spec, version))
         versions.append((rel, version_info(pe)))
         report.check(f"{rel}: imports only system DLLs", check_imports(pe))
         report.check(f"{rel}: stripped, linked to its debug file", check_sections(pe, data, debug_folder))
