@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "link/printer_marker.h"
+
 namespace velmo {
 
 namespace {
@@ -67,15 +69,7 @@ std::wstring ProgramClaimName(const std::wstring& fullPath) {
   return std::wstring(L"Local\\VelmoPrinterStatusMonitor.Program.") + hex;
 }
 
-bool CompanionToolRuns() {
-  HANDLE marker = ::OpenMutexW(SYNCHRONIZE, FALSE, reinterpret_cast<const wchar_t*>(kToolMarkerName));
-  if (marker) {
-    ::CloseHandle(marker);
-    return true;
-  }
-  // It exists, but belongs to someone this user may not open: a tool runs all the same.
-  return ::GetLastError() == ERROR_ACCESS_DENIED;
-}
+bool CompanionToolRuns() { return MarkerExists(kToolMarkerName, kToolMarkerLocalName); }
 
 bool InstanceClaim::Acquire() {
   const std::wstring file = ProgramFile();
@@ -104,7 +98,8 @@ bool InstanceClaim::Acquire() {
   }
   // Taken even when the system refused the claim: the program runs then, and the companion
   // tool must still see it.
-  marker_ = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(kMonitorMarkerName));
+  // Monitors in other folders or sessions hold it too: only the tool cares who else does.
+  marker_ = TakeMarker(kMonitorMarkerName, kMonitorMarkerLocalName).handle;
   return true;
 }
 

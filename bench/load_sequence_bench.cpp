@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   };
   std::printf("native load sequence against the simulated printer (libVelmoDotPrinterUSBPort.so),\n"
               "program and floor in %d alternating pairs, each side run for at least 0.5 s\n", pairs);
-  std::printf("%-8s %13s %9s %12s %10s %7s %17s\n", "profile", "transactions", "expected", "sequence ms", "floor ms",
-              "ratio", "spread (min..max)");
+  std::printf("%-8s %5s %13s %9s %12s %10s %7s %17s\n", "profile", "pairs", "transactions", "expected", "sequence ms",
+              "floor ms", "ratio", "spread (min..max)");
   bool ok = true;
   for (const Case& c : cases) {
     auto sim = MakeSim(c);
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     const Pairs p = MeasurePairs(load, floor, pairs, 500);
     const uint64_t expected = Expected(c);
     const double ratio = Median(p.ratios);
-    std::printf("%-8s %13llu %9llu %12.2f %10.2f %7.3f %8.3f..%.3f\n", c.name.c_str(),
+    std::printf("%-8s %5zu %13llu %9llu %12.2f %10.2f %7.3f %8.3f..%.3f\n", c.name.c_str(), p.ratios.size(),
                 static_cast<unsigned long long>(made), static_cast<unsigned long long>(expected), p.loadMs,
                 p.floorMs, ratio, p.ratios.front(), p.ratios.back());
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,19 +208,25 @@ void Reset(sim::SimFixture& fixture) {
   fixture.ClearLog();
 }
 
-// The program and the floors take turns, `pairs` times, the one that goes first changing
-// from pair to pair: what the machine does meanwhile then weighs on the program and on the
-// floors of one pair alike, and each pair gives one ratio, program / (transaction floor + UI
-// floor). A first run of the program, not counted, records the transactions and the pages
-// the floors repeat.
-Result Measure(const Case& c, int pairs) {
+// The program and the floors take turns, at least `minPairs` and at most `maxPairs` times,
+// the one that goes first changing from pair to pair: what the machine does meanwhile then
+// weighs on the program and on the floors of one pair alike, and each pair gives one ratio,
+// program / (transaction floor + UI floor). Pairs beyond the least are made while
+// `another(pairMs)` says that one more, of the mean time of those made, fits the time
+// budget. A first run of the program records the transactions and the pages the floors
+// repeat. It is counted as the program's side of the first pair when it took more than 10 s
+// (the largest printer): a cold start's cost is then a small part of it, and each run saved
+// there is minutes on a slow machine. A shorter one is a warm-up only.
+Result Measure(const Case& c, int minPairs, int maxPairs, const std::function<bool(double)>& another) {
   Result r;
   sim::SimFixture fixture = c.profileFile.empty() ? sim::SimFixture() : sim::SimFixture::FromProfileFile(c.profileFile);
   r.expected = bench::ExpectedLoadTransactions(c.profileFile);
 
   std::vector<bench::Transaction> made;
   std::vector<bench::ControlLayout> layout;
-  if (RunProgram(fixture, r, made, &layout) < 0) return r;
+  const double first = RunProgram(fixture, r, made, &layout);
+  if (first < 0) return r;
+  const double carried = first > 10000 ? first : -1;
   const std::string file = fixture.dir() + "/transactions.txt";
   std::ofstream(file, std::ios::binary) << bench::ToText(made);
   const std::wstring wideFile(file.begin(), file.end());
@@ -233,9 +240,15 @@ Result Measure(const Case& c, int pairs) {
   std::ofstream(layoutFile.c_str(), std::ios::binary)
       .write(reinterpret_cast<const char*>(layoutText.data()), static_cast<std::streamsize>(layoutText.size() * 2));
   bool complete = true;
-  for (int pair = 0; pair < pairs && complete; ++pair) {
+  const double start = Now();
+  for (int pair = 0; pair < maxPairs && complete; ++pair) {
+    if (pair >= minPairs && !another((Now() - start) / pair)) break;
     double program = -1, floor = -1, uiFloor = -1;
     auto runProgram = [&] {
+      if (pair == 0 && carried > 0) {
+        program = carried;
+        return;
+      }
       Reset(fixture);
       program = RunProgram(fixture, r, made);
     };
@@ -263,7 +276,7 @@ Result Measure(const Case& c, int pairs) {
     r.ratios.push_back(program / (floor + uiFloor));
   }
   std::sort(r.ratios.begin(), r.ratios.end());
-  r.ok = complete && r.transactions == r.expected && r.floorTransactions == r.transactions &&
+  r.ok = complete && static_cast<int>(r.ratios.size()) >= minPairs && r.transactions == r.expected && r.floorTransactions == r.transactions &&
          Median(r.ratios) <= 1.2;
   return r;
 }
@@ -311,8 +324,11 @@ double TransactionMs(const std::wstring& dll, int count) {
 // What one transaction costs with the simulated printer (its default profile and the
 // largest) beside a component that answers at once: the simulator's own share of every
 // time above.
-void PrintTransactionCosts() {
-  const int count = 500;
+struct Costs {
+  double defaultMs = 0, largestMs = 0;
+};
+Costs PrintTransactionCosts() {
+  const int count = 300;
   const std::wstring sim = driver::ExeFolder() + L"\\" + velmo::monitor::kPortDll;
   const std::wstring trivial = driver::ExeFolder() + L"\\VelmoTrivialPort.dll";
   double defaultMs = 0, largestMs = 0;
@@ -329,43 +345,79 @@ void PrintTransactionCosts() {
               "%.3f ms (largest); a component that answers at once %.3f ms\n",
               count, defaultMs, largestMs, trivialMs);
   std::fflush(stdout);
+  return {defaultMs, largestMs};
+}
+
+// What one run of the program or of the transaction floor takes at least: its transactions
+// at the measured cost of one, and the start of a process.
+double RunEstimateMs(uint64_t transactions, double transactionMs) {
+  return static_cast<double>(transactions) * transactionMs + 1000.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  struct Run {
-    Case c;
-    int pairs;
-  };
   const char* const bitness = sizeof(void*) == 8 ? "x64" : "x86";
-  int pairs = 5;
+  // --pairs=N: at most N pairs a printer (at least 5); --budget=SECONDS: this program's
+  // share of the benchmark's time, which decides how many pairs beyond the least each
+  // printer gets (5 for the default printer, 3 for the largest, whatever the budget).
+  int maxPairs = 5;
+  double budgetSeconds = 0;
   bool defaultOnly = false, costsOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--default-only") defaultOnly = true;
     if (arg == "--costs-only") costsOnly = true;
-    if (arg.rfind("--pairs=", 0) == 0) pairs = std::max(5, std::atoi(arg.c_str() + 8));
+    if (arg.rfind("--pairs=", 0) == 0) maxPairs = std::max(5, std::atoi(arg.c_str() + 8));
+    if (arg.rfind("--budget=", 0) == 0) budgetSeconds = std::atof(arg.c_str() + 9);
   }
-  std::vector<Run> runs = {{{"default", ""}, pairs}, {{"largest", sim::ProfilesDir() + "/largest.json"}, pairs}};
-  if (defaultOnly) runs.resize(1);
-  PrintTransactionCosts();
+  const double begin = Now();
+  const double end = budgetSeconds > 0 ? begin + budgetSeconds * 1000.0 : 1e300;
+  struct Row {
+    Case c;
+    int minPairs;
+    uint64_t expected;
+  };
+  std::vector<Row> rows = {{{"default", ""}, 5, 0}, {{"largest", sim::ProfilesDir() + "/largest.json"}, 3, 0}};
+  if (defaultOnly) rows.resize(1);
+  for (Row& row : rows) row.expected = bench::ExpectedLoadTransactions(row.c.profileFile);
+  const Costs costs = PrintTransactionCosts();
   if (costsOnly) return 0;
+  // The least the rows from `from` on and the worst load's run still take: each pair a run of
+  // the program and one of the floor (the UI floor's run is counted in the start's cost).
+  const std::string worstProfile = sim::ProfilesDir() + "/worst-load.json";
+  auto leastFrom = [&](std::size_t from) {
+    double ms = 0;
+    for (std::size_t i = from; i < rows.size(); ++i) {
+      ms += 2.0 * rows[i].minPairs * RunEstimateMs(rows[i].expected, costs.largestMs);
+    }
+    if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.largestMs);
+    return ms;
+  };
+  const double least = leastFrom(0);
+  if (budgetSeconds > 0) {
+    std::printf("time budget %.0f s; the least this program makes (5 pairs of the default printer, 3 of the largest, "
+                "the worst load) takes about %.0f s here%s\n",
+                budgetSeconds, (Now() - begin + least) / 1000.0,
+                Now() + least > end ? ": MORE THAN THE BUDGET, the least is made all the same" : "");
+  }
   std::printf("%s program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll);\n"
-              "program and floors in %d alternating pairs, medians of the pairs, the ratio's spread min..max\n",
-              bitness, pairs);
-  std::printf("%-8s %13s %9s %11s %14s %11s %7s %13s %13s %13s\n", "profile", "transactions", "expected", "program ms",
-              "transactions", "UI floor", "ratio", "spread", "peak memory", "floor's peak");
-  std::printf("%-8s %13s %9s %11s %14s %11s %7s\n", "", "", "", "", "floor ms", "ms", "");
+              "program and floors in alternating pairs (at least 5 for the default printer, 3 for the largest,\n"
+              "at most %d, as the time budget allows), medians of the pairs, the ratio's spread min..max\n",
+              bitness, maxPairs);
+  std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s %13s %13s %13s\n", "profile", "pairs", "transactions", "expected",
+              "program ms", "transactions", "UI floor", "ratio", "spread", "peak memory", "floor's peak");
+  std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s\n", "", "", "", "", "", "floor ms", "ms", "");
   bool ok = true;
-  for (const Run& run : runs) {
-    const Case& c = run.c;
-    const Result r = Measure(c, run.pairs);
-    std::printf("%-8s %13llu %9llu %11.1f %14.1f %11.1f %7.3f %6.3f..%.3f %9.1f MiB %9.1f MiB\n", c.name.c_str(),
-                static_cast<unsigned long long>(r.transactions), static_cast<unsigned long long>(r.expected),
-                Median(r.programMs), Median(r.floorMs), Median(r.uiFloorMs), Median(r.ratios),
-                r.ratios.empty() ? 0.0 : r.ratios.front(), r.ratios.empty() ? 0.0 : r.ratios.back(),
-                static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Case& c = rows[i].c;
+    const Result r = Measure(c, rows[i].minPairs, maxPairs,
+                             [&](double pairMs) { return Now() + pairMs + leastFrom(i + 1) <= end; });
+    std::printf("%-8s %5zu %13llu %9llu %11.1f %14.1f %11.1f %7.3f %6.3f..%.3f %9.1f MiB %9.1f MiB\n", c.name.c_str(),
+                r.ratios.size(), static_cast<unsigned long long>(r.transactions),
+                static_cast<unsigned long long>(r.expected), Median(r.programMs), Median(r.floorMs),
+                Median(r.uiFloorMs), Median(r.ratios), r.ratios.empty() ? 0.0 : r.ratios.front(),
+                r.ratios.empty() ? 0.0 : r.ratios.back(), static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
                 static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0));
     std::printf("  %zu pairs; the UI floor made %d row labels and %d value boxes with %d items in all\n",
                 r.ratios.size(), r.labels, r.boxes, r.items);
@@ -377,6 +429,8 @@ int main(int argc, char** argv) {
     ok = ok && r.ok;
   }
   if (!defaultOnly) PrintWorstLoadPeak(bitness);
+  std::printf("%s program: %.0f s%s\n", bitness, (Now() - begin) / 1000.0,
+              budgetSeconds > 0 ? (Now() <= end ? ", within its time budget" : ", OVER its time budget") : "");
   std::printf("%s\n", ok ? "within targets (transactions equal, median of program / (transaction floor + UI floor) <= 1.2)"
                         : "OUTSIDE TARGETS");
   return ok ? 0 : 1;

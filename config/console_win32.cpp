@@ -3,6 +3,7 @@
 #include "config/utf.h"
 #include "config/win32_edges.h"
 #include "core/monitor_marker.h"
+#include "link/printer_marker.h"
 
 namespace velmo::config {
 
@@ -34,27 +35,11 @@ void Win32Console::Write(DWORD which, const std::u16string& text) {
   }
 }
 
-namespace {
-
-// The marker exists, or exists but belongs to someone this user may not open.
-bool MarkerExists(const char16_t* name) {
-  HANDLE marker = ::OpenMutexW(SYNCHRONIZE, FALSE, reinterpret_cast<const wchar_t*>(name));
-  if (marker) {
-    ::CloseHandle(marker);
-    return true;
-  }
-  return ::GetLastError() == ERROR_ACCESS_DENIED;
-}
-
-}  // namespace
-
 PrinterHolder TakePrinter() {
   // The handle stays open until the process ends: the marker lasts as long as the command.
-  HANDLE mine = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(kToolMarkerName));
-  const DWORD made = ::GetLastError();
-  const bool another = mine ? made == ERROR_ALREADY_EXISTS : made == ERROR_ACCESS_DENIED;
-  if (MarkerExists(kMonitorMarkerName)) return PrinterHolder::kMonitor;
-  return another ? PrinterHolder::kAnotherTool : PrinterHolder::kNobody;
+  const MarkerTake mine = TakeMarker(kToolMarkerName, kToolMarkerLocalName);
+  if (MarkerExists(kMonitorMarkerName, kMonitorMarkerLocalName)) return PrinterHolder::kMonitor;
+  return mine.heldByAnother ? PrinterHolder::kAnotherTool : PrinterHolder::kNobody;
 }
 
 }  // namespace velmo::config

@@ -41,7 +41,7 @@ struct ToolSystem {
   PortLoader& loader;                    // the port component, loaded by bare name
   Console& console;
   FileStore& files;
-  // Takes the tool's session-wide marker, held until the process ends, then looks for a
+  // Takes the tool's machine-wide marker, held until the process ends, then looks for a
   // running monitor's marker: who else, if anyone, works on the printer.
   std::function<PrinterHolder()> takePrinter;
   int codePage = 0;                      // the ANSI code page printer texts are read in

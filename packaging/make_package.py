@@ -5,13 +5,22 @@ In the output folder (dist/ by default) it makes, for the project's version V:
   VelmoPrinterTools-V/         what users get: the programs, README.txt,
                                THIRD-PARTY-NOTICES.txt and SHA256SUMS
   VelmoPrinterTools-V.zip      that folder, with fixed order, times and modes
+  VelmoPrinterTools-V-x64.msi  Windows Installer packages of the x64 and the x86 programs
+  VelmoPrinterTools-V-x86.msi  (make_msi.py), for deployment to many PCs
   VelmoPrinterTools-V-debug/   the programs' debug information, one file per program under
                                x86/ and x64/, each named in its program's .gnu_debuglink
 
 Two runs on one commit, in any two folders, give the same bytes: the programs carry no
-timestamp and no folder of the build machine, and the zip's times come from the commit.
-With --sign, every program is signed before SHA256SUMS is made; signatures carry the time
-of signing, so a signed package is not byte for byte reproducible.
+timestamp and no folder of the build machine, and the zip's and the MSIs' times come from
+the commit (or SOURCE_DATE_EPOCH). With --sign, every program is signed before SHA256SUMS
+is made, and each MSI after it is built. Without --timestamp the signatures carry the
+package's source time as their signing time, so that two signed packages, with the same
+certificate, are the same bytes too; a timestamped signature carries the server's time.
+
+The printer maker's port component, when given (--port-component-x64/-x86), ships beside
+the monitor of its bitness, in the zip and in that MSI, with its bytes unchanged and never
+signed. It is checked first: a DLL of the right machine with the four exports, and not the
+simulated printer, which every build marks with an export of its own.
 """
 
 import argparse
@@ -24,6 +33,10 @@ import tempfile
 import time
 import zipfile
 from pathlib import Path
+
+import pefile
+
+import make_msi
 
 PRODUCT = "VelmoPrinterTools"
 
@@ -46,6 +59,23 @@ PROGRAMS = [
 README = "README.txt"  # Chinese: UTF-8 with a byte-order mark, so that Notepad shows it
 NOTICES = "THIRD-PARTY-NOTICES.txt"
 SUMS = "SHA256SUMS"
+
+# The port component, when the printer's maker gives it: its name, the functions it must
+# export, and the export by which the simulated printer is known.
+PORT_COMPONENT = "VelmoDotPrinterUSBPort.dll"
+PORT_EXPORTS = {"OpenUSBPort", "UsbPrinterGetCmd", "UsbPrinterSetCmd", "PrinterWriteUsb"}
+SIMULATOR_MARK = "VelmoSimulatedPrinter"
+MACHINES = {"x86": 0x14C, "x64": 0x8664}
+IMAGE_FILE_DLL = 0x2000
+# The read-me's step for the component, as written when the package holds none, and as
+# written in its stead for the folders that hold one.
+README_NO_COMPONENT = (
+    "   本软件包不含 VelmoDotPrinterUSBPort.dll。请从打印机驱动中取出该文件，\n"
+    "   复制到所选 VelmoPrinterStatusMonitor.exe 所在的文件夹中，与程序放在一起。\n")
+README_COMPONENT = "   {folders} 文件夹中已有打印机厂商提供的 VelmoDotPrinterUSBPort.dll，与程序放在一起。\n"
+README_COMPONENT_ELSEWHERE = (
+    "   使用 {folders} 文件夹中的程序时，请从打印机驱动中取出该文件，\n"
+    "   复制到该程序所在的文件夹中，与程序放在一起。\n")
 
 # The times in the zip when the source is not a git checkout and SOURCE_DATE_EPOCH is unset.
 FALLBACK_EPOCH = 315532800  # 1980-01-01, the earliest time a zip can hold
@@ -96,9 +126,48 @@ def split_debug(tools, built, shipped, debug):
     run([f"{tools}-objcopy", f"--add-gnu-debuglink={debug}", str(shipped)], env=env)
 
 
-def sign(program, certificate, timestamp_url):
-    """Signs the program in place with Authenticode (SHA-256). The certificate's password,
-    if any, comes from VELMO_SIGN_PASSWORD."""
+def check_port_component(path, arch):
+    """Why the given component cannot ship for `arch`, or None when it can."""
+    try:
+        pe = pefile.PE(str(path), fast_load=True)
+        pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
+    except (OSError, pefile.PEFormatError) as error:
+        return f"{path} is not a Windows DLL ({error})"
+    if not pe.FILE_HEADER.Characteristics & IMAGE_FILE_DLL:
+        return f"{path} is not a DLL"
+    if pe.FILE_HEADER.Machine != MACHINES[arch]:
+        return f"{path} is not an {arch} DLL (machine {pe.FILE_HEADER.Machine:#x})"
+    exports = set()
+    if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        exports = {e.name.decode("latin-1") for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
+    if SIMULATOR_MARK in exports:
+        return f"{path} is the simulated printer, which never ships"
+    if PORT_EXPORTS - exports:
+        return f"{path} does not export {', '.join(sorted(PORT_EXPORTS - exports))}"
+    return None
+
+
+def readme_text(source, version, component_folders):
+    """The read-me, with this version and its MSIs' product codes, whose step for the port
+    component says where the package holds it."""
+    text = source.read_text(encoding="utf-8").replace("\r\n", "\n").replace("@VERSION@", version)
+    for arch in ARCHITECTURES:
+        text = text.replace(f"@PRODUCT_CODE_{arch.upper()}@", make_msi.product_code(arch, version))
+    if not component_folders:
+        return text
+    if README_NO_COMPONENT not in text:
+        sys.exit("package: the read-me's step for the port component has changed")
+    lacking = [a for a in ARCHITECTURES if a not in component_folders]
+    step = README_COMPONENT.format(folders="、".join(component_folders))
+    if lacking:
+        step += README_COMPONENT_ELSEWHERE.format(folders="、".join(lacking))
+    return text.replace(README_NO_COMPONENT, step)
+
+
+def sign(program, certificate, timestamp_url, epoch):
+    """Signs the program or MSI in place with Authenticode (SHA-256). The certificate's
+    password, if any, comes from VELMO_SIGN_PASSWORD. Without a timestamp server, the
+    signing time is the package's source time."""
     with tempfile.TemporaryDirectory() as scratch:
         scratch = Path(scratch)
         signed = scratch / program.name
@@ -112,13 +181,15 @@ def sign(program, certificate, timestamp_url):
             args += ["-readpass", str(password_file)]
         if timestamp_url:
             args += ["-ts", timestamp_url]
+        else:
+            args += ["-time", str(epoch)]
         run(args + ["-in", str(program), "-out", str(signed)], stdout=subprocess.DEVNULL)
         shutil.copyfile(signed, program)
 
 
-def windows_text(source, byte_order_mark):
-    """A text file as Windows shows it: CRLF line ends, optionally a UTF-8 byte-order mark."""
-    text = source.read_text(encoding="utf-8").replace("\r\n", "\n").replace("\n", "\r\n")
+def windows_text(text, byte_order_mark):
+    """A text as Windows shows it: CRLF line ends, optionally a UTF-8 byte-order mark."""
+    text = text.replace("\r\n", "\n").replace("\n", "\r\n")
     return ("\ufeff" if byte_order_mark else "").encode("utf-8") + text.encode("utf-8")
 
 
@@ -165,6 +236,9 @@ def main():
                              "(password in VELMO_SIGN_PASSWORD)")
     parser.add_argument("--timestamp", metavar="URL",
                         help="with --sign: have the signatures timestamped by this server")
+    for arch in ARCHITECTURES:
+        parser.add_argument(f"--port-component-{arch}", type=Path, metavar="DLL",
+                            help=f"ship the printer maker's {arch} port component beside the {arch} monitor")
     args = parser.parse_args()
     if args.timestamp and not args.sign:
         parser.error("--timestamp needs --sign")
@@ -173,6 +247,15 @@ def main():
     certificate = args.sign.resolve() if args.sign else None
     if certificate and not certificate.is_file():
         parser.error(f"no certificate at {certificate}")
+    components = {}
+    for arch in ARCHITECTURES:
+        given = getattr(args, f"port_component_{arch}")
+        if given is None:
+            continue
+        why = check_port_component(given, arch)
+        if why:
+            parser.error(f"--port-component-{arch}: {why}")
+        components[arch] = given.resolve()
 
     builds = {arch: build(root, arch) for arch in ARCHITECTURES}
     version = project_version(builds.values())
@@ -181,6 +264,9 @@ def main():
     for old in (folder, debug_folder):
         shutil.rmtree(old, ignore_errors=True)
     zip_path.unlink(missing_ok=True)
+    for arch in ARCHITECTURES:
+        (out / f"{name}-{arch}.msi").unlink(missing_ok=True)
+    epoch = source_epoch(root)
 
     for program in PROGRAMS:
         exe = program["target"] + ".exe"
@@ -191,18 +277,31 @@ def main():
             debug.parent.mkdir(parents=True, exist_ok=True)
             split_debug(ARCHITECTURES[arch]["tools"], builds[arch] / "bin" / exe, shipped, debug)
             if certificate:
-                sign(shipped, certificate, args.timestamp)
+                sign(shipped, certificate, args.timestamp, epoch)
+    # The maker's component, as given: its own signature, if any, stays its maker's.
+    for arch, component in components.items():
+        shutil.copyfile(component, folder / arch / PORT_COMPONENT)
 
     here = Path(__file__).resolve().parent
-    (folder / README).write_bytes(windows_text(here / README, byte_order_mark=True))
-    (folder / NOTICES).write_bytes(windows_text(here / NOTICES, byte_order_mark=False))
+    readme = readme_text(here / README, version, [a for a in ARCHITECTURES if a in components])
+    (folder / README).write_bytes(windows_text(readme, byte_order_mark=True))
+    notices = (here / NOTICES).read_text(encoding="utf-8")
+    (folder / NOTICES).write_bytes(windows_text(notices, byte_order_mark=False))
     write_sums(folder)
-    write_zip(folder, zip_path, source_epoch(root))
+    write_zip(folder, zip_path, epoch)
+
+    msis = []
+    for arch in ARCHITECTURES:
+        msi = make_msi.make_msi(folder, arch, version, out / f"{name}-{arch}.msi", epoch)
+        if certificate:
+            sign(msi, certificate, args.timestamp, epoch)
+        msis.append(msi)
 
     print(f"package: {zip_path}{' (signed)' if certificate else ''}")
     for rel in package_files(folder):
         print(f"  {(folder / rel).stat().st_size:>9}  {rel}")
-    print(f"  {zip_path.stat().st_size:>9}  {zip_path.name}")
+    for made in [zip_path] + msis:
+        print(f"  {made.stat().st_size:>9}  {made.name}")
     print(f"package: debug files in {debug_folder}")
 
 

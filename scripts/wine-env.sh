@@ -5,6 +5,8 @@
 # with VELMO_WINEARCH=win32 it is a 32-bit Windows of its own, where only x86 programs run.
 
 velmo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# VELMO_WINE: how wine is started on this machine (wine-route.sh).
+source "$velmo_root/scripts/wine-route.sh"
 export LANG=zh_CN.UTF-8
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -44,7 +46,18 @@ velmo_wine_cleanup() {
   if [ "$velmo_own_prefix" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then rm -rf "$WINEPREFIX"; fi
 }
 
-wineboot -i >/dev/null 2>&1 || true
+# Every later step needs the prefix: a wine that cannot make it stops the run here, by name.
+velmo_boot_log="$(mktemp "${TMPDIR:-/tmp}/velmo-wineboot.XXXXXX")"
+velmo_boot_status=0
+"$VELMO_WINE" wineboot.exe -i >"$velmo_boot_log" 2>&1 || velmo_boot_status=$?
+if [ "$velmo_boot_status" != 0 ] || [ ! -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+  echo "wine-env: wine ($VELMO_WINE) could not make its prefix $WINEPREFIX: wineboot -i ended with $velmo_boot_status; its output:" >&2
+  tail -n 20 "$velmo_boot_log" >&2
+  rm -f "$velmo_boot_log"
+  velmo_wine_cleanup
+  exit 1
+fi
+rm -f "$velmo_boot_log"
 # The degree Celsius sign: the Chinese font maps U+2103 to an empty glyph, so wine would
 # never look for it elsewhere. A copy of that font without the mapping ("Velmo Hei", made
 # by fallback-font.py) stands in for the dialogs' font, and the sign comes from DejaVu Sans:
@@ -56,11 +69,11 @@ if [ ! -s "$velmo_font" ] || [ "$velmo_root/scripts/fallback-font.py" -nt "$velm
   /usr/bin/python3 "$velmo_root/scripts/fallback-font.py" "$velmo_font"
 fi
 cp "$velmo_font" "$WINEPREFIX/drive_c/windows/Fonts/"
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v SimSun /t REG_MULTI_SZ \
+"$VELMO_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v SimSun /t REG_MULTI_SZ \
   /d 'velmo-hei.ttf,Velmo Hei\0DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1 || true
-wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 6e74616c /d 'DejaVu Sans' /f >/dev/null 2>&1 || true
+"$VELMO_WINE" reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 6e74616c /d 'DejaVu Sans' /f >/dev/null 2>&1 || true
 # Without a window manager, wine waits for one whenever a managed top-level window opens
 # or closes (about 2 s a message box); unmanaged windows open and close at once.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+"$VELMO_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 # Keep one wineserver alive for the whole run: every further wine start is then quick.
 wineserver -p >/dev/null 2>&1 || true

@@ -142,6 +142,10 @@ using namespace velmo::sim;
 
 extern "C" {
 
+// Every build of the simulator carries this export: the release package recognises the
+// simulator by it, whatever its file is named, and refuses to ship it.
+VELMO_SIM_EXPORT int VelmoSimulatedPrinter(void) { return 1; }
+
 VELMO_SIM_EXPORT int VELMO_PORT_CALL OpenUSBPort(void) {
   try {
     Loaded& loaded = Current();

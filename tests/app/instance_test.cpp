@@ -10,6 +10,7 @@
 #include "sim/sim_testing.h"
 #include "tests/support/monitor_run.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
 using velmo::sim::SimFixture;
@@ -42,6 +43,7 @@ TEST(SingleInstance, ASecondStartBringsTheRunningWindowToTheFrontAndEnds) {
   HWND main = drv::WaitTopWindow(first.pid(), kMainCaption);
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(MarkerHeld());
+  EXPECT_EQ(velmo::probe::MutexSecurity(kMarker), kMarkerSecurity) << "not every user may see it";
   const std::string loaded = sim.LogText();
 
   HWND other = MakeForegroundWindow();

@@ -19,6 +19,7 @@
 #include "tests/support/exchanges.h"
 #include "tests/support/monitor.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/win32_probe.h"
 
 namespace drv = velmo::driver;
 namespace expect = velmo::expect;
@@ -417,18 +418,48 @@ TEST(ConfigUnderWine, RestoreDefaultsAsTheMonitorSendsIt) {
 }
 
 TEST(ConfigUnderWine, RefusesWhileTheMonitorsMarkerExists) {
-  // What every running monitor holds, from whatever folder: the session-wide marker.
+  // What every running monitor holds, from whatever folder or session: the machine-wide
+  // marker; an older monitor holds the session's; a monitor of another user may hold one
+  // that this user may not open (which wine opens all the same; Windows refuses the open).
+  const struct {
+    const char* what;
+    const wchar_t* name;
+    const wchar_t* security;
+  } monitors[] = {
+      {"a monitor", velmo::monitor::kMarker, nullptr},
+      {"an older monitor", velmo::monitor::kOldMarker, nullptr},
+      {"another user's monitor", velmo::monitor::kMarker, L"D:"},
+  };
+  for (const auto& monitor : monitors) {
+    SCOPED_TRACE(monitor.what);
+    SimFixture sim;
+    HANDLE marker = velmo::probe::MakeMutex(monitor.name, monitor.security);
+    ASSERT_NE(marker, nullptr);
+    const Result r = RunTool({L"status"});
+    EXPECT_EQ(r.exit, 6u) << Describe(r);
+    EXPECT_EQ(r.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(sim.LogText(), "");  // nothing reached the printer
+    ::CloseHandle(marker);
+    const Result after = RunTool({L"status"});
+    EXPECT_EQ(after.exit, 0u) << Describe(after);
+  }
+}
+
+TEST(ConfigUnderWine, TheMonitorStaysAwayFromAnOlderToolsMarker) {
+  // An older tool holds the session's marker only, during a rollout.
   SimFixture sim;
-  HANDLE marker = ::CreateMutexW(nullptr, FALSE, velmo::monitor::kMarker);
+  HANDLE marker = velmo::probe::MakeMutex(velmo::monitor::kOldToolMarker, nullptr);
   ASSERT_NE(marker, nullptr);
-  const Result r = RunTool({L"status"});
-  EXPECT_EQ(r.exit, 6u) << Describe(r);
-  EXPECT_EQ(r.err, "请先关闭VelmoPrinterStatusMonitor\r\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(sim.LogText(), "");  // nothing reached the printer
+  drv::Program monitor;
+  ASSERT_TRUE(monitor.Start(drv::ExeFolder() + L"\\" + kMonitor));
+  const auto box = drv::WaitMessageBox(monitor.pid(), {});
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, velmo::monitor::kToolHoldsPrinterText);
+  drv::AnswerMessageBox(box->hwnd, IDOK);
+  EXPECT_TRUE(monitor.WaitExit());
+  EXPECT_EQ(sim.LogText(), "");
   ::CloseHandle(marker);
-  const Result after = RunTool({L"status"});
-  EXPECT_EQ(after.exit, 0u) << Describe(after);
 }
 
 TEST(ConfigUnderWine, OnAConsoleTheTextIsWrittenAsUtf16) {
@@ -489,6 +520,7 @@ TEST(ConfigUnderWine, OneProgramOnThePrinterAtATime) {
     SimFixture sim(kSlow);
     ToolRun first({L"dump", files / L"first.json"});
     ASSERT_TRUE(drv::WaitUntil([] { return MarkerHeld(velmo::monitor::kToolMarker); })) << "the tool took no marker";
+    EXPECT_EQ(velmo::probe::MutexSecurity(velmo::monitor::kToolMarker), velmo::monitor::kMarkerSecurity);
     if (second == Second::kTool) {
       const Result r = RunTool({L"status"});
       EXPECT_EQ(r.exit, 6u) << Describe(r);

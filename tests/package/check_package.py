@@ -1,17 +1,22 @@
 #!/usr/bin/python3
 """Checks a release package made by scripts/package, file by file.
 
-  check_package.py [--source DIR] [--signed] PACKAGE_DIR
+  check_package.py [--source DIR] [--signed] [--port-component-ARCH DLL]... PACKAGE_DIR
 
-PACKAGE_DIR is dist/VelmoPrinterTools-<version>; its zip and its debug folder lie beside it.
---source names the source folder, whose path must appear in no shipped file and no debug
-file. --signed expects every program to carry an Authenticode signature, and no program
-to carry one without it. Exits 77 (skipped) when there is no package, 1 on any failure.
+PACKAGE_DIR is dist/VelmoPrinterTools-<version>; its zip, its debug folder and its two
+Windows Installer packages lie beside it. --source names the source folder, whose path
+must appear in no shipped file and no debug file. --signed expects every program and both
+MSIs to carry an Authenticode signature, and none to carry one without it. The package
+holds no DLL but the port components given by --port-component-x64/-x86, each with the
+given bytes. Prints the programs' version resources as a table. Exits 77 (skipped) when
+there is no package, 1 on any failure.
 """
 
 import argparse
 import hashlib
+import re
 import struct
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
@@ -22,7 +27,7 @@ import pefile
 
 GUI, CONSOLE = 2, 3
 I386, AMD64 = 0x14C, 0x8664
-RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA = 0x40, 0x100, 0x20
 RELOCS_STRIPPED = 0x1
 MANIFEST_ID = 1
@@ -35,27 +40,46 @@ PROGRAMS = {
         "folders": {"x86": "x86", "x64": "x64"},
         "subsystem": GUI,
         "manifest": {"level": "asInvoker", "common_controls_6": True, "dpi_aware": True},
+        "description": "Velmo打印机助手",
     },
     "VelmoPrinterConfig.exe": {
         "folders": {"x86": "x86", "x64": "x64"},
         "subsystem": CONSOLE,
         "manifest": {"level": "asInvoker", "ui_access": False},
-        # The manifest only: a console tool has no icon, no dialogs, no version block.
-        "resources": {RT_MANIFEST: {MANIFEST_ID}},
+        # The manifest and the version: a console tool has no icon, no dialogs.
+        "resources": {RT_MANIFEST: {MANIFEST_ID}, RT_VERSION: {1}},
+        "description": "Velmo打印机命令行配置工具",
     },
     "DriverLaunch.exe": {
         "folders": {"x86": ""},
         "subsystem": GUI,
         "manifest": {"level": "requireAdministrator", "ui_access": False, "dpi_aware": True},
-        # One icon group 102 with its single image, and the manifest: no version block.
+        # One icon group 102 with its single image and the manifest: the launcher has no
+        # version block and no other resources ("description": None).
         "resources": {RT_GROUP_ICON: {102}, RT_ICON: None, RT_MANIFEST: {MANIFEST_ID}},
+        "description": None,
         "icon_group": (102, 32, 32),
         "no_cxx_runtime": True,
     },
 }
 TEXTS = ["README.txt", "THIRD-PARTY-NOTICES.txt", "SHA256SUMS"]
+PORT_COMPONENT = "VelmoDotPrinterUSBPort.dll"
+NO_COMPONENT_LINE = "本软件包不含 VelmoDotPrinterUSBPort.dll"
+# What every program's version resource says besides its description and file name.
+VERSION_STRINGS = {"CompanyName": "Velmo", "ProductName": "Velmo打印机工具"}
+VERSION_LANGUAGE = "080404b0"  # Chinese (Simplified), UTF-16
+# The Windows Installer packages beside the zip: what each must hold and show.
+MSIS = {
+    "x64": {"product_name": "Velmo打印机工具", "shortcut": "Velmo打印机助手",
+            "program_files": "ProgramFiles64Folder", "component_bits": 256, "template": "x64;2052"},
+    "x86": {"product_name": "Velmo打印机工具（32 位）", "shortcut": "Velmo打印机助手（32 位）",
+            "program_files": "ProgramFilesFolder", "component_bits": 0, "template": "Intel;2052"},
+}
+# Never change: every version of one package must carry its package's.
+UPGRADE_CODES = {"x64": "{19CDEC50-C0BE-45DA-A95E-71BAA3E634B8}", "x86": "{A72B9CB3-A779-4E46-9CD3-E6720F6A636C}"}
+MSI_FILES = ["VelmoPrinterStatusMonitor.exe", "VelmoPrinterConfig.exe", "README.txt", "THIRD-PARTY-NOTICES.txt"]
 MACHINES = {"x86": I386, "x64": AMD64}
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "shell32.dll",
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "shell32.dll", "advapi32.dll",
                "msvcrt.dll"}
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
@@ -194,6 +218,60 @@ def check_resources(pe, spec):
     return failures
 
 
+def version_info(pe):
+    """(file version "a.b.c.d", product version, {language: {name: text}}) of the program's
+    version resource, or None."""
+    if not hasattr(pe, "VS_FIXEDFILEINFO") or not hasattr(pe, "FileInfo"):
+        return None
+    fixed = pe.VS_FIXEDFILEINFO[0]
+
+    def dotted(ms, ls):
+        return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+    tables = {}
+    for info in pe.FileInfo[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                tables[table.LangID.decode().lower()] = {k.decode(): v.decode() for k, v in table.entries.items()}
+    return (dotted(fixed.FileVersionMS, fixed.FileVersionLS),
+            dotted(fixed.ProductVersionMS, fixed.ProductVersionLS), tables)
+
+
+def check_version(pe, name, spec, version):
+    info = version_info(pe)
+    if spec["description"] is None:
+        return [] if info is None else ["a version resource, where the program has none"]
+    if info is None:
+        return ["no version resource"]
+    file_version, product_version, tables = info
+    numbers = version + ".0"
+    failures = []
+    if (file_version, product_version) != (numbers, numbers):
+        failures.append(f"fixed versions {file_version} and {product_version}, not {numbers}")
+    if list(tables) != [VERSION_LANGUAGE]:
+        return failures + [f"string tables {list(tables)}, not {VERSION_LANGUAGE} alone"]
+    strings = tables[VERSION_LANGUAGE]
+    want = dict(VERSION_STRINGS, FileDescription=spec["description"], OriginalFilename=name,
+                FileVersion=version, ProductVersion=version)
+    for key, text in want.items():
+        if strings.get(key) != text:
+            failures.append(f"{key} {strings.get(key)!r}, not {text!r}")
+    if not strings.get("LegalCopyright"):
+        failures.append("no LegalCopyright")
+    return failures
+
+
+def print_version_table(rows):
+    """The version resources of the packaged programs, one line each."""
+    keys = ["FileVersion", "ProductVersion", "CompanyName", "ProductName", "FileDescription",
+            "OriginalFilename", "LegalCopyright"]
+    print("version resources:")
+    print("  " + " | ".join(["file"] + keys))
+    for rel, info in rows:
+        strings = next(iter(info[2].values()), {}) if info else {}
+        print("  " + " | ".join([rel] + [strings.get(k, "-") for k in keys]))
+
+
 def check_imports(pe):
     failures = []
     for attr in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT"):
@@ -254,7 +332,7 @@ def check_no_paths(data, patterns):
     return [f"holds the build machine's path {p!r}" for p in patterns if p in data]
 
 
-def check_texts(folder):
+def check_texts(folder, holds_component):
     failures = []
     readme = (folder / "README.txt").read_bytes()
     if not readme.startswith(b"\xef\xbb\xbf"):
@@ -266,9 +344,11 @@ def check_texts(folder):
     if "\n" in text.replace("\r\n", ""):
         failures.append("README.txt has line ends other than CRLF")
     for needed in ["VelmoDotPrinterUSBPort.dll", "VelmoPrinterInstall", "DriverLaunch.exe",
-                   "VelmoPrinterConfig.exe", "x64", "x86", "打印机"]:
+                   "VelmoPrinterConfig.exe", "x64", "x86", "打印机", "msiexec"]:
         if needed not in text:
             failures.append(f"README.txt does not mention {needed}")
+    if (NO_COMPONENT_LINE in text) == holds_component:
+        failures.append(f"README.txt {'says' if holds_component else 'does not say'} {NO_COMPONENT_LINE!r}")
     notices = (folder / "THIRD-PARTY-NOTICES.txt").read_text(encoding="utf-8")
     for needed in ["mingw-w64", "winpthreads", "GCC Runtime Library Exception"]:
         if needed not in notices:
@@ -325,12 +405,90 @@ def check_zip(folder, zip_path):
     return failures
 
 
+def msi_table(msi, table):
+    """The rows of one table of an MSI as dicts, read with msitools (texts in UTF-8)."""
+    out = subprocess.run(["msiinfo", "export", str(msi), table], check=True, capture_output=True).stdout
+    lines = out.decode("utf-8").split("\r\n" if b"\r\n" in out else "\n")
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
+
+
+def check_msi(msi, arch, folder, version, components, signed):
+    want = MSIS[arch]
+    if not msi.is_file():
+        return [f"missing"]
+    failures = []
+    properties = {r["Property"]: r["Value"] for r in msi_table(msi, "Property")}
+    for key, value in {"ProductName": want["product_name"], "Manufacturer": "Velmo", "ProductVersion": version,
+                       "UpgradeCode": UPGRADE_CODES[arch], "ALLUSERS": "1", "ARPNOMODIFY": "1",
+                       "ARPNOREPAIR": "1"}.items():
+        if properties.get(key) != value:
+            failures.append(f"property {key} {properties.get(key)!r}, not {value!r}")
+    if not re.fullmatch(r"\{[0-9A-F-]{36}\}", properties.get("ProductCode", "")):
+        failures.append(f"ProductCode {properties.get('ProductCode')!r}")
+    names = MSI_FILES + ([PORT_COMPONENT] if arch in components else [])
+    files = {r["FileName"].split("|")[-1]: r for r in msi_table(msi, "File")}
+    if sorted(files) != sorted(names):
+        failures.append(f"files {sorted(files)}, not {sorted(names)}")
+    for name, row in files.items():
+        source = folder / (name if name.endswith(".txt") else f"{arch}/{name}")
+        if source.is_file() and int(row["FileSize"]) != source.stat().st_size:
+            failures.append(f"{name}: {row['FileSize']} bytes, the folder's {source.stat().st_size}")
+        info = version_info(pefile.PE(str(source), fast_load=False)) if name.endswith(".exe") else None
+        if name.endswith(".exe") and (not info or row["Version"] != info[0]):
+            failures.append(f"{name}: version {row['Version']!r} in the File table, the program's {info and info[0]}")
+    for row in msi_table(msi, "Component"):
+        if int(row["Attributes"]) & 256 != want["component_bits"]:
+            failures.append(f"component {row['Component']}: attributes {row['Attributes']}")
+    directories = {r["Directory"]: r for r in msi_table(msi, "Directory")}
+    path, at = [], "INSTALLDIR"
+    while at in directories and len(path) < 8:
+        path.append(directories[at]["DefaultDir"])
+        at = directories[at]["Directory_Parent"]
+    if path[:3] != ["VelmoPrinterTools", "Velmo", "."] or directories.get("VelmoFolder", {}).get(
+            "Directory_Parent") != want["program_files"]:
+        failures.append(f"installs into {path} under {directories.get('VelmoFolder')}")
+    shortcuts = msi_table(msi, "Shortcut")
+    if [(r["Name"].split("|")[-1], r["Target"], r["Directory_"]) for r in shortcuts] != [
+            (want["shortcut"], "[#Monitor]", "ProgramMenuFolder")]:
+        failures.append(f"shortcuts {shortcuts}")
+    sequence = {r["Action"] for r in msi_table(msi, "InstallExecuteSequence")}
+    if "RemoveExistingProducts" not in sequence:
+        failures.append("no RemoveExistingProducts: no upgrade in place")
+    if not any(r["Condition"] == "NOT WIX_DOWNGRADE_DETECTED" for r in msi_table(msi, "LaunchCondition")):
+        failures.append("no condition against a downgrade")
+    summary = subprocess.run(["msiinfo", "suminfo", str(msi)], check=True, capture_output=True, text=True).stdout
+    if f"Template: {want['template']}" not in summary:
+        failures.append(f"summary template not {want['template']}")
+    streams = subprocess.run(["msiinfo", "streams", str(msi)], check=True, capture_output=True,
+                             text=True).stdout.split()
+    if signed != ("\x05DigitalSignature" in streams):
+        failures.append("not signed" if signed else "signed, but the package was made without --sign")
+    return failures
+
+
+def check_component(path, arch, given):
+    """A port component in the package: the given bytes, unchanged and unsigned by us."""
+    if not path.is_file():
+        return ["missing"]
+    failures = []
+    if path.read_bytes() != given.read_bytes():
+        failures.append(f"not the bytes of {given}")
+    if pefile.PE(str(path), fast_load=True).FILE_HEADER.Machine != MACHINES[arch]:
+        failures.append(f"not an {arch} DLL")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("package", type=Path)
     parser.add_argument("--source", type=Path)
     parser.add_argument("--signed", action="store_true")
+    for arch in MACHINES:
+        parser.add_argument(f"--port-component-{arch}", type=Path, metavar="DLL")
     args = parser.parse_args()
+    components = {arch: getattr(args, f"port_component_{arch}") for arch in MACHINES
+                  if getattr(args, f"port_component_{arch}")}
     folder = args.package.resolve()
     if not folder.is_dir():
         print(f"skipped: no package at {folder}")
@@ -341,10 +499,17 @@ def main():
     report = Report()
 
     programs = list(expected_programs())
+    # No DLL, but a port component given for the package.
+    shipped_components = [f"{arch}/{PORT_COMPONENT}" for arch in components]
     report.check("contents and SHA256SUMS",
-                 check_contents(folder, [p for p, _, _ in programs] + TEXTS))
+                 check_contents(folder, [p for p, _, _ in programs] + TEXTS + shipped_components))
     report.check("zip", check_zip(folder, zip_path))
-    report.check("README.txt and THIRD-PARTY-NOTICES.txt", check_texts(folder))
+    report.check("README.txt and THIRD-PARTY-NOTICES.txt", check_texts(folder, bool(components)))
+    for arch, given in components.items():
+        report.check(f"{arch}/{PORT_COMPONENT}: the given component", check_component(
+            folder / arch / PORT_COMPONENT, arch, given))
+    version = folder.name.rpartition("-")[2]
+    versions = []
     for rel, arch, spec in programs:
         path = folder / rel
         if not path.is_file():
@@ -356,6 +521,9 @@ def main():
         report.check(f"{rel}: machine, subsystem, no timestamp, ASLR, NX", check_header(pe, arch, spec))
         report.check(f"{rel}: manifest", check_manifest(pe, spec))
         report.check(f"{rel}: resources", check_resources(pe, spec))
+        report.check(f"{rel}: version resource {version if spec['description'] else '(none)'}",
+                     check_version(pe, path.name, spec, version))
+        versions.append((rel, version_info(pe)))
         report.check(f"{rel}: imports only system DLLs", check_imports(pe))
         report.check(f"{rel}: stripped, linked to its debug file", check_sections(pe, data, debug_folder))
         report.check(f"{rel}: {'signed' if args.signed else 'unsigned'}", check_signature(pe, args.signed))
@@ -366,6 +534,11 @@ def main():
         if spec.get("no_cxx_runtime"):
             report.check(f"{rel}: no C++ runtime",
                          [f"carries {m!r}" for m in CXX_RUNTIME_MARKS if m in data])
+    for arch in MSIS:
+        msi = folder.parent / f"{folder.name}-{arch}.msi"
+        report.check(f"{msi.name}: tables, files, shortcut, upgrade, {'signed' if args.signed else 'unsigned'}",
+                     check_msi(msi, arch, folder, version, components, args.signed))
+    print_version_table(versions)
     print(f"package check: {report.passed} passed, {report.failed} failed")
     return 1 if report.failed else 0
 

@@ -100,3 +100,30 @@ TEST(PackagedProgram, LoadsEverythingAsTheBuiltProgramDoes) {
   ASSERT_GE(built.exchanges.size(), 14u) << "the built program did not run the whole load";
   EXPECT_TRUE(SameExchanges(shipped.exchanges, SameCallsAs(built.exchanges)));
 }
+
+// The monitor as an installer put it (run by install_test.sh, which names its folder in
+// VELMO_INSTALLED_FOLDER): with the simulator placed beside it, it starts and shows its
+// main window with the printer's firmware. The simulator is taken away again, so that
+// uninstalling leaves nothing.
+TEST(DISABLED_InstalledProgram, ShowsItsWindow) {
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"VELMO_INSTALLED_FOLDER", folder, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH) << "VELMO_INSTALLED_FOLDER is not set";
+  const std::wstring component = std::wstring(folder) + L"\\" + kPortDll;
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kPortDll, folder));
+  {
+    SimFixture sim;
+    drv::Program running;
+    const std::wstring exe = std::wstring(folder) + L"\\" + kProgram;
+    HWND main = running.Start(exe, folder) ? drv::WaitTopWindow(running.pid(), kMainCaption) : nullptr;
+    EXPECT_NE(main, nullptr) << "the main window did not appear";
+    if (main) {
+      EXPECT_EQ(drv::Text(drv::FindControl(drv::TabPage(main, kTab, 0), kFirmware)), L"打印机固件版本:V1.02 2026-03-18");
+      drv::PostClose(main);
+    } else {
+      running.Kill();
+    }
+    EXPECT_TRUE(running.WaitExit(drv::kWaitMs));
+  }
+  EXPECT_TRUE(::DeleteFileW(component.c_str()));
+}

@@ -34,12 +34,19 @@ inline constexpr wchar_t kProgressClass[] = L"VelmoLoadProgress";
 // Its button, which stops the load and ends the program (IDCANCEL).
 inline constexpr wchar_t kProgressCancel[] = L"取消";
 inline constexpr int kProgressCancelId = 2;
-// The session-wide marker of a running monitor, what the companion tool looks for: it must
-// never change.
-inline constexpr wchar_t kMarker[] = L"Local\\VelmoPrinterStatusMonitor.Running";
-// The session-wide marker of a running VelmoPrinterConfig command, and what the monitor
-// shows when it finds it at start-up (OK, warning icon) before it ends without a transaction.
-inline constexpr wchar_t kToolMarker[] = L"Local\\VelmoPrinterConfig.Running";
+// The machine-wide marker of a running monitor, what the companion tool looks for: it must
+// never change. Every user may wait on it (the security below), so that a tool run as
+// SYSTEM sees a clerk's monitor. The session-wide name is what older versions held; both
+// programs still honour it.
+inline constexpr wchar_t kMarker[] = L"Global\\VelmoPrinterStatusMonitor.Running";
+inline constexpr wchar_t kOldMarker[] = L"Local\\VelmoPrinterStatusMonitor.Running";
+// The machine-wide marker of a running VelmoPrinterConfig command (and the session-wide one
+// of older versions), and what the monitor shows when it finds it at start-up (OK, warning
+// icon) before it ends without a transaction.
+inline constexpr wchar_t kToolMarker[] = L"Global\\VelmoPrinterConfig.Running";
+inline constexpr wchar_t kOldToolMarker[] = L"Local\\VelmoPrinterConfig.Running";
+// The security of both machine-wide markers: everyone may wait on them, and nothing more.
+inline constexpr wchar_t kMarkerSecurity[] = L"D:(A;;0x100000;;;WD)";
 inline constexpr wchar_t kToolHoldsPrinterText[] = L"VelmoPrinterConfig正在使用打印机,请稍后再启动本程序!";
 inline constexpr wchar_t kToolHoldsPrinterCaption[] = L"VelmoPrinterStatusMonitor";
 

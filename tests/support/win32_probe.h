@@ -6,6 +6,7 @@
 // window's text as GetWindowTextW gives it, for a window of this process.)
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <string>
 
@@ -52,6 +53,38 @@ inline RECT RectIn(HWND hwnd, HWND parent) {
   ::GetWindowRect(hwnd, &rect);
   ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
+}
+
+// A named mutex made with the security of a descriptor string (the default one when null),
+// as another program or another user would hold it; null when it could not be made.
+inline HANDLE MakeMutex(const wchar_t* name, const wchar_t* security) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (security && !::ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1, &descriptor, nullptr))
+    return nullptr;
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+  HANDLE mutex = ::CreateMutexW(security ? &attributes : nullptr, FALSE, name);
+  if (descriptor) ::LocalFree(descriptor);
+  return mutex;
+}
+
+// The access list of the named mutex as a security descriptor string ("D:..."), or empty
+// when it cannot be opened to read it.
+inline std::wstring MutexSecurity(const wchar_t* name) {
+  HANDLE mutex = ::OpenMutexW(READ_CONTROL, FALSE, name);
+  if (!mutex) return std::wstring();
+  std::wstring text;
+  DWORD size = 0;
+  ::GetKernelObjectSecurity(mutex, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  wchar_t* sddl = nullptr;
+  if (size && ::GetKernelObjectSecurity(mutex, DACL_SECURITY_INFORMATION, buffer.data(), size, &size) &&
+      ::ConvertSecurityDescriptorToStringSecurityDescriptorW(buffer.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                            &sddl, nullptr)) {
+    text = sddl;
+    ::LocalFree(sddl);
+  }
+  ::CloseHandle(mutex);
+  return text;
 }
 
 }  // namespace velmo::probe
