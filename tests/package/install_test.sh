@@ -163,7 +163,7 @@ check_arch x64 "Program Files" "Velmo打印机助手" "Velmo打印机工具" "/r
 if [ "${VELMO_RUNS_X86:-0}" = 1 ]; then
   check_arch x86 "Program Files (x86)" "Velmo打印机助手（32 位）" "Velmo打印机工具（32 位）" "/reg:32"
 else
-  echo "-- the x86 package not installed: this machine runs no 32-bit programs (VELMO_RUNS_X86 unset)"
+  echo "-- the x86 package not installed: $("$source_dir/scripts/x86-check" --why 2>/dev/null || true)"
 fi
 echo "install test: $(( SECONDS - start )) s"
 if [ "$status" = 0 ]; then echo "install: passed"; else echo "install: failed"; fi
