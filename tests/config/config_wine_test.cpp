@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -462,38 +463,55 @@ TEST(ConfigUnderWine, TheMonitorStaysAwayFromAnOlderToolsMarker) {
   ::CloseHandle(marker);
 }
 
-TEST(ConfigUnderWine, OnAConsoleTheTextIsWrittenAsUtf16) {
-  // A console of the test's own, which the tool inherits as its output and error output.
+// `status` run with a console of the test's own, which the tool inherits as its output and
+// error output, against the printer of `profile` (the default printer when empty): what the
+// console shows, a line each, and the exit code in `code`.
+std::wstring StatusOnAConsole(const char* profile, DWORD& code) {
+  code = 1;
   ::FreeConsole();
-  ASSERT_TRUE(::AllocConsole());
+  if (!::AllocConsole()) return L"(no console)";
   HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
-  SimFixture sim;
+  if (screen == INVALID_HANDLE_VALUE) return L"(no screen buffer)";
+  std::optional<SimFixture> sim;
+  if (*profile) {
+    sim.emplace(profile);
+  } else {
+    sim.emplace();
+  }
   const std::wstring exe = drv::ExeFolder() + L"\\" + kTool;
   std::wstring commandLine = L"\"" + exe + L"\" status";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  ASSERT_TRUE(::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-  ASSERT_EQ(::WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD code = 1;
-  ::GetExitCodeProcess(info.hProcess, &code);
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(info.hProcess);
-  EXPECT_EQ(code, 0u);
-  CONSOLE_SCREEN_BUFFER_INFO buffer{};
-  ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &buffer));
   std::wstring shown;
-  for (SHORT y = 0; y <= buffer.dwCursorPosition.Y; ++y) {
-    std::wstring line(static_cast<std::size_t>(buffer.dwSize.X), L' ');
-    DWORD read = 0;
-    ::ReadConsoleOutputCharacterW(screen, &line[0], static_cast<DWORD>(line.size()), COORD{0, y}, &read);
-    line.resize(read);
-    shown += line.substr(0, line.find_last_not_of(L' ') + 1) + L"\n";
+  if (::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    if (::WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) ::TerminateProcess(info.hProcess, 1);
+    ::GetExitCodeProcess(info.hProcess, &code);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+    if (::GetConsoleScreenBufferInfo(screen, &buffer)) {
+      for (SHORT y = 0; y <= buffer.dwCursorPosition.Y; ++y) {
+        std::wstring line(static_cast<std::size_t>(buffer.dwSize.X), L' ');
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(screen, &line[0], static_cast<DWORD>(line.size()), COORD{0, y}, &read);
+        line.resize(read);
+        shown += line.substr(0, line.find_last_not_of(L' ') + 1) + L"\n";
+      }
+    }
+  } else {
+    shown = L"(not started)";
   }
   ::CloseHandle(screen);
   ::FreeConsole();
+  return shown;
+}
+
+TEST(ConfigUnderWine, OnAConsoleTheTextIsWrittenAsUtf16) {
+  DWORD code = 1;
+  const std::wstring shown = StatusOnAConsole("", code);
+  EXPECT_EQ(code, 0u);
   EXPECT_NE(shown.find(L"打印机固件版本:V1.02 2026-03-18\n打印模式：高密度\n"), std::wstring::npos) << Narrow(shown);
   EXPECT_NE(shown.find(L"打印头温度：35℃\n"), std::wstring::npos) << Narrow(shown);
 }
@@ -745,36 +763,9 @@ TEST(ConfigUnderWine, ThePrintersControlCharactersAreShownEscaped) {
     EXPECT_EQ(r.out.rfind("打印机固件版本:V1\\x1b[2J\\x1b[31mRED\\x07\r\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
   }
-  ::FreeConsole();
-  ASSERT_TRUE(::AllocConsole());
-  HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
-  SimFixture sim(kProfile);
-  const std::wstring exe = drv::ExeFolder() + L"\\" + kTool;
-  std::wstring commandLine = L"\"" + exe + L"\" status";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-  ASSERT_EQ(::WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
   DWORD code = 1;
-  ::GetExitCodeProcess(info.hProcess, &code);
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(info.hProcess);
+  const std::wstring shown = StatusOnAConsole(kProfile, code);
   EXPECT_EQ(code, 0u);
-  CONSOLE_SCREEN_BUFFER_INFO buffer{};
-  ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &buffer));
-  std::wstring shown;
-  for (SHORT y = 0; y <= buffer.dwCursorPosition.Y; ++y) {
-    std::wstring line(static_cast<std::size_t>(buffer.dwSize.X), L' ');
-    DWORD read = 0;
-    ::ReadConsoleOutputCharacterW(screen, &line[0], static_cast<DWORD>(line.size()), COORD{0, y}, &read);
-    line.resize(read);
-    shown += line.substr(0, line.find_last_not_of(L' ') + 1) + L"\n";
-  }
-  ::CloseHandle(screen);
-  ::FreeConsole();
   EXPECT_NE(shown.find(L"打印机固件版本:V1\\x1b[2J\\x1b[31mRED\\x07\n打印模式：高密度\n"), std::wstring::npos)
       << Narrow(shown);
 }
