@@ -126,15 +126,7 @@ class Reader {
  private:
   // One reading of the whole document into `value` (left empty while counting).
   bool Pass(JsonValue& value) {
-    pos_ = 0;
-    line_ = 1;
-    lineStart_ = columnPos_ = 0;
-    column_ = 1;
-    // A UTF-8 byte-order mark is no character of the first line: columns count after it.
-    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-      Advance(3);
-      lineStart_ = columnPos_ = pos_;
-    }
+    Restart();
     SkipBlanks();
     if (!Value(value, 0)) return false;
     SkipBlanks();
@@ -144,6 +136,13 @@ class Reader {
 
   // Puts the reading at byte `offset`, its line and column counted as a reading finds them.
   void Seek(std::size_t offset) {
+    Restart();
+    Advance(offset - pos_);
+  }
+
+  // Puts the reading at the document's first character, line 1, column 1. A UTF-8
+  // byte-order mark is no character of the first line: columns count after it.
+  void Restart() {
     pos_ = 0;
     line_ = 1;
     lineStart_ = columnPos_ = 0;
@@ -152,7 +151,6 @@ class Reader {
       Advance(3);
       lineStart_ = columnPos_ = pos_;
     }
-    Advance(offset - pos_);
   }
 
   // A key given twice, its second time at byte `offset`: kept when it comes first in the
