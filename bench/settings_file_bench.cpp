@@ -28,7 +28,7 @@
 #include <string>
 
 #include "config/apply_plan.h"
-#include "config/json.h"
+#include "printerfile/document.h"
 #include "config/utf.h"
 
 using namespace velmo::config;
@@ -77,7 +77,7 @@ std::string ManyKeys() {
 std::string ShortKeys(std::size_t bytes) {
   std::string text = "{\"groups\": [], \"warnings\": {";
   // The document, "groups" and "warnings" are values too.
-  const std::size_t members = static_cast<std::size_t>(MaxValues(bytes)) - 3;
+  const std::size_t members = static_cast<std::size_t>(velmo::printerfile::MaxValues(bytes)) - 3;
   const std::size_t room = (bytes - text.size() - 2) / members;  // "key":0, takes 5 more than the key
   int keyLength = 1;  // as long as fills the file, but no shorter than distinct keys need
   for (std::size_t keys = 62; keys < members; keys *= 62) ++keyLength;

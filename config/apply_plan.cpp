@@ -1,21 +1,24 @@
 #include "config/apply_plan.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
-#include "config/json.h"
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/page_table.h"
 #include "core/row_plan.h"
 #include "link/bytes.h"
 #include "printerdata/format.h"
+#include "printerfile/document.h"
+#include "printerfile/fields.h"
 
 namespace velmo::config {
 
 namespace {
 
+using JsonValue = printerfile::Value;
+using printerfile::Number;
+using printerfile::TextFault;
 
 std::u16string Place(const JsonValue& v, const std::string& path) {
   // Appended piece by piece (GCC 12 misjudges a literal put before a temporary string).
@@ -65,50 +68,48 @@ class FileReader {
 
   bool Keys(const JsonValue& object, const std::string& path, std::initializer_list<const char*> allowed) {
     if (!object.IsObject()) return Fail(object, path, texts::kExpectedObject);
-    for (const auto& member : object.members) {
-      if (member.first == "name" || member.first == "comment") continue;
-      bool known = false;
-      for (const char* key : allowed) known = known || member.first == key;
-      if (!known) {
-        return Fail(member.second, path.empty() ? member.first : path + "." + member.first,
-                    texts::kUnknownKey + ShownText(FromUtf8(member.first)) + texts::kQuoteEnd);
-      }
+    if (const auto* unknown = printerfile::UnknownKey(object, allowed)) {
+      return Fail(unknown->second, path.empty() ? unknown->first : path + "." + unknown->first,
+                  texts::kUnknownKey + ShownText(FromUtf8(unknown->first)) + texts::kQuoteEnd);
     }
     return true;
   }
 
+  // A number in a form the format allows (printerfile/fields.h), within lo..hi.
   bool Int(const JsonValue& v, const std::string& path, int64_t lo, int64_t hi, int64_t& out) {
-    const std::optional<int64_t> n = v.AsInt();
+    const Number n = printerfile::ReadNumber(v, lo, hi);
+    if (n.fault == Number::Fault::kOutOfRange) {
+      return Fail(v, path, Decimal(n.value) + texts::kNotBetween + Decimal(lo) + u".." + Decimal(hi));
+    }
     if (!n) return Fail(v, path, texts::kExpectedInteger);
-    if (*n < lo || *n > hi) return Fail(v, path, Decimal(*n) + texts::kNotBetween + Decimal(lo) + u".." + Decimal(hi));
-    out = *n;
+    out = n.value;
     return true;
   }
 
   // A label: a text, or {"text": ..., "hex": ...} where the bytes count.
   bool Label(const JsonValue& v, const std::string& path, FileRow& row) {
-    if (v.IsString()) {
-      row.labelText = v.text;
-      return true;
+    printerfile::Text read;
+    const TextFault fault = printerfile::ReadText(v, read);
+    switch (fault.kind) {
+      case TextFault::Kind::kNone:
+        break;
+      case TextFault::Kind::kUnknownKey:
+        return Fail(*fault.at, path + "." + fault.key, texts::kUnknownKey + ShownText(FromUtf8(fault.key)) + texts::kQuoteEnd);
+      case TextFault::Kind::kTextNotString:
+        return Fail(*fault.at, path + ".text", texts::kExpectedText);
+      case TextFault::Kind::kHexNotString:
+      case TextFault::Kind::kNotHexDigit:
+      case TextFault::Kind::kSplitByte:
+        return Fail(*fault.at, path + ".hex", texts::kExpectedHex);
+      case TextFault::Kind::kNotAText:
+      case TextFault::Kind::kNeither:
+        return Fail(v, path, texts::kExpectedText);
     }
-    if (!v.IsObject()) return Fail(v, path, texts::kExpectedText);
-    if (!Keys(v, path, {"text", "hex"})) return false;
-    const JsonValue* text = v.Find("text");
-    const JsonValue* hex = v.Find("hex");
-    if (text && !text->IsString()) return Fail(*text, path + ".text", texts::kExpectedText);
-    if (text) row.labelText = text->text;
-    if (!hex) {
-      if (!text) return Fail(v, path, texts::kExpectedText);
-      return true;
+    row.labelText = read.text;
+    if (read.bytes) {
+      // The text is what the bytes say up to their first zero byte, as for the printer's own.
+      row.labelBytes = read.bytes->substr(0, read.bytes->find('\0'));
     }
-    if (!hex->IsString()) return Fail(*hex, path + ".hex", texts::kExpectedHex);
-    std::vector<uint8_t> read;
-    if (!ParseHexBytes(hex->text, read)) return Fail(*hex, path + ".hex", texts::kExpectedHex);
-    std::string bytes(read.begin(), read.end());
-    // The text is what the bytes say up to their first zero byte, as for the printer's own.
-    const std::size_t zero = bytes.find('\0');
-    if (zero != std::string::npos) bytes.resize(zero);
-    row.labelBytes = bytes;
     return true;
   }
 
@@ -129,7 +130,7 @@ class FileReader {
     if (label && !Label(*label, path + ".label", row)) return false;
     // The rest describes the printer: kept to tell an edit of it, never written.
     if (const JsonValue* number = v.Find("base")) {
-      if (!Int(*number, path + ".base", INT32_MIN, INT32_MAX, n)) return false;
+      if (!Int(*number, path + ".base", printerfile::kBaseFirst, printerfile::kBaseLast, n)) return false;
       row.base = static_cast<int32_t>(n);
     }
     if (!Limits(v, path, row.limits)) return false;
@@ -186,10 +187,9 @@ class FileReader {
     if (const JsonValue* names = doc.Find("valueTexts"); names && names->IsObject()) {
       for (const auto& entry : names->members) {
         const JsonValue* text = entry.second.IsString() ? &entry.second : entry.second.Find("text");
-        char* end = nullptr;
-        const long n = std::strtol(entry.first.c_str(), &end, 10);
-        if (!text || !text->IsString() || entry.first.empty() || *end != '\0' || n < 0 || n > 255) continue;
-        file.valueTexts[static_cast<int>(n)] = text->text;
+        const Number n = printerfile::ReadKeyNumber(entry.first, 0, 255);
+        if (!text || !text->IsString() || !n) continue;
+        file.valueTexts[static_cast<int>(n.value)] = text->text;
       }
     }
 
@@ -318,6 +318,34 @@ bool SameLabel(const FileRow& file, const PrinterRow& printer) {
 
 }  // namespace
 
+std::u16string JsonFaultText(const printerfile::Fault& fault) {
+  using printerfile::FaultCode;
+  switch (fault.code) {
+    case FaultCode::kExpectedValue: return texts::kJsonExpectedValue;
+    case FaultCode::kEndedBeforeValue: return texts::kJsonEndedBeforeValue;
+    case FaultCode::kExpectedKey: return texts::kJsonExpectedKey;
+    case FaultCode::kExpectedColon: return texts::kJsonExpectedColon;
+    case FaultCode::kExpectedCommaOrBrace: return texts::kJsonExpectedCommaOrBrace;
+    case FaultCode::kExpectedCommaOrBracket: return texts::kJsonExpectedCommaOrBracket;
+    case FaultCode::kNumberWithoutDigits: return texts::kJsonNumberWithoutDigits;
+    case FaultCode::kFractionWithoutDigits: return texts::kJsonFractionWithoutDigits;
+    case FaultCode::kExponentWithoutDigits: return texts::kJsonExponentWithoutDigits;
+    case FaultCode::kBadUnicodeEscape: return texts::kJsonBadUnicodeEscape;
+    case FaultCode::kLowSurrogateMissing: return texts::kJsonLowSurrogateMissing;
+    case FaultCode::kHighSurrogateMissing: return texts::kJsonHighSurrogateMissing;
+    case FaultCode::kUnknownEscape: return texts::kJsonUnknownEscape + ShownText(FromUtf8(fault.text));
+    case FaultCode::kNotUtf8: return texts::kJsonNotUtf8;
+    case FaultCode::kUnterminatedString: return texts::kJsonUnterminatedString;
+    case FaultCode::kControlCharacter: return texts::kJsonControlCharacter;
+    case FaultCode::kTrailingContent: return texts::kJsonTrailingContent;
+    case FaultCode::kTooDeep: return texts::kJsonTooDeep + Decimal(printerfile::kMaxDepth) + texts::kJsonTooDeepEnd;
+    case FaultCode::kKeyTwice: return texts::kJsonKeyTwice + ShownText(FromUtf8(fault.text)) + texts::kJsonKeyTwiceEnd;
+    case FaultCode::kTooManyValues:
+      return texts::kTooManyValues + Decimal(static_cast<int64_t>(fault.count)) + texts::kTooManyValuesCount;
+  }
+  return texts::kJsonExpectedValue;
+}
+
 bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error, FilePlace* where) {
   FilePlace none;
   FilePlace& at = where ? *where : none;
@@ -330,16 +358,16 @@ bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16stri
     error = texts::kLooksGbk;
     return false;
   }
-  JsonError syntax;
-  const std::optional<JsonValue> doc = ReadJson(utf16 ? converted : bytes, syntax);
-  if (!doc && syntax.tooManyValues) {
+  printerfile::Fault syntax;
+  const std::optional<JsonValue> doc = printerfile::Read(utf16 ? converted : bytes, syntax);
+  if (!doc && syntax.code == printerfile::FaultCode::kTooManyValues) {
     // Well-formed, but far larger than any settings file: no one place is at fault.
-    error = FromUtf8(syntax.what) + texts::kTooManyValuesEnd;
+    error = JsonFaultText(syntax) + texts::kTooManyValuesEnd;
     return false;
   }
   if (!doc) {
     error = texts::kLine + Decimal(syntax.line) + texts::kLineColumn + Decimal(syntax.column) + texts::kColumn + u"：" +
-            texts::kNotJson + u"（" + FromUtf8(syntax.what) + u"）";
+            texts::kNotJson + u"（" + JsonFaultText(syntax) + u"）";
     at = {"", syntax.line, syntax.column};
     return false;
   }

@@ -13,6 +13,7 @@
 
 #include "link/port.h"
 #include "printerdata/tables.h"
+#include "printerfile/document.h"
 
 namespace velmo::config {
 
@@ -84,6 +85,8 @@ std::optional<std::u16string> FileValueName(const SettingsFile& file, const File
 // mark; a file in GBK is refused with a message that says to save it as UTF-8. Lines end in
 // CR, LF or CRLF.
 bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error, FilePlace* where = nullptr);
+// What is wrong with a file that is no JSON, in the tool's words: "这里应为一个 JSON 值".
+std::u16string JsonFaultText(const printerfile::Fault& fault);
 
 // A row of the target printer's page, as the page build reads it.
 struct PrinterRow {

@@ -31,12 +31,16 @@
 #include <string>
 #include <vector>
 
-#include "config/json.h"
 #include "core/row_plan.h"
 #include "link/port.h"
 #include "printerdata/tables.h"
+#include "printerfile/document.h"
 
 namespace velmo::config {
+
+// The tool's documents (dumps, its --json outputs) are printer files: read and written by
+// the format's library.
+using JsonValue = printerfile::Value;
 
 // The reads of the load's texts that the pages do not keep: the firmware version's, and
 // each value text's by its number (the first read when a text was asked more than once).

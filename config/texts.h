@@ -121,6 +121,31 @@ inline constexpr char16_t kLine[] = u"第 ";
 inline constexpr char16_t kLineColumn[] = u" 行第 ";
 inline constexpr char16_t kColumn[] = u" 列";
 inline constexpr char16_t kNotJson[] = u"不是正确的 JSON";
+// What is wrong with a file that is not JSON, said after kNotJson in brackets.
+inline constexpr char16_t kJsonExpectedValue[] = u"这里应为一个 JSON 值";
+inline constexpr char16_t kJsonEndedBeforeValue[] = u"文档在应为值的地方结束了";
+inline constexpr char16_t kJsonExpectedKey[] = u"这里应为一个用双引号括起的键";
+inline constexpr char16_t kJsonExpectedColon[] = u"键的后面应为“:”";
+inline constexpr char16_t kJsonExpectedCommaOrBrace[] = u"这里应为“,”或“}”";
+inline constexpr char16_t kJsonExpectedCommaOrBracket[] = u"这里应为“,”或“]”";
+inline constexpr char16_t kJsonNumberWithoutDigits[] = u"数字缺少数位";
+inline constexpr char16_t kJsonFractionWithoutDigits[] = u"小数点后缺少数位";
+inline constexpr char16_t kJsonExponentWithoutDigits[] = u"指数缺少数位";
+inline constexpr char16_t kJsonBadUnicodeEscape[] = u"\\u 后面应为四位十六进制数";
+inline constexpr char16_t kJsonLowSurrogateMissing[] = u"代理对缺少后半";
+inline constexpr char16_t kJsonHighSurrogateMissing[] = u"代理对缺少前半";
+inline constexpr char16_t kJsonUnknownEscape[] = u"未知的转义序列 \\";
+inline constexpr char16_t kJsonNotUtf8[] = u"不是 UTF-8 编码的字节";
+inline constexpr char16_t kJsonUnterminatedString[] = u"文字缺少结尾的双引号";
+inline constexpr char16_t kJsonControlCharacter[] = u"文字中有控制字符（应写成转义序列）";
+inline constexpr char16_t kJsonTrailingContent[] = u"文档结束后还有多余的内容";
+inline constexpr char16_t kJsonTooDeep[] = u"嵌套超过 ";
+inline constexpr char16_t kJsonTooDeepEnd[] = u" 层";
+inline constexpr char16_t kJsonKeyTwice[] = u"键“";
+inline constexpr char16_t kJsonKeyTwiceEnd[] = u"”出现了两次";
+// A file of far more values than a settings file holds: "文件中的值太多（n 个），设置文件不会有这么多".
+inline constexpr char16_t kTooManyValues[] = u"文件中的值太多（";
+inline constexpr char16_t kTooManyValuesCount[] = u" 个），设置文件不会有这么多";
 // Follows "文件中的值太多（n 个），设置文件不会有这么多".
 inline constexpr char16_t kTooManyValuesEnd[] = u"：请检查是否选错了文件。";
 inline constexpr char16_t kExpectedObject[] = u"应为 JSON 对象 {…}";

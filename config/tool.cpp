@@ -8,7 +8,6 @@
 #include "config/apply_plan.h"
 #include "config/cli.h"
 #include "config/dump_document.h"
-#include "config/json.h"
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/link_session.h"
@@ -25,6 +24,7 @@
 #include "printerdata/decoders.h"
 #include "printerdata/format.h"
 #include "printerdata/readers.h"
+#include "printerfile/document.h"
 
 namespace velmo::config {
 
@@ -188,9 +188,9 @@ class Run {
     if (code == kExitNotVerified) Err(restore ? texts::kTryRestoreNotVerified : texts::kTryNotVerified);
     if (command_.verb == Verb::kApply && command_.json) {
       report_.members.insert(report_.members.begin(), {"exitCode", JsonValue::Int(code)});
-      system_.console.Out(FromUtf8(WriteJson(report_)));
+      system_.console.Out(FromUtf8(printerfile::Write(report_)));
     }
-    if (command_.verb == Verb::kStatus && command_.json) system_.console.Out(FromUtf8(WriteJson(StatusReport(code))));
+    if (command_.verb == Verb::kStatus && command_.json) system_.console.Out(FromUtf8(printerfile::Write(StatusReport(code))));
     return code;
   }
 
@@ -436,7 +436,7 @@ class Run {
       for (std::u16string& text : WarningTexts(warning)) source.warnings.push_back(std::move(text));
     }
     std::u16string why;
-    if (!system_.files.Write(command_.file, WriteJson(DumpDocument(source)), why)) {
+    if (!system_.files.Write(command_.file, printerfile::Write(DumpDocument(source)), why)) {
       Err(texts::kCannotWrite + ShownText(command_.file) + u"：" + why);
       return kExitFileRefused;
     }

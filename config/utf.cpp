@@ -2,26 +2,9 @@
 
 #include <cstdint>
 
+#include "printerdata/utf8.h"
 
 namespace velmo::config {
-
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 std::string ToUtf8(const std::u16string& text) {
   std::string out;
@@ -42,27 +25,10 @@ std::string ToUtf8(const std::u16string& text) {
 std::u16string FromUtf8(const std::string& text) {
   std::u16string out;
   out.reserve(text.size());
-  const std::size_t n = text.size();
-  const auto at = [&](std::size_t i) -> uint32_t { return i < n ? static_cast<unsigned char>(text[i]) : 0u; };
-  const auto cont = [&](std::size_t i) { return (at(i) & 0xC0) == 0x80; };
-  for (std::size_t i = 0; i < n;) {
-    const uint32_t b0 = at(i);
-    uint32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (b0 < 0x80) {
-      cp = b0;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF && cont(i + 1)) {
-      cp = ((b0 & 0x1F) << 6) | (at(i + 1) & 0x3F);
-      len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      cp = ((b0 & 0x0F) << 12) | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F);
-      len = 3;
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      cp = ((b0 & 0x07) << 18) | ((at(i + 1) & 0x3F) << 12) | ((at(i + 2) & 0x3F) << 6) | (at(i + 3) & 0x3F);
-      len = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    const std::size_t length = DecodeUtf8(text, i, cp);
+    if (length == 0) cp = 0xFFFD;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -70,7 +36,7 @@ std::u16string FromUtf8(const std::string& text) {
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += len;
+    i += length == 0 ? 1 : length;
   }
   return out;
 }
@@ -83,25 +49,10 @@ bool Hidden(char16_t c) {
 }
 
 bool IsUtf8(const std::string& bytes) {
-  const std::size_t n = bytes.size();
-  const auto at = [&](std::size_t i) -> unsigned { return i < n ? static_cast<unsigned char>(bytes[i]) : 0u; };
-  const auto cont = [&](std::size_t i) { return (at(i) & 0xC0) == 0x80; };
-  for (std::size_t i = 0; i < n;) {
-    const unsigned b0 = at(i);
-    std::size_t len = 0;
-    if (b0 < 0x80) len = 1;
-    else if (b0 >= 0xC2 && b0 <= 0xDF) len = cont(i + 1) ? 2 : 0;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      const unsigned b1 = at(i + 1);
-      const bool bad = (b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F);
-      len = !bad && cont(i + 1) && cont(i + 2) ? 3 : 0;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      const unsigned b1 = at(i + 1);
-      const bool bad = (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F);
-      len = !bad && cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-    }
-    if (len == 0) return false;
-    i += len;
+  uint32_t cp = 0;
+  for (std::size_t i = 0, length = 0; i < bytes.size(); i += length) {
+    length = DecodeUtf8(bytes, i, cp);
+    if (length == 0) return false;
   }
   return true;
 }

@@ -7,11 +7,10 @@
 
 namespace velmo::config {
 
-// Appends one code point (up to U+10FFFF) as UTF-8.
-void AppendUtf8(uint32_t codePoint, std::string& out);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(const std::u16string& text);
-// UTF-8 to UTF-16; a byte that is not part of well-formed UTF-8 becomes U+FFFD.
+// UTF-8 to UTF-16 (printerdata/utf8.h reads it); a byte that is not part of well-formed
+// UTF-8 becomes U+FFFD.
 std::u16string FromUtf8(const std::string& text);
 
 // Text taken from a file or from the printer, as the tool shows it: every control character

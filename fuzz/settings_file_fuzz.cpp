@@ -3,14 +3,18 @@
 // printer made from the file's own description (its parameters' limits and values, its
 // pages' rows and labels), with the values the printer holds moved by the input's last
 // bytes, so that changes, unchanged values outside the limits and refusals all come up.
-// Then the same file against itself as diff compares it.
+// The file is read through the printer file format's reader (printerfile/), as the tool and
+// the simulated printer read every file of the format.
 //
 // Besides what AddressSanitizer and UBSan catch, every input must keep these:
 // - a file is read or refused with a message and, for a fault of the JSON, a place;
 // - an accepted plan writes an array of the printer's length, whose every entry is the
 //   printer's own value, or -1, or within that parameter's limits;
 // - each change is a real one, of a parameter shown on a taken page, and the array holds it;
-// - nothing is both taken and listed as ignored.
+// - nothing is both taken and listed as ignored;
+// - a document the format's reader takes is written by its writer so that it reads back as
+//   the same document (unless, written without the blanks it was read with, it holds more
+//   values than its new size allows).
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <string>
 
 #include "config/apply_plan.h"
+#include "printerfile/document.h"
 
 using namespace velmo;
 using namespace velmo::config;
@@ -88,10 +93,27 @@ void Check(const SettingsFile& file, const PrinterData& printer,
   }
 }
 
+// What the format's writer makes of a document reads back as that document, written the same.
+void CheckWrittenReadsBack(const std::string& bytes) {
+  printerfile::Fault fault;
+  const std::optional<printerfile::Value> doc = printerfile::Read(bytes, fault);
+  if (!doc) {
+    if (fault.line < 1 || fault.column < 1) Broken("a fault of the JSON without its place");
+    return;
+  }
+  const std::string written = printerfile::Write(*doc);
+  const std::optional<printerfile::Value> back = printerfile::Read(written, fault);
+  // Written without the blanks it was read with, a document of many values may hold more
+  // than its new size allows: that bound is the reader's, not a fault of the writing.
+  if (!back && fault.code == printerfile::FaultCode::kTooManyValues) return;
+  if (!back || printerfile::Write(*back) != written) Broken("a written document that does not read back as it was");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  CheckWrittenReadsBack(bytes);
   SettingsFile file;
   std::u16string error;
   FilePlace where;

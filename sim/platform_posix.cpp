@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "printerdata/utf8.h"
 #include "sim/platform.h"
 
 namespace velmo::sim {
@@ -107,12 +108,10 @@ static std::string IconvName(int codePage) {
   }
 }
 
-// The length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
-static std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
+// The length of the UTF-8 character at `pos` (1 for a byte that starts none).
+static std::size_t CharacterLength(const std::string& utf8, std::size_t pos) {
+  uint32_t codePoint = 0;
+  return std::max<std::size_t>(1, DecodeUtf8(utf8, pos, codePoint));
 }
 
 std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
@@ -120,7 +119,7 @@ std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     // An unknown code page: keep the ASCII, mark the rest.
     std::string out;
-    for (std::size_t i = 0; i < utf8.size(); i += Utf8SequenceLength(static_cast<unsigned char>(utf8[i]))) {
+    for (std::size_t i = 0; i < utf8.size(); i += CharacterLength(utf8, i)) {
       const unsigned char c = static_cast<unsigned char>(utf8[i]);
       out += c < 0x80 ? static_cast<char>(c) : '?';
     }
@@ -138,7 +137,7 @@ std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
     if (rc != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
     // A character the code page cannot hold (or broken UTF-8): one '?' for it, go on.
-    const std::size_t skip = std::min(inLeft, Utf8SequenceLength(static_cast<unsigned char>(*in)));
+    const std::size_t skip = std::min(inLeft, CharacterLength(utf8, static_cast<std::size_t>(in - utf8.data())));
     in += skip;
     inLeft -= skip;
     out += '?';

@@ -8,7 +8,7 @@ namespace velmo::sim {
 
 namespace {
 
-constexpr char kMagic[] = "velmo-sim profile cache 4\n";
+constexpr char kMagic[] = "velmo-sim profile cache 5\n";
 
 class Writer {
  public:

@@ -1,10 +1,10 @@
 #include "sim/state.h"
 
-#include <nlohmann/json.hpp>
+#include "printerfile/document.h"
 
 namespace velmo::sim {
 
-using nlohmann::json;
+using printerfile::Value;
 
 PrinterState FreshState(const Profile& profile) {
   PrinterState state;
@@ -22,7 +22,7 @@ std::string Transactions(const PrinterState& state) {
   for (std::size_t kind = 0; kind < state.transactions.size(); ++kind) {
     if (state.transactions[kind] == 0) continue;
     counted += counted.empty() ? "" : ", ";
-    counted += json(TransactionKindName(static_cast<int>(kind))).dump() + ": " + std::to_string(state.transactions[kind]);
+    counted += printerfile::Quoted(TransactionKindName(static_cast<int>(kind))) + ": " + std::to_string(state.transactions[kind]);
   }
   return state.transactions.empty() ? std::string() : ",\n  \"transactions\": {" + counted + "}";
 }
@@ -36,7 +36,7 @@ std::string StateToJson(const PrinterState& state) {
     if (i) values += ", ";
     values += std::to_string(state.values[i]);
   }
-  return "{\n  \"profile\": " + json(state.profile).dump() +
+  return "{\n  \"profile\": " + printerfile::Quoted(state.profile) +
          ",\n  \"selectedGroup\": " + std::to_string(state.selectedGroup) +
          ",\n  \"memoryAddress\": " + std::to_string(state.memoryAddress) +
          ",\n  \"values\": [" + values + "]" +
@@ -47,43 +47,54 @@ std::string StateToJson(const PrinterState& state) {
 
 namespace {
 
-// A field read as nlohmann's get<T>() reads it (any number, or a boolean), but with a
-// false for a missing field or one of another type instead of an exception: the DLL reads
-// the state at every call, and an exception thrown in a load costs the process a
-// thread-local slot that is never given back.
+// A number (or a boolean, as 0 or 1) cast to the field's type; false for anything else, or a
+// number that is no integer of 64 bits. The DLL reads the state at every call: nothing here
+// throws (an exception thrown in a load costs the process a thread-local slot that is never
+// given back).
 template <typename T>
-bool NumberField(const json& doc, const char* key, T& out) {
-  const auto it = doc.find(key);
-  if (it == doc.end() || !(it->is_number() || it->is_boolean())) return false;
-  out = it->get<T>();
+bool NumberOf(const Value& value, T& out) {
+  if (value.kind == Value::Kind::kBool) {
+    out = static_cast<T>(value.boolean ? 1 : 0);
+    return true;
+  }
+  const std::optional<int64_t> n = value.AsInt();
+  if (!n) return false;
+  out = static_cast<T>(*n);
   return true;
+}
+
+template <typename T>
+bool NumberField(const Value& doc, const char* key, T& out) {
+  const Value* field = doc.Find(key);
+  return field && NumberOf(*field, out);
 }
 
 }  // namespace
 
 bool StateFromJson(const std::string& text, PrinterState& state) {
-  const json doc = json::parse(text, nullptr, false);
-  if (!doc.is_object()) return false;
+  printerfile::Fault fault;
+  const std::optional<Value> doc = printerfile::Read(text, fault);
+  if (!doc || !doc->IsObject()) return false;
   PrinterState read;
-  const auto profile = doc.find("profile");
-  if (profile == doc.end() || !profile->is_string()) return false;
-  read.profile = profile->get<std::string>();
-  if (!NumberField(doc, "selectedGroup", read.selectedGroup)) return false;
-  if (!NumberField(doc, "memoryAddress", read.memoryAddress)) return false;
-  const auto values = doc.find("values");
-  if (values == doc.end() || !values->is_array()) return false;
-  for (const json& value : *values) {
-    if (!(value.is_number() || value.is_boolean())) return false;
-    read.values.push_back(value.get<int32_t>());
+  const Value* profile = doc->Find("profile");
+  if (!profile || !profile->IsString()) return false;
+  read.profile = profile->text;
+  if (!NumberField(*doc, "selectedGroup", read.selectedGroup)) return false;
+  if (!NumberField(*doc, "memoryAddress", read.memoryAddress)) return false;
+  const Value* values = doc->Find("values");
+  if (!values || !values->IsArray()) return false;
+  read.values.resize(values->items.size());
+  for (std::size_t i = 0; i < values->items.size(); ++i) {
+    if (!NumberOf(values->items[i], read.values[i])) return false;
   }
-  if (!NumberField(doc, "testPagesPrinted", read.testPagesPrinted)) return false;
-  if (doc.contains("openCalls") && !NumberField(doc, "openCalls", read.openCalls)) return false;
-  if (doc.contains("writes") && !NumberField(doc, "writes", read.writes)) return false;
-  if (const auto counted = doc.find("transactions"); counted != doc.end()) {
-    if (!counted->is_object()) return false;
+  if (!NumberField(*doc, "testPagesPrinted", read.testPagesPrinted)) return false;
+  if (doc->Find("openCalls") && !NumberField(*doc, "openCalls", read.openCalls)) return false;
+  if (doc->Find("writes") && !NumberField(*doc, "writes", read.writes)) return false;
+  if (const Value* counted = doc->Find("transactions")) {
+    if (!counted->IsObject()) return false;
     read.transactions.assign(kTransactionKinds, 0);
     for (int kind = 0; kind < kTransactionKinds; ++kind) {
-      if (counted->contains(TransactionKindName(kind)) && !NumberField(*counted, TransactionKindName(kind), read.transactions[kind])) {
+      if (counted->Find(TransactionKindName(kind)) && !NumberField(*counted, TransactionKindName(kind), read.transactions[kind])) {
         return false;
       }
     }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "config/json.h"
 #include "config/utf.h"
+#include "printerfile/document.h"
 #include "sim/sim_testing.h"
 #include "tests/support/exchanges.h"
 #include "tests/support/monitor.h"
@@ -24,8 +24,8 @@
 
 namespace drv = velmo::driver;
 namespace expect = velmo::expect;
-using velmo::config::JsonError;
-using velmo::config::JsonValue;
+using velmo::printerfile::Fault;
+using JsonValue = velmo::printerfile::Value;
 using velmo::sim::LogEntry;
 using velmo::sim::SimFixture;
 
@@ -184,9 +184,9 @@ bool Wrote(const SimFixture& sim) {
 
 // A dump with the values of some parameters changed, in their rows and their parameters alike.
 std::string WithValues(const std::string& dump, const std::vector<std::pair<int, int>>& values) {
-  JsonError error;
-  std::optional<JsonValue> doc = velmo::config::ReadJson(dump, error);
-  EXPECT_TRUE(doc) << error.what;
+  Fault error;
+  std::optional<JsonValue> doc = velmo::printerfile::Read(dump, error);
+  EXPECT_TRUE(doc) << error.line << ":" << error.column;
   if (!doc) return dump;
   for (auto& member : doc->members) {
     for (const auto& change : values) {
@@ -202,7 +202,7 @@ std::string WithValues(const std::string& dump, const std::vector<std::pair<int,
       }
     }
   }
-  return velmo::config::WriteJson(*doc);
+  return velmo::printerfile::Write(*doc);
 }
 
 }  // namespace
@@ -251,8 +251,8 @@ TEST(ConfigUnderWine, StatusPlainAndAsJson) {
   EXPECT_EQ(plain.err, "");
   const Result json = RunTool({L"status", L"--json"});
   ASSERT_EQ(json.exit, 0u) << Describe(json);
-  JsonError error;
-  const std::optional<JsonValue> status = velmo::config::ReadJson(json.out, error);
+  Fault error;
+  const std::optional<JsonValue> status = velmo::printerfile::Read(json.out, error);
   ASSERT_TRUE(status && status->IsObject()) << json.out;
   std::vector<std::string> keys;
   for (const auto& member : status->members) keys.push_back(member.first);
@@ -734,8 +734,8 @@ TEST(ConfigUnderWine, APrinterThatChangesWhileTheToolWorks) {
     EXPECT_NE(r.err.find(c.said), std::string::npos) << Describe(r);
     EXPECT_EQ(Wrote(sim), c.wrote) << sim.LogText();
     if (c.args.back() != L"--json") continue;
-    JsonError error;
-    const std::optional<JsonValue> report = velmo::config::ReadJson(r.out, error);
+    Fault error;
+    const std::optional<JsonValue> report = velmo::printerfile::Read(r.out, error);
     ASSERT_TRUE(report && report->IsObject()) << Describe(r);
     EXPECT_EQ(report->Find("exitCode")->AsInt(), static_cast<int64_t>(c.exit));
   }
@@ -746,8 +746,8 @@ TEST(ConfigUnderWine, APrinterThatChangesWhileTheToolWorks) {
   const Result held = RunTool({L"status", L"--json"});
   ::CloseHandle(marker);
   EXPECT_EQ(held.exit, 6u);
-  JsonError error;
-  const std::optional<JsonValue> report = velmo::config::ReadJson(held.out, error);
+  Fault error;
+  const std::optional<JsonValue> report = velmo::printerfile::Read(held.out, error);
   ASSERT_TRUE(report) << Describe(held);
   EXPECT_EQ(report->Find("exitCode")->AsInt(), 6);
   EXPECT_EQ(report->Find("message")->text, "请先关闭VelmoPrinterStatusMonitor");
@@ -798,8 +798,8 @@ TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {
   EXPECT_EQ(sim.LogText(), "");  // no printer
   const Result json = RunTool({L"apply", files / L"b.json", L"--json"});
   ASSERT_EQ(json.exit, 0u) << Describe(json);
-  JsonError error;
-  const std::optional<JsonValue> report = velmo::config::ReadJson(json.out, error);
+  Fault error;
+  const std::optional<JsonValue> report = velmo::printerfile::Read(json.out, error);
   ASSERT_TRUE(report) << json.out;
   EXPECT_EQ(report->Find("exitCode")->AsInt(), 0);
   ASSERT_EQ(report->Find("changes")->items.size(), 1u);
@@ -810,7 +810,7 @@ TEST(ConfigUnderWine, VersionDiffAndApplyAsJson) {
   Store(files / L"wide.json", WithValues(Slurp(files / L"a.json"), {{6, 99}}));
   const Result refused = RunTool({L"apply", files / L"wide.json", L"--json"});
   ASSERT_EQ(refused.exit, 3u) << Describe(refused);
-  const std::optional<JsonValue> refusals = velmo::config::ReadJson(refused.out, error);
+  const std::optional<JsonValue> refusals = velmo::printerfile::Read(refused.out, error);
   ASSERT_TRUE(refusals) << refused.out;
   EXPECT_EQ(refusals->Find("exitCode")->AsInt(), 3);
   ASSERT_EQ(refusals->Find("refusals")->items.size(), 1u);

@@ -1,12 +1,24 @@
-// The tool's JSON: faults found where a person finds them, whatever the bytes; and the
-// layout its documents are written in.
+// The tool's JSON, read and written by the printer file format's library: faults found where
+// a person finds them, whatever the bytes, and said in the tool's words; and the layout its
+// documents are written in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "config/json.h"
+#include "config/apply_plan.h"
+#include "config/utf.h"
+#include "printerfile/document.h"
 
 using namespace velmo::config;
+using namespace velmo::printerfile;
+using JsonValue = Value;
+
+namespace {
+
+// The fault as the tool says it.
+std::string What(const Fault& fault) { return ToUtf8(JsonFaultText(fault)); }
+
+}  // namespace
 
 TEST(ConfigJson, FaultsAreFoundAtTheirLineAndColumn) {
   struct Case {
@@ -41,20 +53,20 @@ TEST(ConfigJson, FaultsAreFoundAtTheirLineAndColumn) {
       {"{\"\\u001b[2J\": 1, \"\\u001b[2J\": 2}", 1, 18, "键“\\x1b[2J”出现了两次"},
   };
   for (const Case& c : cases) {
-    JsonError error;
-    EXPECT_FALSE(ReadJson(c.text, error)) << c.text;
+    Fault error;
+    EXPECT_FALSE(Read(c.text, error)) << c.text;
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_EQ(error.column, c.column) << c.text;
-    EXPECT_NE(error.what.find(c.what), std::string::npos) << c.text << " gave: " << error.what;
+    EXPECT_NE(What(error).find(c.what), std::string::npos) << c.text << " gave: " << What(error);
   }
 }
 
 TEST(ConfigJson, ValuesKeepTheirPlacesAndMeaning) {
-  JsonError error;
-  const auto doc = ReadJson("\xEF\xBB\xBF{\r\n  \"rows\": [{\"param\": 7, \"label\": \"\\u6253\\u5370\\ud83d\\ude00\"},\r\n"
+  Fault error;
+  const auto doc = Read("\xEF\xBB\xBF{\r\n  \"rows\": [{\"param\": 7, \"label\": \"\\u6253\\u5370\\ud83d\\ude00\"},\r\n"
                             "    {\"value\": -2147483648, \"x\": 1.5e3, \"t\": true, \"n\": null}]\r\n}",
                             error);
-  ASSERT_TRUE(doc) << error.what;
+  ASSERT_TRUE(doc) << What(error);
   const JsonValue* rows = doc->Find("rows");
   ASSERT_TRUE(rows && rows->IsArray() && rows->items.size() == 2);
   const JsonValue& first = rows->items[0];
@@ -76,10 +88,10 @@ TEST(ConfigJson, ValuesKeepTheirPlacesAndMeaning) {
 }
 
 TEST(ConfigJson, NestingIsBounded) {
-  JsonError error;
-  EXPECT_TRUE(ReadJson(std::string(60, '[') + std::string(60, ']'), error));
-  EXPECT_FALSE(ReadJson(std::string(100000, '['), error));
-  EXPECT_NE(error.what.find("嵌套超过 64 层"), std::string::npos);
+  Fault error;
+  EXPECT_TRUE(Read(std::string(60, '[') + std::string(60, ']'), error));
+  EXPECT_FALSE(Read(std::string(100000, '['), error));
+  EXPECT_NE(What(error).find("嵌套超过 64 层"), std::string::npos);
 }
 
 TEST(ConfigJson, ValuesAreBoundedByTheSize) {
@@ -90,20 +102,20 @@ TEST(ConfigJson, ValuesAreBoundedByTheSize) {
     for (std::size_t i = 0; i < n; ++i) text += i ? ",0" : "0";
     return text + "]";
   };
-  JsonError error;
+  Fault error;
   const std::string many = zeros(200000);
   EXPECT_GT(200001u, MaxValues(many.size()));
-  EXPECT_FALSE(ReadJson(many, error));
+  EXPECT_FALSE(Read(many, error));
   EXPECT_EQ(error.line, 1);
   EXPECT_EQ(error.column, 1);
-  EXPECT_NE(error.what.find("文件中的值太多（200001 个）"), std::string::npos) << error.what;
+  EXPECT_NE(What(error).find("文件中的值太多（200001 个）"), std::string::npos) << What(error);
   const std::string fewer = zeros(60000);
-  const std::optional<JsonValue> read = ReadJson(fewer, error);
-  ASSERT_TRUE(read) << error.what;
+  const std::optional<JsonValue> read = Read(fewer, error);
+  ASSERT_TRUE(read) << What(error);
   EXPECT_EQ(read->items.size(), 60000u);
   EXPECT_EQ(read->items.capacity(), 60000u);
   // A fault of the syntax is found by the first reading, in its place, whatever the count.
-  EXPECT_FALSE(ReadJson(many.substr(0, many.size() - 1), error));
+  EXPECT_FALSE(Read(many.substr(0, many.size() - 1), error));
   EXPECT_EQ(error.column, static_cast<int>(many.size()));
 }
 
@@ -123,18 +135,18 @@ TEST(ConfigJson, AKeyGivenTwiceIsFoundFirstInTheDocumentsOrder) {
       {"\xEF\xBB\xBF[{" + members + "\"k7\": 1}]", "\"k7\": 1", "键“k7”出现了两次"},
   };
   for (const Case& c : cases) {
-    JsonError error;
-    EXPECT_FALSE(ReadJson(c.json, error)) << c.json;
+    Fault error;
+    EXPECT_FALSE(Read(c.json, error)) << c.json;
     const std::size_t at = c.json.find(c.twice);
     const std::size_t lineStart = c.json.rfind('\n', at) + 1;
     EXPECT_EQ(error.line, 1 + static_cast<int>(std::count(c.json.begin(), c.json.begin() + static_cast<long>(at), '\n'))) << c.json;
     EXPECT_EQ(error.column, static_cast<int>(at - lineStart) + 1) << c.json;
-    EXPECT_EQ(error.what, c.what);
+    EXPECT_EQ(What(error), c.what);
   }
   // Keys that differ in their last byte only, and the same key in two objects: no fault.
-  JsonError error;
-  const std::optional<JsonValue> read = ReadJson("{" + members + "\"k400\": 1, \"k41\": {\"k0\": 1}}", error);
-  ASSERT_TRUE(read) << error.what;
+  Fault error;
+  const std::optional<JsonValue> read = Read("{" + members + "\"k400\": 1, \"k41\": {\"k0\": 1}}", error);
+  ASSERT_TRUE(read) << What(error);
   EXPECT_EQ(read->members.size(), 42u);
 }
 
@@ -153,7 +165,7 @@ TEST(ConfigJson, DocumentsAreLaidOutForReading) {
   doc.Add("texts", JsonValue::Object()).Add("11", JsonValue::Object()).Add("hex", JsonValue::String("B8 DF"));
   doc.Add("empty", JsonValue::Array());
   doc.Add("none", JsonValue::Null());
-  const std::string text = WriteJson(doc);
+  const std::string text = Write(doc);
   EXPECT_EQ(text,
             "{\r\n"
             "  \"comment\": \"a \\\"dump\\\"\\ttab\",\r\n"
@@ -174,8 +186,8 @@ TEST(ConfigJson, DocumentsAreLaidOutForReading) {
             "  \"none\": null\r\n"
             "}\r\n");
   // What is written reads back as it was.
-  JsonError error;
-  const auto back = ReadJson(text, error);
-  ASSERT_TRUE(back) << error.what;
-  EXPECT_EQ(WriteJson(*back), text);
+  Fault error;
+  const auto back = Read(text, error);
+  ASSERT_TRUE(back) << What(error);
+  EXPECT_EQ(Write(*back), text);
 }

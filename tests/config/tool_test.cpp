@@ -15,10 +15,10 @@
 #include <stdlib.h>
 
 #include "config/cli.h"
-#include "config/json.h"
 #include "config/tool.h"
 #include "config/utf.h"
 #include "link/bytes.h"
+#include "printerfile/document.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
 #include "tests/config/apply_baseline.h"
@@ -27,6 +27,7 @@
 using namespace velmo;
 using namespace velmo::config;
 using velmo::sim::SimFixture;
+using JsonValue = velmo::printerfile::Value;
 
 namespace {
 
@@ -131,9 +132,9 @@ int Writes(const SimFixture& sim) {
 
 // A dump with parameter `param`'s value changed, in its row and in its parameters alike.
 std::string WithValue(const std::string& dump, int param, int value) {
-  JsonError error;
-  std::optional<JsonValue> doc = ReadJson(dump, error);
-  EXPECT_TRUE(doc) << error.what;
+  printerfile::Fault error;
+  std::optional<JsonValue> doc = printerfile::Read(dump, error);
+  EXPECT_TRUE(doc) << error.line << ":" << error.column;
   for (auto& member : doc->members) {
     if (member.first == "parameters") member.second.items[param].members.back().second = JsonValue::Int(value);
     if (member.first != "groups") continue;
@@ -146,7 +147,7 @@ std::string WithValue(const std::string& dump, int param, int value) {
       }
     }
   }
-  return WriteJson(*doc);
+  return printerfile::Write(*doc);
 }
 
 // The built-in printer's dump, made once for the tests that need a settings file.
@@ -405,8 +406,8 @@ TEST(ConfigTool, ApplyAsJson) {
   tool.files.files["wide.json"] = WithValue(DefaultDump(), 6, 99);
   SimFixture target;
   ASSERT_EQ(tool.Run({"apply", "changed.json", "--dry-run", "--json"}), kExitDone) << tool.console.err;
-  JsonError error;
-  std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+  printerfile::Fault error;
+  std::optional<JsonValue> report = printerfile::Read(tool.console.out, error);
   ASSERT_TRUE(report) << tool.console.out;
   std::vector<std::string> keys;
   for (const auto& member : report->members) keys.push_back(member.first);
@@ -425,7 +426,7 @@ TEST(ConfigTool, ApplyAsJson) {
 
   // A refusal: its place, with the message; messages still on the error output.
   ASSERT_EQ(tool.Run({"apply", "wide.json", "--json"}), kExitFileRefused);
-  report = ReadJson(tool.console.out, error);
+  report = printerfile::Read(tool.console.out, error);
   ASSERT_TRUE(report) << tool.console.out;
   EXPECT_EQ(report->Find("exitCode")->AsInt(), 3);
   ASSERT_EQ(report->Find("refusals")->items.size(), 1u);
@@ -440,7 +441,7 @@ TEST(ConfigTool, ApplyAsJson) {
   // A file that is not JSON: the place of the fault, no path.
   tool.files.files["broken.json"] = "{\n  \"groups\": [}";
   ASSERT_EQ(tool.Run({"apply", "broken.json", "--json"}), kExitFileRefused);
-  report = ReadJson(tool.console.out, error);
+  report = printerfile::Read(tool.console.out, error);
   ASSERT_TRUE(report) << tool.console.out;
   const JsonValue& syntax = report->Find("refusals")->items.at(0);
   EXPECT_EQ(syntax.Find("line")->AsInt(), 2);
@@ -845,8 +846,8 @@ TEST(ConfigPrinterChanges, APrintersFaultIsNeverTheFiles) {
   // For scripts: the printer's refusals say so.
   SimFixture sim(Default(R"("limitsCount": 5)"));
   ASSERT_EQ(tool.Run({"apply", "shop.json", "--json"}), kExitNoPrinter);
-  JsonError error;
-  const std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+  printerfile::Fault error;
+  const std::optional<JsonValue> report = printerfile::Read(tool.console.out, error);
   ASSERT_TRUE(report) << tool.console.out;
   EXPECT_EQ(report->Find("exitCode")->AsInt(), kExitNoPrinter);
   ASSERT_EQ(report->Find("refusals")->items.size(), 1u);
@@ -869,8 +870,8 @@ TEST(ConfigPrinterChanges, RefusalsShowWhatDiffers) {
             std::string::npos) << tool.console.err;
   EXPECT_NE(tool.console.err.find("（两者显示相同，字节不同：打印机 B4 F2 D3 A1 C5 A8 B6 C8，文件 B4 F2 D3 A1 C5 A8 B6 C9）"),
             std::string::npos) << tool.console.err;
-  JsonError error;
-  std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+  printerfile::Fault error;
+  std::optional<JsonValue> report = printerfile::Read(tool.console.out, error);
   ASSERT_TRUE(report) << tool.console.out;
   const JsonValue& refusal = report->Find("refusals")->items.at(0);
   EXPECT_EQ(refusal.Find("path")->text, "groups[0].rows[5]");
@@ -881,7 +882,7 @@ TEST(ConfigPrinterChanges, RefusalsShowWhatDiffers) {
   EXPECT_EQ(tool.Run({"apply", "edited.json", "--json"}), kExitDone) << tool.console.err;
   EXPECT_NE(tool.console.err.find("忽略 groups[0].rows[5].label.text：标签的文字描述的是打印机本身"), std::string::npos)
       << tool.console.err;
-  report = ReadJson(tool.console.out, error);
+  report = printerfile::Read(tool.console.out, error);
   ASSERT_TRUE(report) << tool.console.out;
   ASSERT_EQ(report->Find("ignored")->items.size(), 1u);
   EXPECT_EQ(report->Find("ignored")->items[0].Find("path")->text, "groups[0].rows[5].label.text");
@@ -923,8 +924,8 @@ TEST(ConfigPrinterChanges, ThePrintersTextsCannotDriveTheTerminal) {
     EXPECT_NE(tool.console.out.find("打印机固件版本:V1\\x1b[2J\\x1b[31mRED\\x07\r\n"), std::string::npos) << tool.console.out;
     ASSERT_EQ(tool.Run({"status", "--json"}), kExitDone) << tool.console.err;
     EXPECT_NE(tool.console.out.find(R"("firmware": "V1\u001b[2J\u001b[31mRED\u0007")"), std::string::npos) << tool.console.out;
-    JsonError error;
-    const std::optional<JsonValue> status = ReadJson(tool.console.out, error);
+    printerfile::Fault error;
+    const std::optional<JsonValue> status = printerfile::Read(tool.console.out, error);
     ASSERT_TRUE(status) << tool.console.out;
     EXPECT_EQ(status->Find("firmware")->text, "V1\x1b[2J\x1b[31mRED\x07");
     ASSERT_EQ(tool.Run({"dump", "esc.json"}), kExitDone) << tool.console.err;
@@ -983,8 +984,8 @@ TEST(ConfigPrinterChanges, StatusRepliesAndJsonOnEveryExit) {
     }
     SimFixture again(c.profile);
     ASSERT_EQ(tool.Run({"status", "--json"}), c.exit) << tool.console.err;
-    JsonError error;
-    const std::optional<JsonValue> status = ReadJson(tool.console.out, error);
+    printerfile::Fault error;
+    const std::optional<JsonValue> status = printerfile::Read(tool.console.out, error);
     ASSERT_TRUE(status && status->IsObject()) << tool.console.out;
     std::vector<std::string> got;
     for (const auto& member : status->members) got.push_back(member.first);
@@ -1030,8 +1031,8 @@ TEST(ConfigPrinterChanges, ApplyJsonOnEveryExit) {
     SimFixture sim(c.profile);
     tool.holder = c.holder;
     ASSERT_EQ(tool.Run({"apply", c.file, "--json"}), c.exit) << tool.console.err;
-    JsonError error;
-    const std::optional<JsonValue> report = ReadJson(tool.console.out, error);
+    printerfile::Fault error;
+    const std::optional<JsonValue> report = printerfile::Read(tool.console.out, error);
     ASSERT_TRUE(report && report->IsObject()) << tool.console.out;
     EXPECT_EQ(report->Find("exitCode")->AsInt(), c.exit);
   }

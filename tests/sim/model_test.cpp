@@ -120,6 +120,12 @@ TEST(SimProfile, MistakesAreReportedWithWhereTheyAre) {
       {R"({"groups": [{"rows": [{"label": "x"}]}]})", "groups[0].rows[0]: missing \"param\""},
       {R"({"groups": [{"count": 256}]})", "groups[0].count"},
       {R"({"parameters": [{"max": 1.5}]})", "parameters[0].max: expected an integer"},
+      // A number is a JSON integer or a "0x" string, as for every reader of the format: a
+      // decimal string is none.
+      {R"({"statusWords": ["010"]})", "statusWords[0]: \"010\" is not a number"},
+      {R"({"groups": [{"rows": [{"param": 0, "base": "255"}]}]})", "groups[0].rows[0].base: \"255\" is not a number"},
+      // A key given twice is refused where it stands the second time.
+      {R"({"firmware": "V1", "firmware": "V2"})", "not valid JSON"},
       {R"({"parameters": [{}], "limitsCount": 2})", "limitsCount: 2 is outside 0..1"},
       {R"({"valueTexts": {"256": "x"}})", "valueTexts.256"},
       {R"({"valueTexts": {"1": {"hex": "B4F"}}})", "valueTexts.1.hex: hex bytes take two digits each"},
@@ -140,10 +146,10 @@ TEST(SimProfile, MistakesAreReportedWithWhereTheyAre) {
 
 TEST(SimProfile, NumbersTextsAndExtendingTheDefault) {
   const Profile p = Parse(R"({"extends": "default",
-      "statusWords": ["0x308", "010", -1],
+      "statusWords": ["0x308", "0x010", -1],
       "groups": [{"count": "0xA0", "rows": [{"param": 0, "label": {"hex": "B4 F2"}}]}],
       "memory": {"0x20F": "0xFFFFFFFF"}})");
-  EXPECT_EQ(p.statusWords, (std::vector<int32_t>{0x308, 10, -1}));  // a leading zero is not octal
+  EXPECT_EQ(p.statusWords, (std::vector<int32_t>{0x308, 0x10, -1}));  // a leading zero is not octal
   ASSERT_EQ(p.groups.size(), 1u);                                     // arrays are replaced whole
   EXPECT_EQ(p.groups[0].countByte, 0xA0);
   EXPECT_EQ(p.groups[0].rows[0].base, 255);  // plain numbers unless a base is given

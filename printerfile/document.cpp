@@ -1,4 +1,4 @@
-#include "config/json.h"
+#include "printerfile/document.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,46 +6,46 @@
 #include <algorithm>
 #include <numeric>
 
-#include "config/utf.h"
+#include "printerdata/utf8.h"
 
-namespace velmo::config {
+namespace velmo::printerfile {
 
 // --- values -------------------------------------------------------------------------------
 
-JsonValue JsonValue::Bool(bool b) {
-  JsonValue v;
+Value Value::Bool(bool b) {
+  Value v;
   v.kind = Kind::kBool;
   v.boolean = b;
   return v;
 }
 
-JsonValue JsonValue::Int(int64_t n) {
-  JsonValue v;
+Value Value::Int(int64_t n) {
+  Value v;
   v.kind = Kind::kNumber;
   v.text = std::to_string(n);
   return v;
 }
 
-JsonValue JsonValue::String(std::string utf8) {
-  JsonValue v;
+Value Value::String(std::string utf8) {
+  Value v;
   v.kind = Kind::kString;
   v.text = std::move(utf8);
   return v;
 }
 
-JsonValue JsonValue::Array() {
-  JsonValue v;
+Value Value::Array() {
+  Value v;
   v.kind = Kind::kArray;
   return v;
 }
 
-JsonValue JsonValue::Object() {
-  JsonValue v;
+Value Value::Object() {
+  Value v;
   v.kind = Kind::kObject;
   return v;
 }
 
-std::optional<int64_t> JsonValue::AsInt() const {
+std::optional<int64_t> Value::AsInt() const {
   if (kind != Kind::kNumber || text.empty()) return std::nullopt;
   for (std::size_t i = text[0] == '-' ? 1 : 0; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
@@ -57,32 +57,37 @@ std::optional<int64_t> JsonValue::AsInt() const {
   return static_cast<int64_t>(n);
 }
 
-const JsonValue* JsonValue::Find(const std::string& key) const {
+const Value* Value::Find(const std::string& key) const {
   for (const auto& member : members) {
     if (member.first == key) return &member.second;
   }
   return nullptr;
 }
 
-JsonValue& JsonValue::Add(const std::string& key, JsonValue value) {
+Value* Value::Find(const std::string& key) {
+  return const_cast<Value*>(static_cast<const Value&>(*this).Find(key));
+}
+
+void Value::Erase(const std::string& key) {
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (it->first == key) {
+      members.erase(it);
+      return;
+    }
+  }
+}
+
+Value& Value::Add(const std::string& key, Value value) {
   members.emplace_back(key, std::move(value));
   return members.back().second;
 }
 
-JsonValue& JsonValue::Push(JsonValue value) {
+Value& Value::Push(Value value) {
   items.push_back(std::move(value));
   return items.back();
 }
 
 // --- reading ------------------------------------------------------------------------------
-
-namespace {
-
-// Deeper nesting than any file of the tool needs; the bound keeps a hostile file from
-// exhausting the stack.
-constexpr int kMaxDepth = 64;
-
-}  // namespace
 
 uint64_t MaxValues(std::size_t bytes) { return bytes / 16 + 65536; }
 
@@ -97,27 +102,27 @@ class Reader {
  public:
   explicit Reader(const std::string& bytes) : s_(bytes) {}
 
-  std::optional<JsonValue> Document(JsonError& error) {
-    JsonValue value;
+  std::optional<Value> Document(Fault& fault) {
+    Value value;
     if (!Pass(value)) {
-      error = error_;
+      fault = fault_;
       return std::nullopt;
     }
     if (values_ > MaxValues(s_.size())) {
-      error = {1, 1, "文件中的值太多（" + std::to_string(values_) + " 个），设置文件不会有这么多", true};
+      fault = {FaultCode::kTooManyValues, 1, 1, std::string(), values_};
       return std::nullopt;
     }
     counting_ = false;
     nextCount_ = 0;
     if (!Pass(value)) {
-      error = error_;
+      fault = fault_;
       return std::nullopt;
     }
     // The syntax held (the first reading saw to it): the one fault left is a key given twice,
     // the first in the document's order.
     if (twiceAt_ != std::string::npos) {
       Seek(twiceAt_);
-      error = {line_, Column(), "键“" + ShownText(twiceKey_) + "”出现了两次"};
+      fault = {FaultCode::kKeyTwice, line_, Column(), twiceKey_};
       return std::nullopt;
     }
     return value;
@@ -125,12 +130,12 @@ class Reader {
 
  private:
   // One reading of the whole document into `value` (left empty while counting).
-  bool Pass(JsonValue& value) {
+  bool Pass(Value& value) {
     Restart();
     SkipBlanks();
-    if (!Value(value, 0)) return false;
+    if (!ReadValue(value, 0)) return false;
     SkipBlanks();
-    if (pos_ < s_.size()) return Fail("文档结束后还有多余的内容");
+    if (pos_ < s_.size()) return Fail(FaultCode::kTrailingContent);
     return true;
   }
 
@@ -170,8 +175,8 @@ class Reader {
     return counts_.size() - 1;
   }
 
-  bool Fail(const std::string& what) {
-    error_ = {line_, Column(), what};
+  bool Fail(FaultCode code, std::string text = std::string()) {
+    fault_ = {code, line_, Column(), std::move(text)};
     return false;
   }
 
@@ -206,17 +211,17 @@ class Reader {
 
   bool Literal(const char* word) {
     const std::size_t n = std::strlen(word);
-    if (s_.compare(pos_, n, word) != 0) return Fail("这里应为一个 JSON 值");
+    if (s_.compare(pos_, n, word) != 0) return Fail(FaultCode::kExpectedValue);
     Advance(n);
     return true;
   }
 
-  bool Value(JsonValue& out, int depth) {
+  bool ReadValue(Value& out, int depth) {
     ++values_;
-    if (depth > kMaxDepth) return Fail("嵌套超过 " + std::to_string(kMaxDepth) + " 层");
+    if (depth > kMaxDepth) return Fail(FaultCode::kTooDeep);
     out.line = line_;
     out.column = Column();
-    if (pos_ >= s_.size()) return Fail("文档在应为值的地方结束了");
+    if (pos_ >= s_.size()) return Fail(FaultCode::kEndedBeforeValue);
     const char c = s_[pos_];
     switch (c) {
       case '{':
@@ -224,27 +229,27 @@ class Reader {
       case '[':
         return Array(out, depth);
       case '"':
-        out.kind = JsonValue::Kind::kString;
+        out.kind = Value::Kind::kString;
         return String(out.text);
       case 't':
-        out.kind = JsonValue::Kind::kBool;
+        out.kind = Value::Kind::kBool;
         out.boolean = true;
         return Literal("true");
       case 'f':
-        out.kind = JsonValue::Kind::kBool;
+        out.kind = Value::Kind::kBool;
         return Literal("false");
       case 'n':
-        out.kind = JsonValue::Kind::kNull;
+        out.kind = Value::Kind::kNull;
         return Literal("null");
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
-        return Fail("这里应为一个 JSON 值");
+        return Fail(FaultCode::kExpectedValue);
     }
   }
 
-  bool Object(JsonValue& out, int depth) {
+  bool Object(Value& out, int depth) {
     constexpr std::size_t kSearchedKeys = 16;
-    out.kind = JsonValue::Kind::kObject;
+    out.kind = Value::Kind::kObject;
     const std::size_t index = OpenContainer();
     // A key given twice is found by the second reading. A small object is searched at each
     // key; a large one is sorted once it is read, by its keys' order alone (where each key
@@ -261,7 +266,7 @@ class Reader {
       return true;
     }
     for (;;) {
-      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("这里应为一个用双引号括起的键");
+      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail(FaultCode::kExpectedKey);
       const std::size_t keyStart = pos_;
       std::string key;
       if (!String(key)) return false;
@@ -271,11 +276,11 @@ class Reader {
         Twice(keyStart, key);
       }
       SkipBlanks();
-      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("键的后面应为“:”");
+      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail(FaultCode::kExpectedColon);
       Advance(1);
       SkipBlanks();
-      JsonValue value;
-      if (!Value(value, depth + 1)) return false;
+      Value value;
+      if (!ReadValue(value, depth + 1)) return false;
       if (counting_) {
         ++counts_[index];
       } else {
@@ -292,12 +297,12 @@ class Reader {
         if (sorted) FindTwice(out, keyAt);
         return true;
       }
-      return Fail("这里应为“,”或“}”");
+      return Fail(FaultCode::kExpectedCommaOrBrace);
     }
   }
 
   // The first key of a large object that an earlier member already has.
-  void FindTwice(const JsonValue& object, std::vector<std::size_t>& keyAt) {
+  void FindTwice(const Value& object, std::vector<std::size_t>& keyAt) {
     std::vector<uint32_t> order(object.members.size());
     std::iota(order.begin(), order.end(), 0u);
     // By key, and members of one key in the document's order.
@@ -313,8 +318,8 @@ class Reader {
     std::vector<std::size_t>().swap(keyAt);
   }
 
-  bool Array(JsonValue& out, int depth) {
-    out.kind = JsonValue::Kind::kArray;
+  bool Array(Value& out, int depth) {
+    out.kind = Value::Kind::kArray;
     const std::size_t index = OpenContainer();
     if (!counting_) out.items.reserve(counts_[index]);
     Advance(1);  // [
@@ -324,8 +329,8 @@ class Reader {
       return true;
     }
     for (;;) {
-      JsonValue value;
-      if (!Value(value, depth + 1)) return false;
+      Value value;
+      if (!ReadValue(value, depth + 1)) return false;
       if (counting_) ++counts_[index];
       else out.items.push_back(std::move(value));
       SkipBlanks();
@@ -338,12 +343,12 @@ class Reader {
         Advance(1);
         return true;
       }
-      return Fail("这里应为“,”或“]”");
+      return Fail(FaultCode::kExpectedCommaOrBracket);
     }
   }
 
-  bool Number(JsonValue& out) {
-    out.kind = JsonValue::Kind::kNumber;
+  bool Number(Value& out) {
+    out.kind = Value::Kind::kNumber;
     const std::size_t start = pos_;
     auto digits = [this]() {
       const std::size_t from = pos_;
@@ -354,16 +359,16 @@ class Reader {
     if (pos_ < s_.size() && s_[pos_] == '0') {
       ++pos_;
     } else if (!digits()) {
-      return Fail("数字缺少数位");
+      return Fail(FaultCode::kNumberWithoutDigits);
     }
     if (pos_ < s_.size() && s_[pos_] == '.') {
       ++pos_;
-      if (!digits()) return Fail("小数点后缺少数位");
+      if (!digits()) return Fail(FaultCode::kFractionWithoutDigits);
     }
     if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (!digits()) return Fail("指数缺少数位");
+      if (!digits()) return Fail(FaultCode::kExponentWithoutDigits);
     }
     out.text = s_.substr(start, pos_ - start);
     return true;
@@ -373,52 +378,33 @@ class Reader {
   bool Hex4(uint32_t& out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      if (pos_ >= s_.size()) return Fail("\\u 后面应为四位十六进制数");
+      if (pos_ >= s_.size()) return Fail(FaultCode::kBadUnicodeEscape);
       const char c = s_[pos_];
       int d;
       if (c >= '0' && c <= '9') d = c - '0';
       else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
       else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return Fail("\\u 后面应为四位十六进制数");
+      else return Fail(FaultCode::kBadUnicodeEscape);
       out = out * 16 + static_cast<uint32_t>(d);
       ++pos_;
     }
     return true;
   }
 
-  // The length of the well-formed UTF-8 sequence at pos_, or 0.
-  std::size_t Utf8Length() const {
-    const auto at = [this](std::size_t i) -> unsigned { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0u; };
-    const unsigned b0 = at(pos_);
-    const auto cont = [&](std::size_t i) { return (at(pos_ + i) & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-      const unsigned b1 = at(pos_ + 1);
-      if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) return 0;  // overlong, surrogates
-      return cont(1) && cont(2) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-      const unsigned b1 = at(pos_ + 1);
-      if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F)) return 0;
-      return cont(1) && cont(2) && cont(3) ? 4 : 0;
-    }
-    return 0;
-  }
-
   bool String(std::string& out) {
     Advance(1);  // "
     out.clear();
     for (;;) {
-      if (pos_ >= s_.size()) return Fail("文字缺少结尾的双引号");
+      if (pos_ >= s_.size()) return Fail(FaultCode::kUnterminatedString);
       const unsigned char c = static_cast<unsigned char>(s_[pos_]);
       if (c == '"') {
         Advance(1);
         return true;
       }
-      if (c < 0x20) return Fail("文字中有控制字符（应写成转义序列）");
+      if (c < 0x20) return Fail(FaultCode::kControlCharacter);
       if (c == '\\') {
         ++pos_;
-        if (pos_ >= s_.size()) return Fail("文字缺少结尾的双引号");
+        if (pos_ >= s_.size()) return Fail(FaultCode::kUnterminatedString);
         const char e = s_[pos_++];
         switch (e) {
           case '"': out += '"'; break;
@@ -434,20 +420,20 @@ class Reader {
             if (!Hex4(cp)) return false;
             if (cp >= 0xD800 && cp <= 0xDBFF) {
               uint32_t low = 0;
-              if (s_.compare(pos_, 2, "\\u") != 0) return Fail("代理对缺少后半");
+              if (s_.compare(pos_, 2, "\\u") != 0) return Fail(FaultCode::kLowSurrogateMissing);
               pos_ += 2;
               if (!Hex4(low)) return false;
-              if (low < 0xDC00 || low > 0xDFFF) return Fail("代理对缺少后半");
+              if (low < 0xDC00 || low > 0xDFFF) return Fail(FaultCode::kLowSurrogateMissing);
               cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-              return Fail("代理对缺少前半");
+              return Fail(FaultCode::kHighSurrogateMissing);
             }
             AppendUtf8(cp, out);
             break;
           }
           default:
             pos_ -= 2;  // at the backslash
-            return Fail(std::string("未知的转义序列 \\") + ShownText(std::string(1, e)));
+            return Fail(FaultCode::kUnknownEscape, std::string(1, e));
         }
         continue;
       }
@@ -456,8 +442,9 @@ class Reader {
         ++pos_;
         continue;
       }
-      const std::size_t n = Utf8Length();
-      if (n == 0) return Fail("不是 UTF-8 编码的字节");
+      uint32_t codePoint = 0;
+      const std::size_t n = DecodeUtf8(s_, pos_, codePoint);
+      if (n == 0) return Fail(FaultCode::kNotUtf8);
       out.append(s_, pos_, n);
       pos_ += n;
     }
@@ -475,13 +462,13 @@ class Reader {
   std::size_t lineStart_ = 0;
   std::size_t columnPos_ = 0;
   int column_ = 1;
-  JsonError error_;
+  Fault fault_;
 };
 
 }  // namespace
 
-std::optional<JsonValue> ReadJson(const std::string& bytes, JsonError& error) {
-  return Reader(bytes).Document(error);
+std::optional<Value> Read(const std::string& bytes, Fault& fault) {
+  return Reader(bytes).Document(fault);
 }
 
 // --- writing ------------------------------------------------------------------------------
@@ -521,18 +508,18 @@ void Escaped(const std::string& text, std::string& out) {
   out += '"';
 }
 
-bool IsContainer(const JsonValue& v) { return v.IsArray() || v.IsObject(); }
+bool IsContainer(const Value& v) { return v.IsArray() || v.IsObject(); }
 
-bool IsArrayOfObjects(const JsonValue& v) {
+bool IsArrayOfObjects(const Value& v) {
   if (!v.IsArray()) return false;
-  for (const JsonValue& item : v.items) {
+  for (const Value& item : v.items) {
     if (item.IsObject()) return true;
   }
   return false;
 }
 
 // Spread over lines, or on one line (see WriteJson).
-bool Spread(const JsonValue& v, bool top) {
+bool Spread(const Value& v, bool top) {
   if (!IsContainer(v)) return false;
   if (v.items.empty() && v.members.empty()) return false;
   if (top) return true;
@@ -546,24 +533,24 @@ bool Spread(const JsonValue& v, bool top) {
   return allObjects || holdsArrayOfObjects;
 }
 
-void Write(const JsonValue& v, bool top, int indent, std::string& out) {
+void Write(const Value& v, bool top, int indent, std::string& out) {
   const bool spread = Spread(v, top);
   const std::string inner(static_cast<std::size_t>(indent + 2), ' ');
   const char* separator = spread ? ",\r\n" : ", ";
   switch (v.kind) {
-    case JsonValue::Kind::kNull:
+    case Value::Kind::kNull:
       out += "null";
       return;
-    case JsonValue::Kind::kBool:
+    case Value::Kind::kBool:
       out += v.boolean ? "true" : "false";
       return;
-    case JsonValue::Kind::kNumber:
+    case Value::Kind::kNumber:
       out += v.text;
       return;
-    case JsonValue::Kind::kString:
+    case Value::Kind::kString:
       Escaped(v.text, out);
       return;
-    case JsonValue::Kind::kArray:
+    case Value::Kind::kArray:
       out += '[';
       if (spread) out += "\r\n";
       for (std::size_t i = 0; i < v.items.size(); ++i) {
@@ -574,7 +561,7 @@ void Write(const JsonValue& v, bool top, int indent, std::string& out) {
       if (spread) out += "\r\n" + std::string(static_cast<std::size_t>(indent), ' ');
       out += ']';
       return;
-    case JsonValue::Kind::kObject:
+    case Value::Kind::kObject:
       out += '{';
       if (spread) out += "\r\n";
       for (std::size_t i = 0; i < v.members.size(); ++i) {
@@ -592,11 +579,38 @@ void Write(const JsonValue& v, bool top, int indent, std::string& out) {
 
 }  // namespace
 
-std::string WriteJson(const JsonValue& document) {
+std::string Quoted(const std::string& utf8) {
+  std::string out;
+  Escaped(utf8, out);
+  return out;
+}
+
+std::string Write(const Value& document) {
   std::string out;
   Write(document, true, 0, out);
   out += "\r\n";
   return out;
 }
 
-}  // namespace velmo::config
+}  // namespace velmo::printerfile
+
+namespace velmo::printerfile {
+
+void MergePatch(Value& target, const Value& patch) {
+  if (!patch.IsObject()) {
+    target = patch;
+    return;
+  }
+  if (!target.IsObject()) target = Value::Object();
+  for (const auto& [key, value] : patch.members) {
+    if (value.IsNull()) {
+      target.Erase(key);
+    } else if (Value* held = target.Find(key)) {
+      MergePatch(*held, value);
+    } else {
+      MergePatch(target.Add(key, Value::Null()), value);
+    }
+  }
+}
+
+}  // namespace velmo::printerfile
