@@ -4,12 +4,14 @@
 
 #if VELMO_PORT_X86
 // int velmo_call_port_export(const void* fn, const uint32_t* args, uint32_t count)
-// cdecl. EBP holds the stack pointer across the call; the arguments are copied onto a
-// 16-byte aligned block below the saved registers, args[0] lowest, and the export is called.
-// A stdcall export takes them off the stack on return and a cdecl one leaves them: either
-// way the stack pointer is set back from EBP before the saved registers are restored.
+// cdecl, as port_api.h declares it. EBP holds the stack pointer across the call; the
+// arguments are copied onto a 16-byte aligned block below the saved registers, args[0]
+// lowest, and the export is called. A stdcall export takes them off the stack on return and
+// a cdecl one leaves them: either way the stack pointer is set back from EBP before the
+// saved registers are restored. The code goes into .text, and the compiler's section is
+// back after it.
 __asm__(
-    "\t.text\n"
+    "\t.pushsection .text\n"
     "\t.globl velmo_call_port_export\n"
     "\t.def velmo_call_port_export; .scl 2; .type 32; .endef\n"
     "\t.p2align 4\n"
@@ -40,5 +42,6 @@ __asm__(
     "\tpopl %ebp\n"
     "\t.cfi_def_cfa %esp, 4\n"
     "\tret\n"
-    "\t.cfi_endproc\n");
+    "\t.cfi_endproc\n"
+    "\t.popsection\n");
 #endif
