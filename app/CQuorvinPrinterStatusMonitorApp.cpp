@@ -6,6 +6,7 @@
 #include "app/instance_claim.h"
 #include "core/link_session.h"
 #include "core/message_sink.h"
+#include "core/port_messages.h"
 #include "core/texts.h"
 #include "link/library_search.h"
 #include "link/port.h"
@@ -17,10 +18,12 @@
 namespace {
 
 // The messages of the printer link as message boxes with an OK button, captioned with the
-// program's name and owned by the main window.
+// program's name and owned by the main window, each with the core's text.
 class BoxSink : public velmo::MessageSink {
  public:
-  void ShowMessage(const std::u16string& text) override { ui::AppMessageBox(ui::Wide(text), MB_OK); }
+  void ShowMessage(const velmo::Message& message) override {
+    ui::AppMessageBox(ui::Wide(velmo::MessageText(message)), MB_OK);
+  }
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ using namespace velmo;
 namespace {
 
 struct NullSink : MessageSink {
-  void ShowMessage(const std::u16string&) override {}
+  void ShowMessage(const Message&) override {}
 };
 
 // Counts the component's loads: one per port transaction.

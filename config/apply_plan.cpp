@@ -266,14 +266,30 @@ class FileReader {
 
 }  // namespace
 
+std::optional<uint8_t> NamingText(int32_t base, int32_t v) {
+  if (base == PLAIN_NUMBERS || v == -1) return std::nullopt;
+  // The base's low byte alone counts: the sum wraps at 256 either way.
+  return ValueTextNumber(static_cast<uint8_t>(base), v);
+}
+
+std::optional<std::u16string> NameOfValue(int32_t base, int32_t v,
+                                          const std::function<std::optional<std::u16string>(uint8_t)>& textOf) {
+  if (base == PLAIN_NUMBERS) return std::nullopt;
+  const std::optional<uint8_t> n = NamingText(base, v);
+  return n ? textOf(*n) : std::u16string(texts::kDefaultValueName);
+}
+
 std::optional<std::u16string> FileValueName(const SettingsFile& file, const FileRow& row, int32_t v) {
-  if (!row.base || *row.base == PLAIN_NUMBERS) return std::nullopt;
-  if (v == -1) return std::u16string(texts::kDefaultValueName);
-  // The text number is the low byte of base + v, as the page reads it.
-  const auto n = static_cast<int>(static_cast<uint8_t>(static_cast<uint32_t>(*row.base) + static_cast<uint32_t>(v)));
-  const auto text = file.valueTexts.find(n);
-  if (text == file.valueTexts.end()) return std::nullopt;
-  return FromUtf8(text->second);
+  if (!row.base) return std::nullopt;
+  return NameOfValue(*row.base, v, [&file](uint8_t n) -> std::optional<std::u16string> {
+    const auto text = file.valueTexts.find(n);
+    if (text == file.valueTexts.end()) return std::nullopt;
+    return FromUtf8(text->second);
+  });
+}
+
+bool GroupTaken(std::size_t g, bool includeCalibration) {
+  return includeCalibration || !ParamPageEntry(static_cast<int>(g)).calibration;
 }
 
 namespace {
@@ -408,10 +424,11 @@ ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
                const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
   ApplyPlan plan;
   plan.values = printer.pnt_params;
-  const std::size_t taken = includeCalibration ? 3 : 2;
+  const auto taken = [includeCalibration](std::size_t g) { return GroupTaken(g, includeCalibration); };
 
   // The file must describe the same pages, row by row: otherwise it belongs to another model.
-  for (std::size_t g = 0; g < taken; ++g) {
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    if (!taken(g)) continue;
     const FileGroup& group = file.groups[g];
     const std::vector<PrinterRow>& rows = pages[g];
     const std::string groupPath = "groups[" + std::to_string(g) + "]";
@@ -468,7 +485,8 @@ ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
   };
   std::map<uint8_t, Taken> byParam;
   std::vector<uint8_t> order;
-  for (std::size_t g = 0; g < taken; ++g) {
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    if (!taken(g)) continue;
     for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
       const FileRow& row = file.groups[g].rows[i];
       if (!row.value) continue;
@@ -528,7 +546,7 @@ ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
   };
   std::vector<bool> onPage(256, false);
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    const bool fromPrinter = g < taken;
+    const bool fromPrinter = taken(g);
     const std::size_t rows = fromPrinter ? pages[g].size() : file.groups[g].rows.size();
     for (std::size_t i = 0; i < rows; ++i) onPage[fromPrinter ? pages[g][i].param : file.groups[g].rows[i].param] = true;
   }
@@ -537,11 +555,11 @@ ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
       const FileRow& row = file.groups[g].rows[i];
       // A label's text edited beside the printer's bytes: the bytes were compared, and the
       // text, which describes the printer, is not written.
-      if (g < taken && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&
+      if (taken(g) && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&
           FromUtf8(*row.labelText) != *pages[g][i].label) {
         plan.ignored.push_back({row.rowAt.path + ".label.text", texts::kIgnoredLabelText});
       }
-      if (g >= taken && row.value && differs(row.param, *row.value)) {
+      if (!taken(g) && row.value && differs(row.param, *row.value)) {
         plan.ignored.push_back({row.valueAt.path, texts::kIgnoredCalibration});
         plan.calibrationLeftOut = true;
       }
@@ -577,42 +595,6 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
   // The printer's faults first, each kind in the order found.
   std::stable_partition(plan.refusals.begin(), plan.refusals.end(), [](const Refusal& r) { return r.printer; });
   return plan;
-}
-
-std::vector<std::u16string> ShortReplies(const ReliedReplies& replies) {
-  std::vector<std::u16string> lines;
-  // A transaction that did not run brought nothing back.
-  const auto bytesOf = [](const Transaction& t) { return t.Ran() ? t.reply.bytes.size() : std::size_t{0}; };
-  const std::size_t received = bytesOf(replies.values);
-  const std::size_t values = received / 4;
-  if (received == 0) {
-    lines.push_back(texts::kValuesEmpty);
-  } else if (values < replies.limitsRecords) {
-    lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values)) + texts::kValuesShortLimits +
-                    Decimal(static_cast<int64_t>(replies.limitsRecords)) + texts::kValuesShortEnd);
-  } else if (values < replies.valuesBefore) {
-    lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values)) + texts::kValuesShortBefore +
-                    Decimal(static_cast<int64_t>(replies.valuesBefore)) + texts::kValuesShortBeforeEnd);
-  } else if (received % 4 != 0) {
-    lines.push_back(texts::kValuesCut + Decimal(static_cast<int64_t>(received)) + texts::kValuesCutEnd);
-  }
-  for (std::size_t g = 0; g < replies.lists.size() && g < kGroupCount; ++g) {
-    for (const Transaction& list : replies.lists[g]) {
-      const std::size_t bytes = bytesOf(list);
-      if (bytes == 0) {
-        lines.push_back(PageName(g) + std::u16string(texts::kListEmpty));
-        break;
-      }
-      // The rows the count announces, as the page reads the count: unsigned, at most 30.
-      const uint8_t count = list.reply.bytes[0];
-      const std::size_t announced = std::min<std::size_t>(count, MAX_PARAM_ROWS);
-      if (bytes - 1 >= announced) continue;
-      lines.push_back(PageName(g) + std::u16string(texts::kListShort) + Decimal(static_cast<int8_t>(count)) +
-                      texts::kListShortReceived + Decimal(static_cast<int64_t>(bytes - 1)) + texts::kListShortEnd);
-      break;
-    }
-  }
-  return lines;
 }
 
 std::vector<std::u16string> RestoreDifferences(const PrinterData& printer) {

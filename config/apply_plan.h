@@ -6,12 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "link/port.h"
 #include "printerdata/tables.h"
 #include "printerfile/document.h"
 
@@ -74,6 +74,16 @@ struct SettingsFile {
   std::map<int, std::string> valueTexts;  // the readings of "valueTexts", by number, UTF-8
 };
 
+// The value text that names value v of a row whose value-text base is `base`, as the page
+// reads it (ValueTextNumber, core/row_plan.h): none in a plain-number row, and none for -1
+// (not set: the default applies), which is named "默认值".
+std::optional<uint8_t> NamingText(int32_t base, int32_t v);
+
+// The name of value v of such a row, as the tool shows it: the text `textOf` gives for its
+// NamingText (none for a value without a text), or "默认值" for -1; none in a plain-number row.
+std::optional<std::u16string> NameOfValue(int32_t base, int32_t v,
+                                          const std::function<std::optional<std::u16string>(uint8_t)>& textOf);
+
 // The name of value v in row `row` as the file's printer names it: its value text, or
 // "默认值" for -1; none for a plain-number row or a value the file names nowhere.
 std::optional<std::u16string> FileValueName(const SettingsFile& file, const FileRow& row, int32_t v);
@@ -118,8 +128,11 @@ struct ApplyPlan {
   bool calibrationLeftOut = false;  // the file gives calibration values, differing from the printer's, not taken
 };
 
-// The values of the rows of groups 0 and 1 (and 2 when `includeCalibration`) are taken, by
-// parameter index; `pages[g]` are the rows of the printer's page g, read for every taken
+// Whether apply takes the values of page group g: every group but the one that holds the
+// printer's calibration (the page table says which), and that one with `includeCalibration`.
+bool GroupTaken(std::size_t g, bool includeCalibration);
+
+// The values of the rows of the groups taken (GroupTaken) are taken, by parameter index; `pages[g]` are the rows of the printer's page g, read for every taken
 // group. A row whose place, parameter or label differs from the printer's means another
 // model. A value equal to the printer's is no change and is never refused; a changed value
 // must be -1 (not set) or lie within the printer's limits of a parameter the printer has.
@@ -132,23 +145,6 @@ struct ApplyPlan {
 // limits record for, where the file changes it.
 ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
                     const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration);
-
-// The replies apply and dump rely on, as the printer sent them.
-struct ReliedReplies {
-  Transaction values;                              // the values query
-  std::size_t limitsRecords = 0;                   // the records of the limits table
-  std::vector<std::array<Transaction, 2>> lists;   // the two list queries of each group taken, from group 0
-  // A read-back: the values read before (and written), which it must hold as many of.
-  std::size_t valuesBefore = 0;
-};
-
-// Whether each reply is whole, judged from its bytes: its transaction ran, and it holds every
-// byte its decoder reads. The values: at least one, at least as many as the limits table has
-// records (and as `valuesBefore`), and no word cut off at the end. Each list: its count byte,
-// and the entries that count announces (read unsigned, up to 30). One line for each reply
-// that fell short (one per group at most). The same rule judges a values reply before a
-// write and after it.
-std::vector<std::u16string> ShortReplies(const ReliedReplies& replies);
 
 // After Restore defaults: one line per parameter whose value is neither -1 nor its limits
 // record's default.

@@ -87,71 +87,101 @@ bool SameReply(const Transaction& a, const Transaction& b) {
 
 // The messages the core decides on (the component not found, the warnings of the EDS
 // check and of the limits) go to the error output as they come, never into a box. The
-// monitor's fixed texts stay as they are; a line in the user's words follows each.
+// monitor's fixed texts stay as they are; a line in the user's words follows each, chosen
+// by the message's code. The sink keeps whether the component could not be loaded for some
+// transaction: the user has been told so, and is not told to try again.
 class ConsoleSink : public MessageSink {
  public:
   explicit ConsoleSink(Console& console) : console_(console) {}
-  void ShowMessage(const std::u16string& text) override {
-    console_.Err(text + kEndOfLine);
-    const char16_t* explained = nullptr;
-    if (text == velmo::texts::kLibraryNotFound) {
-      explained = texts::kExplainNoComponent;
-    } else if (text.rfind(velmo::texts::kEdsCrc, 0) == 0) {  // the second line of the EDS warning
-      explained = texts::kExplainEdsBad;
-    } else if (text.rfind(velmo::texts::kLimitsTooBig, 0) == 0) {
-      explained = texts::kExplainTooBig;
-    }
-    if (explained) console_.Err(explained + std::u16string(kEndOfLine));
+  void ShowMessage(const Message& message) override {
+    console_.Err(MessageText(message) + kEndOfLine);
+    if (const char16_t* explained = Explained(message.code)) console_.Err(explained + std::u16string(kEndOfLine));
+    componentMissing = componentMissing || message.code == MessageCode::kLibraryNotFound;
   }
+  bool componentMissing = false;
 
  private:
+  static const char16_t* Explained(MessageCode code) {
+    switch (code) {
+      case MessageCode::kLibraryNotFound:
+        return texts::kExplainNoComponent;
+      case MessageCode::kEdsCrc:  // the second line of the EDS warning
+        return texts::kExplainEdsBad;
+      case MessageCode::kLimitsTooBig:
+        return texts::kExplainTooBig;
+      default:
+        return nullptr;
+    }
+  }
+
   Console& console_;
 };
 
-// Whether the port component could not be loaded for some transaction: the user has been
-// told so, and is not told to try again.
-class ComponentWatch : public TransactionListener {
- public:
-  void TransactionDone(const Transaction& record) override { Note(record); }
-  void Note(const Transaction& record) { missing = missing || !record.loaded; }
-  bool missing = false;
-};
-
 // What the tool keeps of the core's load for its dump: whether every transaction of it
-// reached the printer, the values' reply, which must be whole, and the reads of the
-// firmware version and of the value texts, whose bytes the dump keeps beside their readings.
+// reached the printer, and the reads of the firmware version and of the value texts, whose
+// bytes the dump keeps beside their readings.
 class LoadRecord : public LoadObserver {
  public:
-  explicit LoadRecord(ComponentWatch& component) : component_(component) {}
-
   void TransactionDone(const LoadPoint& at, const Transaction& record) override {
-    component_.Note(record);
     if (!record.Ran()) {
       allRan = false;
       return;
     }
-    if (at.step == LoadStep::kValues) {
-      values = record;
-      return;
-    }
-    if (at.step == LoadStep::kFirmware) {
-      if (!texts.firmware) texts.firmware = record;
-      return;
-    }
-    // A page row's reads: its label, then its value texts.
-    if (PageGroup(at.step) < 0 || at.row < 0 || record.sent.size() != kQueryLength) return;
-    const uint8_t n = record.sent[2];
-    const QueryCommand valueText = EncodeQuery(CommandId::CMD_GET_VALUE_TEXT, n);
-    if (std::equal(record.sent.begin(), record.sent.end(), valueText.bytes.begin())) texts.valueTexts.emplace(n, record);
+    if (at.step == LoadStep::kFirmware && !texts.firmware) texts.firmware = record;
+    if (at.valueText >= 0) texts.valueTexts.emplace(static_cast<uint8_t>(at.valueText), record);
   }
 
   bool allRan = true;
-  Transaction values;  // the values query's
   LoadTexts texts;
-
- private:
-  ComponentWatch& component_;
 };
+
+// The replies apply and dump rely on, as their decoders measured them.
+struct Relied {
+  ReplyFill values;               // the values query's
+  std::size_t limitsRecords = 0;  // the records of the limits table
+  // A read-back: the values read before (and written), which it must hold as many of.
+  std::size_t valuesBefore = 0;
+  // The pages whose two lists are relied on: those of the groups taken.
+  const std::array<ParamRowPlan, kGroupCount>* pages = nullptr;
+  bool includeCalibration = true;
+};
+
+// One line for each reply relied on that fell short (one per group at most). The values: at
+// least one, at least as many as the limits table has records (and as `valuesBefore`), and
+// no word cut off at the end. Each list: its count byte, and the entries that count
+// announces, read as the page reads it (unsigned, up to 30). The same rule judges a values
+// reply before a write and after it.
+std::vector<std::u16string> FellShort(const Relied& relied) {
+  std::vector<std::u16string> lines;
+  const ReplyFill& values = relied.values;
+  if (values.bytes == 0) {
+    lines.push_back(texts::kValuesEmpty);
+  } else if (values.items < relied.limitsRecords) {
+    lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values.items)) + texts::kValuesShortLimits +
+                    Decimal(static_cast<int64_t>(relied.limitsRecords)) + texts::kValuesShortEnd);
+  } else if (values.items < relied.valuesBefore) {
+    lines.push_back(texts::kValuesShort + Decimal(static_cast<int64_t>(values.items)) + texts::kValuesShortBefore +
+                    Decimal(static_cast<int64_t>(relied.valuesBefore)) + texts::kValuesShortBeforeEnd);
+  } else if (values.cutOff != 0) {
+    lines.push_back(texts::kValuesCut + Decimal(static_cast<int64_t>(values.bytes)) + texts::kValuesCutEnd);
+  }
+  for (std::size_t g = 0; relied.pages && g < kGroupCount; ++g) {
+    if (!GroupTaken(g, relied.includeCalibration)) continue;
+    const char16_t* page = ParamPageEntry(static_cast<int>(g)).name;
+    for (const ReadOutcome& list : (*relied.pages)[g].lists) {
+      if (list.fill.bytes == 0) {
+        lines.push_back(page + std::u16string(texts::kListEmpty));
+        break;
+      }
+      const std::size_t announced = list.fill.announced.value_or(0);
+      if (list.fill.items >= std::min<std::size_t>(announced, MAX_PARAM_ROWS)) continue;
+      lines.push_back(page + std::u16string(texts::kListShort) + Decimal(static_cast<int8_t>(announced)) +
+                      texts::kListShortReceived + Decimal(static_cast<int64_t>(list.fill.items)) + texts::kListShortEnd);
+      break;
+    }
+  }
+  return lines;
+}
 
 // Every transaction of a page's row plan reached the printer: its group selection, its two
 // lists and its rows' labels.
@@ -175,14 +205,13 @@ class Run {
   Run(const Command& command, ToolSystem& system, SafeConsole& console)
       : command_(command), system_(system), console_(console), sink_(system.console), port_(system.loader),
         messages_(sink_) {
-    messages_.SetNext(&component_);
     port_.SetListener(&messages_);
   }
 
   int Go() {
     const int code = Work();
     // What to try next. A printer changed meanwhile needs no cable: its sentence said what.
-    if (code == kExitNoPrinter && !component_.missing && !changedSinceRead_) Err(texts::kTryAgain);
+    if (code == kExitNoPrinter && !sink_.componentMissing && !changedSinceRead_) Err(texts::kTryAgain);
     const bool restore = command_.verb == Verb::kRestoreDefaults;
     if (code == kExitReadBackDiffers) Err(restore ? texts::kTryRestoreAgain : texts::kTryReadBack);
     if (code == kExitNotVerified) Err(restore ? texts::kTryRestoreNotVerified : texts::kTryNotVerified);
@@ -285,7 +314,6 @@ class Run {
   // The probe, as the monitor makes it at start-up: a transaction without a command. The
   // monitor takes any answer as a printer; an operation needs exactly 1.
   int JudgeProbe(const Transaction& probe) {
-    component_.Note(probe);
     if (!probe.loaded) return kExitNoPrinter;  // the core said so already
     const uint8_t result = probe.ProbeResult();
     if (result == 0) {
@@ -306,21 +334,13 @@ class Run {
     return false;
   }
 
-  // The replies came whole (ShortReplies); otherwise says which fell short, and the
+  // The replies came whole (FellShort); otherwise says which fell short, and the
   // consequence.
-  bool Whole(const ReliedReplies& replies, const char16_t* consequence) {
-    const std::vector<std::u16string> fellShort = ShortReplies(replies);
+  bool Whole(const Relied& relied, const char16_t* consequence) {
+    const std::vector<std::u16string> fellShort = FellShort(relied);
     for (const std::u16string& line : fellShort) Err(line);
     if (!fellShort.empty()) Err(consequence);
     return fellShort.empty();
-  }
-
-  // The values' reply and the lists of the first `groups` pages came whole.
-  bool Whole(const Transaction& values, const PrinterData& data, const std::array<ParamRowPlan, kGroupCount>& pages,
-             std::size_t groups, const char16_t* consequence) {
-    ReliedReplies replies{values, data.ParamLimits.size(), {}};
-    for (std::size_t g = 0; g < groups; ++g) replies.lists.push_back({pages[g].lists[0].transaction, pages[g].lists[1].transaction});
-    return Whole(replies, consequence);
   }
 
   int Status() {
@@ -337,14 +357,12 @@ class Run {
     // A field the page would leave empty for want of bytes is not shown empty: the reply is
     // not understood. (A longer reply, a word cut off after the words shown, is.)
     bool understood = true;
-    const std::size_t valueBytes = values.transaction.reply.bytes.size();
-    if (valueBytes < 4) {
-      Err(texts::kPrintModeShort + Decimal(static_cast<int64_t>(valueBytes)) + texts::kPrintModeShortEnd);
+    if (values.fill.items < 1) {
+      Err(texts::kPrintModeShort + Decimal(static_cast<int64_t>(values.fill.bytes)) + texts::kPrintModeShortEnd);
       understood = false;
     }
-    const std::size_t wordBytes = words.transaction.reply.bytes.size();
-    if (wordBytes < 4 * kStatusWordsShown) {
-      Err(texts::kStatusWordsShort + Decimal(static_cast<int64_t>(wordBytes)) + texts::kStatusWordsShortNeeds +
+    if (words.fill.items < kStatusWordsShown) {
+      Err(texts::kStatusWordsShort + Decimal(static_cast<int64_t>(words.fill.bytes)) + texts::kStatusWordsShortNeeds +
           Decimal(static_cast<int64_t>(4 * kStatusWordsShown)) + texts::kStatusWordsShortEnd);
       understood = false;
     }
@@ -420,7 +438,7 @@ class Run {
     // the limits, the values, the firmware, the status, the three pages.
     PrinterData data;
     LinkSession session(port_, data, sink_);
-    LoadRecord load(component_);
+    LoadRecord load;
     session.SetObserver(&load);
     LoadedPages pages(session);
     session.StartUp(pages);
@@ -428,7 +446,9 @@ class Run {
     // A file that lacks what the printer did not say would describe another printer.
     if (!AllRan(load.allRan, texts::kDumpNotWritten)) return kExitNoPrinter;
     // Nor from replies that fell short: what apply would refuse, dump refuses.
-    if (!Whole(load.values, data, pages.rows, kGroupCount, texts::kDumpNotWritten)) return kExitNoPrinter;
+    if (!Whole({session.LoadValues().fill, data.ParamLimits.size(), 0, &pages.rows}, texts::kDumpNotWritten)) {
+      return kExitNoPrinter;
+    }
 
     DumpSource source{data, pages.rows, load.texts, {}, system_.codePage};
     // The readers' warnings, as the monitor's boxes say them.
@@ -452,19 +472,20 @@ class Run {
     messages_.Show(limits.warnings);
     const ReadOutcome values = ReadParamValues(port_, data);
     bool ran = limits.transaction.Ran() && values.transaction.Ran();
-    const uint8_t taken = command_.includeCalibration ? 3 : 2;
     std::array<ParamRowPlan, kGroupCount> rows;
-    for (uint8_t g = 0; g < taken; ++g) {
+    for (uint8_t g = 0; g < kGroupCount; ++g) {
+      if (!GroupTaken(g, command_.includeCalibration)) continue;
       rows[g] = PlanRowLabels(port_, data, g);
       ran = ran && PageRan(rows[g]);
     }
     if (!AllRan(ran)) return kExitNoPrinter;
     // Nothing is written from an incomplete picture of the printer.
-    if (!Whole(values.transaction, data, rows, taken, texts::kWriteNotSent)) return kExitNoPrinter;
+    const Relied relied{values.fill, data.ParamLimits.size(), 0, &rows, command_.includeCalibration};
+    if (!Whole(relied, texts::kWriteNotSent)) return kExitNoPrinter;
 
-    // The labels compared by the bytes the printer sent.
+    // The labels compared by the bytes the printer sent (a group not taken has no rows).
     std::array<std::vector<PrinterRow>, kGroupCount> pages;
-    for (uint8_t g = 0; g < taken; ++g) {
+    for (uint8_t g = 0; g < kGroupCount; ++g) {
       for (const ParamRow& shown : rows[g].rows) {
         const Transaction& read = shown.labelRead.transaction;
         PrinterRow row;
@@ -567,9 +588,7 @@ class Run {
     const ReadOutcome limitsNow = ReadParamLimits(port_, now);
     const ReadOutcome valuesNow = ReadParamValues(port_, now);
     if (!AllRan(limitsNow.transaction.Ran() && valuesNow.transaction.Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
-    if (!Whole(ReliedReplies{valuesNow.transaction, now.ParamLimits.size(), {}}, texts::kWriteNotSent)) {
-      return kExitNoPrinter;
-    }
+    if (!Whole({valuesNow.fill, now.ParamLimits.size()}, texts::kWriteNotSent)) return kExitNoPrinter;
     if (!SameReply(limitsNow.transaction, limits.transaction) || !SameReply(valuesNow.transaction, values.transaction)) {
       Err(texts::kChangedSinceRead);
       changedSinceRead_ = true;
@@ -587,8 +606,7 @@ class Run {
       Err(texts::kNotVerified);
       return kExitNotVerified;
     }
-    if (!Whole(ReliedReplies{readBack.transaction, now.ParamLimits.size(), {}, plan.values.size()},
-               texts::kNotVerifiedShort)) {
+    if (!Whole({readBack.fill, now.ParamLimits.size(), plan.values.size()}, texts::kNotVerifiedShort)) {
       return kExitNotVerified;
     }
     const std::vector<std::u16string> differences = ReadBackDifferences(plan.values, after.pnt_params, pages);
@@ -608,12 +626,12 @@ class Run {
            u"）";
   }
 
-  // The number of the value text that names value v of row `row` of group g, as the page
-  // reads it (the low byte of base + v); none for a plain-number row and for -1.
+  // The number of the value text that names value v of row `row` of group g (NamingText);
+  // none for a plain-number row and for -1.
   static std::optional<uint8_t> TextNumber(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
     const std::vector<uint8_t>& bases = data.ParamGroup[g].textBase;
-    if (row >= bases.size() || bases[row] == PLAIN_NUMBERS || v == -1) return std::nullopt;
-    return static_cast<uint8_t>(uint32_t{bases[row]} + static_cast<uint32_t>(v));
+    if (row >= bases.size()) return std::nullopt;
+    return NamingText(bases[row], v);
   }
 
   // Value text n, read once.
@@ -627,11 +645,12 @@ class Run {
   // value text; "默认值" for -1; none for a plain-number row, or when the printer gives none.
   std::optional<std::u16string> ValueName(const PrinterData& data, uint8_t g, std::size_t row, int32_t v) {
     const std::vector<uint8_t>& bases = data.ParamGroup[g].textBase;
-    if (row >= bases.size() || bases[row] == PLAIN_NUMBERS) return std::nullopt;
-    if (v == -1) return std::u16string(texts::kDefaultValueName);
-    const TextResult& read = Text(*TextNumber(data, g, row, v));
-    if (!read.text || read.text->empty()) return std::nullopt;
-    return read.text;
+    if (row >= bases.size()) return std::nullopt;
+    return NameOfValue(bases[row], v, [this](uint8_t n) -> std::optional<std::u16string> {
+      const TextResult& read = Text(n);
+      if (!read.text || read.text->empty()) return std::nullopt;
+      return read.text;
+    });
   }
 
   // "浓 (2)", or the number alone.
@@ -657,7 +676,7 @@ class Run {
       return kExitNoPrinter;
     }
     // The values before are what the read-back is judged by: they must be whole themselves.
-    if (!Whole(ReliedReplies{before.transaction, 0, {}}, texts::kRestoreNotSent)) return kExitNoPrinter;
+    if (!Whole({before.fill}, texts::kRestoreNotSent)) return kExitNoPrinter;
     if (!AllRan(SendRestore(port_, plan).Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
 
     // What the printer holds now: every value -1, or its limits record's default. The
@@ -669,7 +688,7 @@ class Run {
       Err(texts::kRestoreNotVerified);
       return kExitNotVerified;
     }
-    if (!Whole(ReliedReplies{readBack.transaction, 0, {}, data.pnt_params.size()}, texts::kRestoreNotVerifiedShort)) {
+    if (!Whole({readBack.fill, 0, data.pnt_params.size()}, texts::kRestoreNotVerifiedShort)) {
       return kExitNotVerified;
     }
     bool allUnset = true;
@@ -707,7 +726,6 @@ class Run {
   bool changedSinceRead_ = false;
   std::map<uint8_t, TextResult> names_;  // value texts read, by number
   ConsoleSink sink_;
-  ComponentWatch component_;
   PrinterPort port_;
   PortMessages messages_;
 };

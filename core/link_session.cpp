@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/texts.h"
 #include "link/commands.h"
 #include "printerdata/readers.h"
 
@@ -47,7 +46,7 @@ class LinkSession::Progress : public TransactionListener, public RowProgress {
   explicit Progress(LoadObserver* observer) : observer_(observer) {}
 
   void Step(LoadStep step) {
-    at_ = {step, -1};
+    at_ = {step, -1, -1};
     if (observer_) observer_->StepStarted(step);
   }
   void TransactionDone(const Transaction& record) override {
@@ -60,7 +59,8 @@ class LinkSession::Progress : public TransactionListener, public RowProgress {
   void RowsKnown(int rows) override {
     if (observer_) observer_->PageRows(at_.step, rows);
   }
-  void AtRow(int row) override { at_.row = row; }
+  void AtRow(int row) override { at_ = {at_.step, row, -1}; }
+  void AtValueText(uint8_t n) override { at_.valueText = n; }
   void RowDone(int row) override {
     if (observer_) observer_->RowDone(at_.step, row);
   }
@@ -123,6 +123,7 @@ void LinkSession::RunLoadSteps(LinkWindows& windows) {
   Progress progress(observer_);
   if (observer_) messages_.SetNext(&progress);
   loadWarnings_.clear();
+  loadValues_ = ReadOutcome();
 
   try {
     progress.Step(LoadStep::kEdsImage);
@@ -130,7 +131,7 @@ void LinkSession::RunLoadSteps(LinkWindows& windows) {
     progress.Step(LoadStep::kLimits);
     Warn(ReadParamLimits(port_, tables_).warnings);
     progress.Step(LoadStep::kValues);
-    ReadParamValues(port_, tables_);
+    loadValues_ = ReadParamValues(port_, tables_);
     progress.Step(LoadStep::kFirmware);
     windows.ShowFirmwareVersion();
     progress.Step(LoadStep::kStatus);
@@ -168,12 +169,12 @@ void LinkSession::SetStateForTesting(uint32_t state) { state_ = state; }
 void LinkSession::AfterWrite(bool sent, WriteWindow& window) {
   if (sent) {
     window.EnableWriteButton();
-    messages_.Show(texts::kWriteDone);
+    messages_.Show(MessageCode::kWriteDone);
     window.EndAfterWrite();
     return;
   }
   // Nothing reached the printer: its values stay, and so do the tables'.
-  messages_.Show(texts::kWriteFailed);
+  messages_.Show(MessageCode::kWriteFailed);
   window.RunOnAfterWrite();
 }
 

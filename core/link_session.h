@@ -71,12 +71,14 @@ constexpr int PageGroup(LoadStep step) {
   return step >= LoadStep::kFirstPage ? static_cast<int>(step) - static_cast<int>(LoadStep::kFirstPage) : -1;
 }
 
-// Where a transaction of the load belongs.
+// Where a transaction of the load belongs, and which read it is.
 struct LoadPoint {
   LoadStep step = LoadStep::kEdsImage;
   // The page row it reads for (the row's label, or its value texts); -1 for none: the
   // page's group selection and lists, and the steps that are not pages.
   int row = -1;
+  // The value text it reads, by number (0 to 255); -1 for every other transaction.
+  int valueText = -1;
 };
 
 // Told how a load goes while it runs: for a progress display, or for a tool that records a
@@ -160,6 +162,9 @@ class LinkSession {
   const Transaction& LastProbe() const { return lastProbe_; }
   // What the readers of the last load warned of, in order (each was shown as it came).
   const std::vector<ReadWarning>& LoadWarnings() const { return loadWarnings_; }
+  // The outcome of the last load's values read: for a caller that relies on the values
+  // whole, how whole their reply came.
+  const ReadOutcome& LoadValues() const { return loadValues_; }
 
   // The observer of every load from now on; null for none.
   void SetObserver(LoadObserver* observer) { observer_ = observer; }
@@ -209,6 +214,7 @@ class LinkSession {
   TransactionListener* previousListener_;  // the port's listener before the session, back at its end
   Transaction lastProbe_;
   std::vector<ReadWarning> loadWarnings_;
+  ReadOutcome loadValues_;
   uint32_t state_ = 0;
   // The load can wait in a message box, whose message loop would otherwise let a device
   // arrival start it a second time, nested in the first.

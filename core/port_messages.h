@@ -13,9 +13,15 @@
 
 namespace velmo {
 
-// The texts of a warning, in the order they are shown: a failed EDS check two ("eds data
-// bad!", then "cr:" with the CRC computed and the CRC stored), a limits reply that claims
-// too much one (with the length it claimed, read as the signed number it is sent as).
+// The text of a message, as its box shows it ("cr:0x2ba1 0x12ba1": the CRCs in lower-case
+// hexadecimal after "0x"; "Error too big! EDS_LMT_SIZE:1537": the length claimed, read as
+// the signed number it is sent as).
+std::u16string MessageText(const Message& message);
+
+// The messages of a warning, in the order they are shown: a failed EDS check two
+// (kEdsBad, then kEdsCrc), a limits reply that claims too much one.
+std::vector<Message> WarningMessages(const ReadWarning& warning);
+// Their texts, in the same order.
 std::vector<std::u16string> WarningTexts(const ReadWarning& warning);
 
 // The listener of a port that tells the user of every transaction whose component could
@@ -27,9 +33,9 @@ class PortMessages : public TransactionListener {
   void TransactionDone(const Transaction& record) override;
   void SetNext(TransactionListener* next) { next_ = next; }
 
-  // A reader's warnings, each of their texts in order.
+  // A reader's warnings, each of their messages in order.
   void Show(const std::vector<ReadWarning>& warnings);
-  void Show(const std::u16string& text) { sink_.ShowMessage(text); }
+  void Show(MessageCode code) { sink_.ShowMessage({code, 0, 0}); }
 
  private:
   MessageSink& sink_;

@@ -26,7 +26,8 @@ bool TakeFromBudget(int64_t count, uint8_t base, LoadBudget& budget) {
   return true;
 }
 
-void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRow& row, LoadBudget& budget) {
+void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRow& row, LoadBudget& budget,
+               RowProgress& progress) {
   const ParamLimit* limit = data.Limit(row.param);
   const int32_t* value = data.Value(row.param);
   if (!limit || !value) {
@@ -53,8 +54,8 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
       item = Decimal(v);
       continue;
     }
-    // The text number is the low byte of base + v, the sum wrapping at 256.
-    const uint8_t n = static_cast<uint8_t>(uint32_t{base} + static_cast<uint32_t>(v));
+    const uint8_t n = ValueTextNumber(base, v);
+    progress.AtValueText(n);
     TextResult text = ReadValueText(port, n);
     // An unnamed value still takes its place, so item k keeps standing for minimum + k.
     item = text.text ? std::move(*text.text) : Decimal(v);
@@ -107,7 +108,7 @@ ParamRowPlan PlanParamRows(PrinterPort& port, PrinterData& data, uint8_t group, 
   const ParamGroupTable& table = data.ParamGroup[group];
   for (std::size_t i = 0; i < plan.rows.size(); ++i) {
     told.AtRow(static_cast<int>(i));
-    PlanItems(port, data, table.textBase[i], plan.rows[i], budget);
+    PlanItems(port, data, table.textBase[i], plan.rows[i], budget, told);
     told.RowDone(static_cast<int>(i));
   }
   return plan;

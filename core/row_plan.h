@@ -74,6 +74,13 @@ inline int64_t ItemOfValue(const ParamLimit* limit, int64_t value) {
 }
 inline int64_t ValueOfItem(const ParamLimit* limit, int64_t item) { return item + (limit ? limit->minimum : 0); }
 
+// The value text that names value v of a row whose base (its entry of group list 1) is
+// `base`, when the base is not PLAIN_NUMBERS: the low byte of base + v, the sum wrapping at
+// 256.
+constexpr uint8_t ValueTextNumber(uint8_t base, int32_t v) {
+  return static_cast<uint8_t>(uint32_t{base} + static_cast<uint32_t>(v));
+}
+
 struct ParamRow {
   uint8_t param = 0;                  // the parameter index shown (into pnt_params, ParamLimits)
   std::u16string label;               // "%s:" of the label text
@@ -104,6 +111,8 @@ class RowProgress {
   // The transactions that follow read for row `row` (its label, then its value texts); -1:
   // for the page itself (its group selection and lists).
   virtual void AtRow(int /*row*/) {}
+  // The transaction that follows reads value text n for the row.
+  virtual void AtValueText(uint8_t /*n*/) {}
   // Row `row` has every item of its value box.
   virtual void RowDone(int /*row*/) {}
 };

@@ -37,7 +37,9 @@ std::u16string FirmwareCaption(const std::u16string& version);
 
 // ShowFirmwareVersion's exchange and decision. code: 0 the caption is set, 1 the component
 // is missing (its message is shown as the transaction ends), 2 the port was not ready (or lacks the export), 3 the
-// text could not be converted. The caption is present only for code 0.
+// text could not be converted. The caption is present only for code 0. The code is the status
+// page's result of ShowFirmwareVersion, which says why the caption stayed; the load does not
+// act on it (no step looks at another's outcome).
 struct FirmwareResult {
   int code = 0;
   std::optional<std::u16string> caption;

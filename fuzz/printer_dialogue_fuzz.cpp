@@ -34,7 +34,7 @@ constexpr uint64_t kMemoryPeekTransactions = 2;
 
 // The program's message boxes: nothing to check in them here.
 struct NullSink : MessageSink {
-  void ShowMessage(const std::u16string&) override {}
+  void ShowMessage(const Message&) override {}
 };
 
 // What every transaction's record must hold, whatever the component did.

@@ -14,7 +14,8 @@
 
 namespace velmo {
 
-// Outcome of one transaction. Only kSent means the operation's export was called.
+// Outcome of one transaction. Only kSent means the operation's exports were called (a
+// probe, which has none, is kSent when the port was ready).
 enum class PortStatus : int {
   kSent = 0,
   kLibraryMissing = 1,  // the component could not be loaded
@@ -44,7 +45,8 @@ struct Transaction {
   uint32_t capacity = 0;              // a query's reply capacity
   Reply reply;                        // a query's reply and the length the component reported
 
-  // The operation's export was called.
+  // The port was ready (OpenUSBPort's low 8 bits were 1) and the operation's exports were
+  // called. A probe calls none beyond OpenUSBPort: for a probe, Ran() says the port was ready.
   bool Ran() const { return status == PortStatus::kSent; }
   // What the start-up probe looks at: the low 8 bits of OpenUSBPort's result, 0 when the
   // component or its OpenUSBPort is missing. Any nonzero value means present.

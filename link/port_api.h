@@ -46,8 +46,10 @@ typedef int(VELMO_PORT_CALL* PrinterWriteUsbFn)(const unsigned char* data, int l
 
 #if VELMO_PORT_X86
 // Calls `fn` with `count` 4-byte arguments, args[0] first, and returns its EAX. The stack
-// pointer is the same afterwards whether `fn` took its arguments off the stack or not.
-extern "C" int VelmoCallPortExport(const void* fn, const uint32_t* args, uint32_t count) __asm__("velmo_call_port_export");
+// pointer is the same afterwards whether `fn` took its arguments off the stack or not. The
+// thunk itself is cdecl, whatever the compiler's default.
+extern "C" int __cdecl VelmoCallPortExport(const void* fn, const uint32_t* args, uint32_t count)
+    __asm__("velmo_call_port_export");
 #endif
 
 namespace velmo {

@@ -1,6 +1,8 @@
 #include "pages/CQuorvinePrinterSystem.h"
 
-CQuorvinePrinterSystem::CQuorvinePrinterSystem(velmo::LinkSession& link) : ParamPage(0, link) {}
+#include "pages/resource.h"
+
+CQuorvinePrinterSystem::CQuorvinePrinterSystem(velmo::LinkSession& link) : ParamPage(IDD_SYSTEM_PAGE, link) {}
 
 BOOL CQuorvinePrinterSystem::OnInitDialog() {
   ParamPage::OnInitDialog();

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "core/page_table.h"
@@ -26,8 +27,12 @@ static_assert(velmo::ParamPageEntry(0).templateId == IDD_SYSTEM_PAGE, "the syste
 static_assert(velmo::ParamPageEntry(1).templateId == IDD_SIMULATION_PAGE, "the emulation page's template");
 static_assert(velmo::ParamPageEntry(2).templateId == IDD_COLADJ_PAGE, "the vertical-correction page's template");
 
-ParamPage::ParamPage(uint8_t group, velmo::LinkSession& link)
-    : ui::Dialog(static_cast<UINT>(velmo::ParamPageEntry(group).templateId)), m_link(link), m_group(group) {}
+ParamPage::ParamPage(int templateId, velmo::LinkSession& link)
+    : ui::Dialog(static_cast<UINT>(templateId)),
+      m_link(link),
+      m_group(static_cast<uint8_t>(velmo::PageOfTemplate(templateId).group)) {
+  assert(velmo::PageOfTemplate(templateId).group >= 0 && "a parameter page's template");
+}
 
 ParamPage::~ParamPage() {
   // While the page window lives, so do the rows it holds; once it is gone, they went

@@ -19,9 +19,9 @@ class ParamPage : public ui::Dialog {
   static constexpr int MAX_PARAM_ROWS = velmo::MAX_PARAM_ROWS;    // the most rows a page shows
   static constexpr int ROW_BOX_ID_BASE = velmo::ROW_BOX_ID_BASE;  // control ID of row 0's value box
 
-  // The parameter page of `group`, on its template of the page table. Its printer
-  // operations go through `link`'s port, on its tables.
-  ParamPage(uint8_t group, velmo::LinkSession& link);
+  // The parameter page on dialog template `templateId`, showing the group the page table
+  // gives that template. Its printer operations go through `link`'s port, on its tables.
+  ParamPage(int templateId, velmo::LinkSession& link);
   // Deletes every row label and value box the page made, then the label font.
   ~ParamPage() override;
 

@@ -5,7 +5,7 @@
 #include "ui/dialog.h"
 #include "ui/wide.h"
 
-QuorvinePrinterColAdj::QuorvinePrinterColAdj(velmo::LinkSession& link) : ParamPage(2, link) {}
+QuorvinePrinterColAdj::QuorvinePrinterColAdj(velmo::LinkSession& link) : ParamPage(IDD_COLADJ_PAGE, link) {}
 
 UI_BEGIN_MESSAGE_MAP(QuorvinePrinterColAdj, ParamPage)
   UI_ON_BN_CLICKED(IDC_BTN_TEST_PRINT, OnBnClickedTestPrint)

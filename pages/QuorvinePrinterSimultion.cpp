@@ -1,3 +1,5 @@
 #include "pages/QuorvinePrinterSimultion.h"
 
-QuorvinePrinterSimultion::QuorvinePrinterSimultion(velmo::LinkSession& link) : ParamPage(1, link) {}
+#include "pages/resource.h"
+
+QuorvinePrinterSimultion::QuorvinePrinterSimultion(velmo::LinkSession& link) : ParamPage(IDD_SIMULATION_PAGE, link) {}

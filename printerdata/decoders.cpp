@@ -8,6 +8,7 @@ namespace velmo {
 
 EdsCheck CheckEdsImage(const std::vector<uint8_t>& image) {
   const std::size_t length = image.size();
+  if (length < 4) return {false, Crc16Modbus(nullptr, 0), 0};
   const uint16_t crc = Crc16Modbus(image.data(), static_cast<uint16_t>(length - 4));
   const uint32_t stored = ReadLe32(&image[4 * (length / 4) - 4]);
   return {crc == stored, crc, stored};
@@ -33,20 +34,24 @@ bool DecodeParamLimits(const Reply& reply, PrinterData& data) {
   return true;
 }
 
-void DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table) {
-  if (reply.empty()) return;  // nothing received: the table keeps what it had
+ReplyFill DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table) {
   const std::size_t count = reply.size() / 4;
+  const ReplyFill fill{reply.size(), count, std::nullopt, reply.size() % 4};
+  if (reply.empty()) return fill;  // nothing received: the table keeps what it had
   std::vector<int32_t> words(count);
   for (std::size_t i = 0; i < count; ++i) words[i] = static_cast<int32_t>(ReadLe32(&reply[4 * i]));
   table = std::move(words);
+  return fill;
 }
 
-void DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group) {
+ReplyFill DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group) {
   // An empty reply carries no count byte: the group stays as it was.
-  if (reply.empty()) return;
+  if (reply.empty()) return {};
   group.count = static_cast<int8_t>(reply[0]);
   std::vector<uint8_t> entries(reply.begin() + 1, reply.end());
+  const ReplyFill fill{reply.size(), entries.size(), std::size_t{reply[0]}, 0};
   (k == 0 ? group.paramIndex : group.textBase) = std::move(entries);
+  return fill;
 }
 
 std::string TextBytes(const std::vector<uint8_t>& reply, uint32_t capacity) {

@@ -4,6 +4,7 @@
 // (readers.h) run the transactions that feed them. The bytes are the printer's, so every
 // decoder takes any length, empty and odd included.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +15,20 @@
 
 namespace velmo {
 
+// How much of what its decoder reads a reply held, as the decoder measured it: for a
+// caller that relies on a reply whole. A reply is empty when no byte came; it falls short
+// when it holds fewer entries than it announces; its last item is cut off when bytes
+// remain after its whole items (they are ignored).
+struct ReplyFill {
+  std::size_t bytes = 0;                 // the bytes received; 0 also when nothing ran
+  std::size_t items = 0;                 // the whole items decoded: words, or a list's entries
+  std::optional<std::size_t> announced;  // a list: the entries its count byte announces (unsigned)
+  std::size_t cutOff = 0;                // the bytes of an item cut off at the end
+};
+
 // The EDS check: the CRC-16/MODBUS of the first L - 4 bytes against the last whole 32-bit
-// word of the image (the two overlap when L is not a multiple of 4).
+// word of the image (the two overlap when L is not a multiple of 4). An image of fewer
+// than 4 bytes holds no word: its check fails, with the CRC of no bytes and a stored 0.
 struct EdsCheck {
   bool ok;
   uint32_t computed;
@@ -32,13 +45,14 @@ std::optional<EdsCheck> DecodeEdsImage(std::vector<uint8_t> reply, PrinterData& 
 // (false: the caller warns), and an empty one keeps the table as it was.
 bool DecodeParamLimits(const Reply& reply, PrinterData& data);
 
-// Values or status words: one 32-bit word per 4 bytes, trailing bytes ignored; an empty
-// reply keeps the table as it was.
-void DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table);
+// Values or status words: one 32-bit word per 4 bytes, trailing bytes ignored (cut off); an
+// empty reply keeps the table as it was.
+ReplyFill DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table);
 
 // Group list k (0: parameter indices, 1: value-text bases): byte 0 the group's count
-// (signed), then one byte per row. A reply without its count byte keeps the group as it was.
-void DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group);
+// (signed), then one byte per row; the count announces that many entries, read unsigned.
+// A reply without its count byte keeps the group as it was.
+ReplyFill DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group);
 
 // The bytes of a printer text itself: the reply cut one byte short when it fills the
 // query's capacity (so its terminator fits), ended at the first zero byte.

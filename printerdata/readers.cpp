@@ -6,15 +6,15 @@ namespace {
 
 // A table of 32-bit words: the parameters' values, or the status words.
 ReadOutcome ReadWords(PrinterPort& port, CommandId id, std::vector<int32_t>& table) {
-  ReadOutcome outcome{port.Query(EncodeQuery(id)), {}};
-  if (outcome.transaction.Ran()) DecodeWords(outcome.transaction.reply.bytes, table);
+  ReadOutcome outcome{port.Query(EncodeQuery(id)), {}, {}};
+  if (outcome.transaction.Ran()) outcome.fill = DecodeWords(outcome.transaction.reply.bytes, table);
   return outcome;
 }
 
 }  // namespace
 
 ReadOutcome ReadEdsImage(PrinterPort& port, PrinterData& data) {
-  ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_EDS_IMAGE)), {}};
+  ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_EDS_IMAGE)), {}, {}};
   if (!outcome.transaction.Ran()) return outcome;
   // The tables keep their own copy; the record keeps the bytes as they came.
   const std::optional<EdsCheck> check = DecodeEdsImage(outcome.transaction.reply.bytes, data);
@@ -23,7 +23,7 @@ ReadOutcome ReadEdsImage(PrinterPort& port, PrinterData& data) {
 }
 
 ReadOutcome ReadParamLimits(PrinterPort& port, PrinterData& data) {
-  ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_PARAM_LIMITS)), {}};
+  ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_PARAM_LIMITS)), {}, {}};
   if (!outcome.transaction.Ran()) return outcome;
   if (!DecodeParamLimits(outcome.transaction.reply, data)) {
     outcome.warnings.push_back({WarningCode::kLimitsTooLong, outcome.transaction.reply.reportedLength, 0});
@@ -42,8 +42,8 @@ ReadOutcome ReadStatusWords(PrinterPort& port, PrinterData& data) {
 Transaction SelectParamGroup(PrinterPort& port, uint8_t group) { return port.Control(EncodeSelectGroup(group)); }
 
 ReadOutcome ReadGroupList(PrinterPort& port, int k, ParamGroupTable& group) {
-  ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_GROUP_LIST, static_cast<uint8_t>(k))), {}};
-  if (outcome.transaction.Ran()) DecodeGroupList(outcome.transaction.reply.bytes, k, group);
+  ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_GROUP_LIST, static_cast<uint8_t>(k))), {}, {}};
+  if (outcome.transaction.Ran()) outcome.fill = DecodeGroupList(outcome.transaction.reply.bytes, k, group);
   return outcome;
 }
 

@@ -5,10 +5,30 @@
 #include <cstdio>
 
 #include "link/bytes.h"
+#include "link/commands.h"
+#include "link/port_api.h"
 #include "printerdata/crc16.h"
 #include "sim/platform.h"
 
 namespace velmo::sim {
+
+// The kinds of transaction the printer counts are its commands, in the command set's order,
+// then OpenUSBPort: each command's name is the command set's.
+static_assert(static_cast<int>(QueryKind::kFirmwareVersion) == static_cast<int>(CommandId::CMD_GET_FIRMWARE_VERSION) &&
+                  static_cast<int>(QueryKind::kMemoryWord) == static_cast<int>(CommandId::CMD_GET_MEMORY_WORD) &&
+                  static_cast<int>(TransactionKind::kSelectGroup) == static_cast<int>(CommandId::CMD_SELECT_GROUP) &&
+                  static_cast<int>(TransactionKind::kSetMemoryAddress) ==
+                      static_cast<int>(CommandId::CMD_SET_MEMORY_ADDRESS) &&
+                  static_cast<int>(TransactionKind::kOpen) == sizeof kCommandTable / sizeof kCommandTable[0],
+              "the printer's kinds follow the command set");
+
+const char* QueryName(QueryKind q) { return Command(static_cast<CommandId>(q)).name; }
+
+const char* TransactionKindName(int kind) {
+  if (kind < 0 || kind >= kTransactionKinds) return "";
+  if (kind == static_cast<int>(TransactionKind::kOpen)) return kOpenUSBPort;
+  return Command(static_cast<CommandId>(kind)).name;
+}
 
 namespace {
 

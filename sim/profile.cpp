@@ -14,24 +14,6 @@ using NumberRead = printerfile::Number;
 using printerfile::TextFault;
 using json = printerfile::Value;
 
-const char* QueryName(QueryKind q) {
-  static const char* const kNames[kQueryKinds] = {
-      "CMD_GET_FIRMWARE_VERSION", "CMD_GET_PARAM_LIMITS", "CMD_GET_PARAM_VALUES",
-      "CMD_GET_EDS_IMAGE",        "CMD_GET_STATUS_WORDS", "CMD_GET_VALUE_TEXT",
-      "CMD_GET_GROUP_LIST",       "CMD_GET_PARAM_LABEL",  "CMD_GET_MEMORY_WORD",
-  };
-  return kNames[static_cast<int>(q)];
-}
-
-const char* TransactionKindName(int kind) {
-  static const char* const kControls[kTransactionKinds - kQueryKinds] = {
-      "CMD_SELECT_GROUP", "CMD_WRITE_PARAMS", "CMD_RESTORE_DEFAULTS", "CMD_PRINT_TEST_PAGE", "CMD_SET_MEMORY_ADDRESS",
-      "OpenUSBPort",
-  };
-  if (kind < 0 || kind >= kTransactionKinds) return "";
-  return kind < kQueryKinds ? QueryName(static_cast<QueryKind>(kind)) : kControls[kind - kQueryKinds];
-}
-
 namespace {
 
 // FNV-1a, 64 bits: enough to tell two profile texts apart.

@@ -175,6 +175,46 @@ TEST(ConfigApply, CalibrationIsTakenOnlyWhenAskedFor) {
   EXPECT_TRUE(Planned(Read(File("1", "-1", "2", "0")), t.data, t.pages, true).changes.empty());
 }
 
+// Which groups apply takes comes from the page table's calibration flag.
+TEST(ConfigApply, TheCalibrationGroupIsTakenOnlyWhenAskedFor) {
+  const struct {
+    std::size_t group;
+    bool includeCalibration, taken;
+  } cases[] = {{0, false, true}, {1, false, true}, {2, false, false}, {0, true, true}, {1, true, true}, {2, true, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GroupTaken(c.group, c.includeCalibration), c.taken) << c.group << " " << c.includeCalibration;
+  }
+}
+
+// One rule names a value, for the file's names and the printer's alike: the value text the
+// low byte of base + value numbers (none when there is no such text), "默认值" for -1, and
+// nothing in a plain-number row.
+TEST(ConfigValueNames, OneRuleForEveryName) {
+  const auto textOf = [](uint8_t n) -> std::optional<std::u16string> {
+    if (n == 5) return std::nullopt;  // a value text the printer does not have
+    return u"t" + FromUtf8(std::to_string(n));
+  };
+  const struct {
+    int32_t base, v;
+    std::optional<uint8_t> text;
+    std::optional<std::string> name;
+  } cases[] = {
+      {10, 2, 12, "t12"},
+      {250, 10, 4, "t4"},  // the sum wraps at 256
+      {0, -2, 254, "t254"},
+      {0, 5, 5, std::nullopt},
+      {10, -1, std::nullopt, "默认值"},
+      {255, 3, std::nullopt, std::nullopt},  // plain numbers
+      {255, -1, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.base) + " " + std::to_string(c.v));
+    EXPECT_EQ(NamingText(c.base, c.v), c.text);
+    const std::optional<std::u16string> name = NameOfValue(c.base, c.v, textOf);
+    EXPECT_EQ(name ? std::optional<std::string>(U8(*name)) : std::nullopt, c.name);
+  }
+}
+
 TEST(ConfigApply, RefusalsNameWhatAndWhere) {
   Target t;
   struct Case {

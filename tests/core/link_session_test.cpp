@@ -284,6 +284,22 @@ TEST_F(SessionTest, TheObserverHearsEveryStepAndTransaction) {
   EXPECT_TRUE(observer.events.empty());
 }
 
+// The load says which read a transaction is: each value text's read comes with its number
+// (the row's base 10 plus the value, the maximum first), every other transaction with -1.
+TEST_F(SessionTest, TheObserverIsToldWhichValueTextEachTransactionReads) {
+  struct Recorder : LoadObserver {
+    void TransactionDone(const LoadPoint& at, const Transaction& record) override {
+      const bool valueTextQuery = record.sent.size() == 3 && record.sent[0] == 0x17 && record.sent[1] == 0x01;
+      EXPECT_EQ(at.valueText, valueTextQuery ? record.sent[2] : -1);
+      if (at.valueText >= 0) texts.push_back(at.valueText);
+    }
+    std::vector<int> texts;
+  } observer;
+  session.SetObserver(&observer);
+  session.StartUp(windows);
+  EXPECT_EQ(observer.texts, (std::vector<int>{12, 11, 10, 12, 11, 10, 12, 11, 10}));
+}
+
 // The user stops the load (the observer asks after a transaction): not one transaction
 // more, no later step, no DATA_LOADED, a kept arrival dropped, and the windows end. From
 // anywhere in the load: the EDS image, the firmware, a page's group list, a row's texts.

@@ -34,9 +34,9 @@ std::string Section(const std::string& dump, const std::string& title) {
 class PlacingSink : public MessageSink {
  public:
   explicit PlacingSink(const sim::SimFixture& sim) : sim_(sim) {}
-  void ShowMessage(const std::u16string& text) override {
+  void ShowMessage(const Message& message) override {
     std::string line = "[message box \"VelmoPrinterStatusMonitor\" \"";
-    for (char16_t c : text) {  // UTF-8, escaped as the dumps escape texts
+    for (char16_t c : MessageText(message)) {  // UTF-8, escaped as the dumps escape texts
       if (c == u'\r') line += "\\r";
       else if (c == u'\n') line += "\\n";
       else if (c == u'"' || c == u'\\') line += std::string("\\") + static_cast<char>(c);

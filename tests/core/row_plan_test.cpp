@@ -65,6 +65,16 @@ TEST(ValueItems, ItemIsValueLessTheMinimumAndNotSetIsTheDefault) {
   EXPECT_EQ(ValueOfItem(&wide, int64_t{UINT32_MAX}), INT32_MAX);
 }
 
+// The value text of a value: the low byte of base + value, the sum wrapping at 256 either way.
+TEST(ValueItems, TheValueTextIsTheLowByteOfBasePlusValue) {
+  const struct {
+    uint8_t base;
+    int32_t v;
+    uint8_t n;
+  } cases[] = {{10, 2, 12}, {250, 10, 4}, {0, -1, 255}, {3, -5, 254}, {1, INT32_MIN, 1}, {254, INT32_MAX, 253}};
+  for (const auto& c : cases) EXPECT_EQ(ValueTextNumber(c.base, c.v), c.n) << int{c.base} << " " << c.v;
+}
+
 TEST_F(RowPlanTest, ItemsAndSelectionOfOneRow) {
   struct Case {
     const char* name;

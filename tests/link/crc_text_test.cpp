@@ -34,6 +34,19 @@ TEST(EdsCheck, ComparesWithTheLastWholeWord) {
   EXPECT_EQ(check.stored, 0x1234u);
 }
 
+// An image shorter than a word holds no stored word: the check fails, with the CRC of no
+// bytes and a stored 0, and reads nothing outside the image (the sanitizers see to it).
+TEST(EdsCheck, AnImageShorterThanAWordFails) {
+  const std::vector<uint8_t> images[] = {{}, {0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF, 0x00}};
+  for (const std::vector<uint8_t>& image : images) {
+    SCOPED_TRACE(image.size());
+    const EdsCheck check = CheckEdsImage(image);
+    EXPECT_FALSE(check.ok);
+    EXPECT_EQ(check.computed, 0xFFFFu);
+    EXPECT_EQ(check.stored, 0u);
+  }
+}
+
 TEST(AnsiText, ConvertsFromTheCodePage) {
   std::u16string out;
   EXPECT_TRUE(AnsiToUtf16("\xC1\xAA\xBB\xFA V1.02", out));  // "联机 V1.02"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,23 +23,31 @@ std::vector<uint8_t> Plus(std::vector<uint8_t> bytes, std::initializer_list<uint
 
 }  // namespace
 
+// The decoder also says how whole the reply came: its bytes, its whole words, and the bytes
+// of a word cut off at the end; a table of words announces no count.
 TEST(Decoders, WordsReplaceTheTableUnlessNothingCame) {
   struct Case {
     const char* name;
     std::vector<uint8_t> reply;
     std::vector<int32_t> after;  // the table held {9, 9} before
+    std::size_t words, cutOff;
   };
   const Case cases[] = {
-      {"empty reply keeps the table", {}, {9, 9}},
-      {"whole words", Le({5, -1, 300}), {5, -1, 300}},
-      {"trailing bytes ignored", Plus(Le({7}), {1, 2}), {7}},
-      {"shorter than a word empties it", {1, 2, 3}, {}},
-      {"extremes", Le({INT32_MIN, INT32_MAX}), {INT32_MIN, INT32_MAX}},
+      {"empty reply keeps the table", {}, {9, 9}, 0, 0},
+      {"whole words", Le({5, -1, 300}), {5, -1, 300}, 3, 0},
+      {"trailing bytes ignored", Plus(Le({7}), {1, 2}), {7}, 1, 2},
+      {"shorter than a word empties it", {1, 2, 3}, {}, 0, 3},
+      {"extremes", Le({INT32_MIN, INT32_MAX}), {INT32_MIN, INT32_MAX}, 2, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<int32_t> table = {9, 9};
-    DecodeWords(c.reply, table);
+    const ReplyFill fill = DecodeWords(c.reply, table);
     EXPECT_EQ(table, c.after) << c.name;
+    EXPECT_EQ(fill.bytes, c.reply.size());
+    EXPECT_EQ(fill.items, c.words);
+    EXPECT_EQ(fill.cutOff, c.cutOff);
+    EXPECT_FALSE(fill.announced);
   }
 }
 
@@ -76,6 +85,8 @@ TEST(Decoders, LimitsAreTwelveByteRecords) {
   }
 }
 
+// The decoder also says how whole the list came: the entries received and the entries its
+// count byte announces, read unsigned (none without a count byte).
 TEST(Decoders, GroupListsCarryTheCountByteFirst) {
   struct Case {
     const char* name;
@@ -83,12 +94,14 @@ TEST(Decoders, GroupListsCarryTheCountByteFirst) {
     int k;
     int32_t count;  // the group held count 4, indices {1}, bases {255}
     std::vector<uint8_t> indices, bases;
+    std::size_t entries;
+    std::optional<std::size_t> announced;
   };
   const Case cases[] = {
-      {"indices", {0x03, 0x05, 0x07, 0x09}, 0, 3, {5, 7, 9}, {255}},
-      {"bases, count read as signed", {0x80, 0xFF}, 1, -128, {1}, {255}},
-      {"count byte only", {0x05}, 0, 5, {}, {255}},
-      {"no count byte keeps the group", {}, 1, 4, {1}, {255}},
+      {"indices", {0x03, 0x05, 0x07, 0x09}, 0, 3, {5, 7, 9}, {255}, 3, 3},
+      {"bases, count read as signed", {0x80, 0xFF}, 1, -128, {1}, {255}, 1, 128},
+      {"count byte only", {0x05}, 0, 5, {}, {255}, 0, 5},
+      {"no count byte keeps the group", {}, 1, 4, {1}, {255}, 0, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,10 +109,14 @@ TEST(Decoders, GroupListsCarryTheCountByteFirst) {
     group.count = 4;
     group.paramIndex = {1};
     group.textBase = {255};
-    DecodeGroupList(c.reply, c.k, group);
+    const ReplyFill fill = DecodeGroupList(c.reply, c.k, group);
     EXPECT_EQ(group.count, c.count);
     EXPECT_EQ(group.paramIndex, c.indices);
     EXPECT_EQ(group.textBase, c.bases);
+    EXPECT_EQ(fill.bytes, c.reply.size());
+    EXPECT_EQ(fill.items, c.entries);
+    EXPECT_EQ(fill.announced, c.announced);
+    EXPECT_EQ(fill.cutOff, 0u);
   }
 }
 

@@ -195,3 +195,32 @@ TEST_F(Readers, NothingChangesWithoutTheLibrary) {
   ASSERT_EQ(missingSink.messages.size(), 3u);
   EXPECT_EQ(missingSink.messages[0], u"找不到VelmoDotPrinterUSBPort.dll文件!");
 }
+
+// A message reaches the sink as data, its code with its numbers; the core's texts make it
+// what the user reads. A warning is its messages in order.
+TEST(PortMessageTexts, EachCodeWithItsNumbers) {
+  const struct {
+    Message message;
+    std::u16string text;
+  } cases[] = {
+      {{MessageCode::kLibraryNotFound}, u"找不到VelmoDotPrinterUSBPort.dll文件!"},
+      {{MessageCode::kEdsBad}, u"eds data bad!"},
+      {{MessageCode::kEdsCrc, 0x2ba1, 0x12ba1}, u"cr:0x2ba1 0x12ba1"},
+      {{MessageCode::kLimitsTooBig, 1537}, u"Error too big! EDS_LMT_SIZE:1537"},
+      {{MessageCode::kLimitsTooBig, 0xFFFFFFFFu}, u"Error too big! EDS_LMT_SIZE:-1"},  // sent signed
+      {{MessageCode::kWriteDone}, u"成功修改打印机设置,程序自动关闭!"},
+      {{MessageCode::kWriteFailed}, u"写入打印机失败,设置未保存!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageText(c.message), c.text);
+
+  const std::vector<Message> eds = WarningMessages({WarningCode::kEdsCheckFailed, 0x2ba1, 0x12ba1});
+  ASSERT_EQ(eds.size(), 2u);
+  EXPECT_EQ(eds[0].code, MessageCode::kEdsBad);
+  EXPECT_EQ(eds[1].code, MessageCode::kEdsCrc);
+  EXPECT_EQ(eds[1].first, 0x2ba1u);
+  EXPECT_EQ(eds[1].second, 0x12ba1u);
+  const std::vector<Message> limits = WarningMessages({WarningCode::kLimitsTooLong, 1537, 0});
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits[0].code, MessageCode::kLimitsTooBig);
+  EXPECT_EQ(limits[0].first, 1537u);
+}

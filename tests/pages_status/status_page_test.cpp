@@ -42,7 +42,8 @@ std::wstring WindowText(HWND hwnd) {
 // The port's messages, with the state of the update button at the moment each appears.
 class WatchingSink : public velmo::MessageSink {
  public:
-  void ShowMessage(const std::u16string& text) override {
+  void ShowMessage(const velmo::Message& message) override {
+    const std::u16string text = velmo::MessageText(message);
     messages.emplace_back(text.begin(), text.end());
     buttonEnabledDuringMessage.push_back(::IsWindowEnabled(button) != FALSE);
   }

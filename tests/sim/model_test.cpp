@@ -109,6 +109,21 @@ TEST(SimProfile, EveryShippedProfileParsesButTheBrokenOne) {
   EXPECT_GT(seen, 1);
 }
 
+// Every kind the printer counts has the name its profiles and its state file use: the
+// command's, then the open's; nothing else has one.
+TEST(SimProfile, TheCountedKindsKeepTheirNames) {
+  const char* const names[kTransactionKinds] = {
+      "CMD_GET_FIRMWARE_VERSION", "CMD_GET_PARAM_LIMITS", "CMD_GET_PARAM_VALUES",   "CMD_GET_EDS_IMAGE",
+      "CMD_GET_STATUS_WORDS",     "CMD_GET_VALUE_TEXT",   "CMD_GET_GROUP_LIST",     "CMD_GET_PARAM_LABEL",
+      "CMD_GET_MEMORY_WORD",      "CMD_SELECT_GROUP",     "CMD_WRITE_PARAMS",       "CMD_RESTORE_DEFAULTS",
+      "CMD_PRINT_TEST_PAGE",      "CMD_SET_MEMORY_ADDRESS", "OpenUSBPort",
+  };
+  for (int kind = 0; kind < kTransactionKinds; ++kind) EXPECT_STREQ(TransactionKindName(kind), names[kind]) << kind;
+  for (int q = 0; q < kQueryKinds; ++q) EXPECT_STREQ(QueryName(static_cast<QueryKind>(q)), names[q]) << q;
+  EXPECT_STREQ(TransactionKindName(-1), "");
+  EXPECT_STREQ(TransactionKindName(kTransactionKinds), "");
+}
+
 TEST(SimProfile, MistakesAreReportedWithWhereTheyAre) {
   struct Case {
     const char* json;

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/message_sink.h"
+#include "core/port_messages.h"
 
 class RecordingSink : public velmo::MessageSink {
  public:
-  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
+  void ShowMessage(const velmo::Message& message) override { messages.push_back(velmo::MessageText(message)); }
   std::vector<std::u16string> messages;
 };
