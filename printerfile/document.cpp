@@ -93,6 +93,16 @@ uint64_t MaxValues(std::size_t bytes) { return bytes / 16 + 65536; }
 
 namespace {
 
+// The character that a string's short escape stands for (\" \\ \/ \b \f \n \r \t), by its
+// letter; 0 for a letter of none.
+char ShortEscape(char letter) {
+  static constexpr char kPairs[] = "\"\"\\\\//b\bf\fn\nr\rt\t";
+  for (std::size_t i = 0; i + 1 < sizeof kPairs; i += 2) {
+    if (kPairs[i] == letter) return kPairs[i + 1];
+  }
+  return 0;
+}
+
 // A document is read twice. The first reading checks its syntax and counts its values and
 // the elements of each array and object, keeping nothing else; the second builds the values,
 // each array and object reserved at its size, and finds a key given twice. A document of
@@ -286,19 +296,23 @@ class Reader {
       } else {
         out.members.emplace_back(std::move(key), std::move(value));
       }
-      SkipBlanks();
-      if (pos_ < s_.size() && s_[pos_] == ',') {
-        Advance(1);
-        SkipBlanks();
-        continue;
-      }
-      if (pos_ < s_.size() && s_[pos_] == '}') {
-        Advance(1);
-        if (sorted) FindTwice(out, keyAt);
-        return true;
-      }
-      return Fail(FaultCode::kExpectedCommaOrBrace);
+      bool more = false;
+      if (!Next('}', FaultCode::kExpectedCommaOrBrace, more)) return false;
+      if (more) continue;
+      if (sorted) FindTwice(out, keyAt);
+      return true;
     }
+  }
+
+  // After an array's element or an object's member: ',' and another (`more`), or the
+  // closing character; a fault when neither follows.
+  bool Next(char close, FaultCode fault, bool& more) {
+    SkipBlanks();
+    more = pos_ < s_.size() && s_[pos_] == ',';
+    if (!more && (pos_ >= s_.size() || s_[pos_] != close)) return Fail(fault);
+    Advance(1);
+    if (more) SkipBlanks();
+    return true;
   }
 
   // The first key of a large object that an earlier member already has.
@@ -333,17 +347,9 @@ class Reader {
       if (!ReadValue(value, depth + 1)) return false;
       if (counting_) ++counts_[index];
       else out.items.push_back(std::move(value));
-      SkipBlanks();
-      if (pos_ < s_.size() && s_[pos_] == ',') {
-        Advance(1);
-        SkipBlanks();
-        continue;
-      }
-      if (pos_ < s_.size() && s_[pos_] == ']') {
-        Advance(1);
-        return true;
-      }
-      return Fail(FaultCode::kExpectedCommaOrBracket);
+      bool more = false;
+      if (!Next(']', FaultCode::kExpectedCommaOrBracket, more)) return false;
+      if (!more) return true;
     }
   }
 
@@ -406,35 +412,27 @@ class Reader {
         ++pos_;
         if (pos_ >= s_.size()) return Fail(FaultCode::kUnterminatedString);
         const char e = s_[pos_++];
-        switch (e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
-          case 'u': {
-            uint32_t cp = 0;
-            if (!Hex4(cp)) return false;
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-              uint32_t low = 0;
-              if (s_.compare(pos_, 2, "\\u") != 0) return Fail(FaultCode::kLowSurrogateMissing);
-              pos_ += 2;
-              if (!Hex4(low)) return false;
-              if (low < 0xDC00 || low > 0xDFFF) return Fail(FaultCode::kLowSurrogateMissing);
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-              return Fail(FaultCode::kHighSurrogateMissing);
-            }
-            AppendUtf8(cp, out);
-            break;
-          }
-          default:
-            pos_ -= 2;  // at the backslash
-            return Fail(FaultCode::kUnknownEscape, std::string(1, e));
+        if (const char plain = ShortEscape(e)) {
+          out += plain;
+          continue;
         }
+        if (e != 'u') {
+          pos_ -= 2;  // at the backslash
+          return Fail(FaultCode::kUnknownEscape, std::string(1, e));
+        }
+        uint32_t cp = 0;
+        if (!Hex4(cp)) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          uint32_t low = 0;
+          if (s_.compare(pos_, 2, "\\u") != 0) return Fail(FaultCode::kLowSurrogateMissing);
+          pos_ += 2;
+          if (!Hex4(low)) return false;
+          if (low < 0xDC00 || low > 0xDFFF) return Fail(FaultCode::kLowSurrogateMissing);
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+          return Fail(FaultCode::kHighSurrogateMissing);
+        }
+        AppendUtf8(cp, out);
         continue;
       }
       if (c < 0x80) {
@@ -488,21 +486,17 @@ void Escaped(const std::string& text, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          escape(c);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-          escape(static_cast<unsigned char>(text[++i]));
-        } else {
-          out += ch;
-        }
+    const char* letter = ch == '"' ? "\"" : ch == '\\' ? "\\" : ch == '\n' ? "n" : ch == '\r' ? "r" : ch == '\t' ? "t" : nullptr;
+    if (letter) {
+      out += '\\';
+      out += letter;
+    } else if (c < 0x20 || c == 0x7F) {
+      escape(c);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      escape(static_cast<unsigned char>(text[++i]));
+    } else {
+      out += ch;
     }
   }
   out += '"';
@@ -551,29 +545,24 @@ void Write(const Value& v, bool top, int indent, std::string& out) {
       Escaped(v.text, out);
       return;
     case Value::Kind::kArray:
-      out += '[';
+    case Value::Kind::kObject: {
+      const bool array = v.IsArray();
+      const std::size_t count = array ? v.items.size() : v.members.size();
+      out += array ? '[' : '{';
       if (spread) out += "\r\n";
-      for (std::size_t i = 0; i < v.items.size(); ++i) {
+      for (std::size_t i = 0; i < count; ++i) {
         if (i) out += separator;
         if (spread) out += inner;
-        Write(v.items[i], false, indent + 2, out);
+        if (!array) {
+          Escaped(v.members[i].first, out);
+          out += ": ";
+        }
+        Write(array ? v.items[i] : v.members[i].second, false, indent + 2, out);
       }
       if (spread) out += "\r\n" + std::string(static_cast<std::size_t>(indent), ' ');
-      out += ']';
+      out += array ? ']' : '}';
       return;
-    case Value::Kind::kObject:
-      out += '{';
-      if (spread) out += "\r\n";
-      for (std::size_t i = 0; i < v.members.size(); ++i) {
-        if (i) out += separator;
-        if (spread) out += inner;
-        Escaped(v.members[i].first, out);
-        out += ": ";
-        Write(v.members[i].second, false, indent + 2, out);
-      }
-      if (spread) out += "\r\n" + std::string(static_cast<std::size_t>(indent), ' ');
-      out += '}';
-      return;
+    }
   }
 }
 

@@ -66,6 +66,12 @@ Number ReadKeyNumber(const std::string& key, int64_t lo, int64_t hi) {
   return InRange(FromString(key, true), Number::Fault::kNotANumber, lo, hi);
 }
 
+std::string TextFault::Below() const {
+  if (kind == Kind::kUnknownKey) return "." + key;
+  if (kind == Kind::kTextNotString) return ".text";
+  return OfHex() ? ".hex" : "";
+}
+
 TextFault ReadText(const Value& value, Text& out) {
   out = Text();
   if (value.IsString()) {

@@ -62,6 +62,10 @@ struct TextFault {
   std::string key;            // for kUnknownKey
   char digit = 0;             // for kNotHexDigit
   explicit operator bool() const { return kind != Kind::kNone; }
+  // Where the fault stands below the text's own path: ".text", ".hex", "." and the unknown
+  // key, or nothing (the text itself).
+  std::string Below() const;
+  bool OfHex() const { return kind == Kind::kHexNotString || kind == Kind::kNotHexDigit || kind == Kind::kSplitByte; }
 };
 TextFault ReadText(const Value& value, Text& out);
 

@@ -28,6 +28,24 @@ std::string Fingerprint(const std::string& text) {
   return hex;
 }
 
+// What is wrong with a text, as the profile's errors say it.
+std::string What(const TextFault& fault) {
+  switch (fault.kind) {
+    case TextFault::Kind::kNotAText:
+      return "expected a string or {\"hex\": \"...\"}";
+    case TextFault::Kind::kUnknownKey:
+      return "unknown key \"" + fault.key + "\"";
+    case TextFault::Kind::kNeither:
+      return "expected \"hex\": \"...\" or \"text\": \"...\"";
+    case TextFault::Kind::kNotHexDigit:
+      return std::string("'") + fault.digit + "' is not a hex digit";
+    case TextFault::Kind::kSplitByte:
+      return "hex bytes take two digits each";
+    default:
+      return "expected a string";
+  }
+}
+
 class Parser {
  public:
   std::string error;
@@ -108,24 +126,8 @@ class Parser {
   bool TextOf(const json& value, const std::string& where, Text& out) {
     printerfile::Text read;
     const TextFault fault = printerfile::ReadText(value, read);
-    switch (fault.kind) {
-      case TextFault::Kind::kNone:
-        break;
-      case TextFault::Kind::kNotAText:
-        return Fail(where, "expected a string or {\"hex\": \"...\"}");
-      case TextFault::Kind::kUnknownKey:
-        return Fail(where, "unknown key \"" + fault.key + "\"");
-      case TextFault::Kind::kTextNotString:
-        return Fail(where + ".text", "expected a string");
-      case TextFault::Kind::kNeither:
-        return Fail(where, "expected \"hex\": \"...\" or \"text\": \"...\"");
-      case TextFault::Kind::kHexNotString:
-        return Fail(where + ".hex", "expected a string");
-      case TextFault::Kind::kNotHexDigit:
-        return Fail(where + ".hex", std::string("'") + fault.digit + "' is not a hex digit");
-      case TextFault::Kind::kSplitByte:
-        return Fail(where + ".hex", "hex bytes take two digits each");
-    }
+    // An unknown key is named at the text, as every object's unknown key is.
+    if (fault) return Fail(fault.kind == TextFault::Kind::kUnknownKey ? where : where + fault.Below(), What(fault));
     out = read.bytes ? Text{*read.bytes, true} : Text{*read.text, false};
     return true;
   }
