@@ -27,9 +27,9 @@
 #include <cstring>
 #include <string>
 
-#include "config/apply_plan.h"
-#include "printerfile/document.h"
+#include "config/settings_file.h"
 #include "config/utf.h"
+#include "printerfile/document.h"
 
 using namespace velmo::config;
 

@@ -512,7 +512,7 @@ bool IsArrayOfObjects(const Value& v) {
   return false;
 }
 
-// Spread over lines, or on one line (see WriteJson).
+// Spread over lines, or on one line (see Write).
 bool Spread(const Value& v, bool top) {
   if (!IsContainer(v)) return false;
   if (v.items.empty() && v.members.empty()) return false;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "config/apply_plan.h"
+#include "config/settings_file.h"
 #include "config/utf.h"
 #include "printerfile/document.h"
 

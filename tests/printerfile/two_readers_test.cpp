@@ -5,7 +5,7 @@
 // both at the same place.
 #include <gtest/gtest.h>
 
-#include "config/apply_plan.h"
+#include "config/settings_file.h"
 #include "config/utf.h"
 #include "sim/profile.h"
 
