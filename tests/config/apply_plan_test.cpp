@@ -5,6 +5,7 @@
 
 #include "config/apply_plan.h"
 #include "config/utf.h"
+#include "tests/config/apply_baseline.h"
 
 using namespace velmo;
 using namespace velmo::config;
@@ -13,10 +14,43 @@ namespace {
 
 std::string U8(const std::u16string& text) { return ToUtf8(text); }
 
+// Every reading and every plan of these tests is also checked against what was recorded of
+// it (tests/config/apply_baseline.h): a refused file's message and place; a plan's refusals,
+// changes and ignored edits as apply --json reports them, and the values it writes.
+bool ReadFile(const std::string& bytes, SettingsFile& file, std::u16string& error, FilePlace* where = nullptr) {
+  FilePlace place;
+  const bool read = ReadSettingsFile(bytes, file, error, &place);
+  if (where) *where = place;
+  baseline::CheckBaseline("read | file " + baseline::Fingerprint(bytes),
+                          read ? "read" : "refused " + place.path + " " + std::to_string(place.line) + " " +
+                                              std::to_string(place.column) + " " + U8(error));
+  return read;
+}
+
+ApplyPlan Planned(const SettingsFile& file, const PrinterData& printer,
+                  const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
+  ApplyPlan plan = PlanApply(file, printer, pages, includeCalibration);
+  std::string reported;
+  for (const Refusal& r : plan.refusals) {
+    reported += std::string("refusal ") + (r.printer ? "printer " : "file ") + r.place.path + " " +
+                std::to_string(r.place.line) + " " + std::to_string(r.place.column) + " " + U8(r.message) + "\n";
+  }
+  for (const Change& c : plan.changes) {
+    reported += "change " + std::to_string(c.group) + " " + std::to_string(c.row) + " " + std::to_string(c.param) + " " +
+                U8(c.label) + " " + std::to_string(c.from) + " " + std::to_string(c.to) + "\n";
+  }
+  for (const Ignored& i : plan.ignored) reported += "ignored " + i.path + " " + U8(i.reason) + "\n";
+  reported += "values";
+  for (const int32_t v : plan.values) reported += " " + std::to_string(v);
+  reported += plan.calibrationLeftOut ? "\ncalibration left out\n" : "\n";
+  baseline::CheckBaseline(includeCalibration ? "plan with calibration" : "plan", reported);
+  return plan;
+}
+
 SettingsFile Read(const std::string& json) {
   SettingsFile file;
   std::u16string error;
-  EXPECT_TRUE(ReadSettingsFile(json, file, error)) << U8(error) << "\n" << json;
+  EXPECT_TRUE(ReadFile(json, file, error)) << U8(error) << "\n" << json;
   return file;
 }
 
@@ -89,7 +123,7 @@ TEST(ConfigSettingsFile, FaultsNameTheirPlace) {
   for (const Case& c : cases) {
     SettingsFile file;
     std::u16string error;
-    EXPECT_FALSE(ReadSettingsFile(c.json, file, error)) << c.json;
+    EXPECT_FALSE(ReadFile(c.json, file, error)) << c.json;
     const std::string text = U8(error);
     EXPECT_NE(text.find(c.place), std::string::npos) << c.json << " gave: " << text;
     EXPECT_NE(text.find(c.what), std::string::npos) << c.json << " gave: " << text;
@@ -114,7 +148,7 @@ TEST(ConfigSettingsFile, ValuesComeFromTheRowsOrTheirParameters) {
 
 TEST(ConfigApply, OneChangeIsTakenAndListed) {
   Target t;
-  const ApplyPlan plan = PlanApply(Read(File("2", "-1", "2", "4")), t.data, t.pages, false);
+  const ApplyPlan plan = Planned(Read(File("2", "-1", "2", "4")), t.data, t.pages, false);
   ASSERT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);
   ASSERT_EQ(plan.changes.size(), 1u);
   EXPECT_EQ(U8(plan.changes[0].label), "打印模式");
@@ -127,18 +161,18 @@ TEST(ConfigApply, OneChangeIsTakenAndListed) {
 
 TEST(ConfigApply, CalibrationIsTakenOnlyWhenAskedFor) {
   Target t;
-  const ApplyPlan plan = PlanApply(Read(File("1", "-1", "2", "-3")), t.data, t.pages, true);
+  const ApplyPlan plan = Planned(Read(File("1", "-1", "2", "-3")), t.data, t.pages, true);
   ASSERT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);
   ASSERT_EQ(plan.changes.size(), 1u);
   EXPECT_EQ(plan.changes[0].param, 3);
   EXPECT_EQ(plan.values[3], -3);
   EXPECT_FALSE(plan.calibrationLeftOut);
   // Not set (-1) is allowed for every parameter, and explicit values replace -1 as given.
-  const ApplyPlan defaults = PlanApply(Read(File("-1", "0", "", "")), t.data, t.pages, false);
+  const ApplyPlan defaults = Planned(Read(File("-1", "0", "", "")), t.data, t.pages, false);
   ASSERT_TRUE(defaults.refusals.empty()) << Joined(defaults.refusals);
   EXPECT_EQ(defaults.values, (std::vector<int32_t>{-1, 0, 2, 0, 7}));
   // A file that changes nothing: no change.
-  EXPECT_TRUE(PlanApply(Read(File("1", "-1", "2", "0")), t.data, t.pages, true).changes.empty());
+  EXPECT_TRUE(Planned(Read(File("1", "-1", "2", "0")), t.data, t.pages, true).changes.empty());
 }
 
 // Which groups apply takes comes from the page table's calibration flag.
@@ -208,7 +242,7 @@ TEST(ConfigApply, RefusalsNameWhatAndWhere) {
        true, {"纵向校正参数的行数不同"}},
   };
   for (const Case& c : cases) {
-    const ApplyPlan plan = PlanApply(Read(c.json), t.data, t.pages, c.calibration);
+    const ApplyPlan plan = Planned(Read(c.json), t.data, t.pages, c.calibration);
     const std::string all = Joined(plan.refusals);
     EXPECT_FALSE(plan.refusals.empty()) << c.json;
     for (const char* said : c.said) EXPECT_NE(all.find(said), std::string::npos) << c.json << " gave: " << all;
@@ -225,11 +259,11 @@ TEST(ConfigApply, ParametersThePrinterLacksOrCannotCheck) {
                {"rows": [{"param": 4, "label": "仿真", "value": )" + v4 + R"(},
                          {"param": 5, "label": "字符间距", "value": )" + v5 + "}]}]}";
   };
-  const std::string refused = Joined(PlanApply(Read(file("1", "-1")), t.data, t.pages, false).refusals);
+  const std::string refused = Joined(Planned(Read(file("1", "-1")), t.data, t.pages, false).refusals);
   EXPECT_NE(refused.find("（参数 4）：打印机没有给出这个参数的范围，无法检查值 1"), std::string::npos) << refused;
   EXPECT_NE(refused.find("（参数 5）：打印机没有这个参数"), std::string::npos) << refused;
   // -1 needs no limits, but still a parameter the printer has.
-  const ApplyPlan plan = PlanApply(Read(file("-1", "-1")), t.data, t.pages, false);
+  const ApplyPlan plan = Planned(Read(file("-1", "-1")), t.data, t.pages, false);
   ASSERT_EQ(plan.refusals.size(), 1u) << Joined(plan.refusals);
   EXPECT_NE(U8(plan.refusals[0].message).find("参数 5"), std::string::npos);
 }
@@ -239,12 +273,12 @@ TEST(ConfigApply, LabelsCompareByTheirBytesWhenTheFileHasThem) {
   t.pages[0][0].labelBytes = "\xB4\xF2\xD3\xA1";  // what a GBK printer sends; its reading stays
   const std::string json = R"({"groups": [{"rows": [{"param": 0, "label": {"text": "anything", "hex": "B4 F2 D3 A1 00 41"}, "value": 2},
       {"param": 1, "label": "进纸方式"}]}, {"rows": [{"param": 2, "label": "仿真"}]}]})";
-  const ApplyPlan plan = PlanApply(Read(json), t.data, t.pages, false);
+  const ApplyPlan plan = Planned(Read(json), t.data, t.pages, false);
   EXPECT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);  // bytes after a zero byte are no text
   EXPECT_EQ(plan.changes.size(), 1u);
   const std::string other = R"({"groups": [{"rows": [{"param": 0, "label": {"text": "打印模式", "hex": "B4 F2"}},
       {"param": 1, "label": "进纸方式"}]}, {"rows": [{"param": 2, "label": "仿真"}]}]})";
-  EXPECT_FALSE(PlanApply(Read(other), t.data, t.pages, false).refusals.empty());
+  EXPECT_FALSE(Planned(Read(other), t.data, t.pages, false).refusals.empty());
 }
 
 TEST(ConfigApply, AParameterShownTwiceTakesOneValue) {
@@ -254,10 +288,10 @@ TEST(ConfigApply, AParameterShownTwiceTakesOneValue) {
     return R"({"groups": [{"rows": [{"param": 0, "label": "打印模式", "value": 2}, {"param": 1, "label": "进纸方式"}]},
                {"rows": [{"param": 0, "label": "打印模式", "value": )" + second + "}]}]}";
   };
-  const ApplyPlan same = PlanApply(Read(file("2")), t.data, t.pages, false);
+  const ApplyPlan same = Planned(Read(file("2")), t.data, t.pages, false);
   EXPECT_TRUE(same.refusals.empty()) << Joined(same.refusals);
   EXPECT_EQ(same.changes.size(), 1u);
-  const std::string refused = Joined(PlanApply(Read(file("0")), t.data, t.pages, false).refusals);
+  const std::string refused = Joined(Planned(Read(file("0")), t.data, t.pages, false).refusals);
   EXPECT_NE(refused.find("两个不同的值：2，见第 "), std::string::npos) << refused;
   EXPECT_NE(refused.find("；0，见第 "), std::string::npos) << refused;
 }
@@ -280,7 +314,7 @@ TEST(ConfigApply, OnlyChangesAreJudged) {
     std::size_t changes;
   } cases[] = {{"5", false, 0}, {"-1", false, 1}, {"1", false, 1}, {"6", true, 0}, {"3", true, 0}};
   for (const Case& c : cases) {
-    const ApplyPlan plan = PlanApply(Read(File("1", "-1", c.v2, "")), t.data, t.pages, false);
+    const ApplyPlan plan = Planned(Read(File("1", "-1", c.v2, "")), t.data, t.pages, false);
     EXPECT_EQ(!plan.refusals.empty(), c.refused) << c.v2 << ": " << Joined(plan.refusals);
     EXPECT_EQ(plan.changes.size(), c.changes) << c.v2;
     if (!c.refused) EXPECT_EQ(plan.values.size(), t.data.pnt_params.size());
@@ -322,7 +356,7 @@ TEST(ConfigApply, EditsNotTakenAreListedWithTheirReason) {
        {}, false},
   };
   for (const Case& c : cases) {
-    const ApplyPlan plan = PlanApply(Read(c.json), t.data, t.pages, false);
+    const ApplyPlan plan = Planned(Read(c.json), t.data, t.pages, false);
     ASSERT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);
     ASSERT_EQ(plan.ignored.size(), c.ignored.size()) << c.json;
     for (std::size_t i = 0; i < c.ignored.size(); ++i) {
@@ -353,23 +387,23 @@ TEST(ConfigSettingsFile, EncodingsAndPlacesOfFaults) {
   SettingsFile file;
   std::u16string error;
   FilePlace where;
-  EXPECT_FALSE(ReadSettingsFile("{\"groups\": [{\"rows\": [{\"param\": 0, \"label\": \"\xB4\xF2\xD3\xA1\"}]}]}", file,
+  EXPECT_FALSE(ReadFile("{\"groups\": [{\"rows\": [{\"param\": 0, \"label\": \"\xB4\xF2\xD3\xA1\"}]}]}", file,
                                 error, &where));
   EXPECT_NE(U8(error).find("UTF-8"), std::string::npos) << U8(error);
   EXPECT_NE(U8(error).find("另存为"), std::string::npos) << U8(error);
   // A UTF-8 byte-order mark and a fault on line 1: the column counts from the first character.
-  EXPECT_FALSE(ReadSettingsFile("\xEF\xBB\xBF{\"groups\": [{\"rows\": [}]}", file, error, &where));
+  EXPECT_FALSE(ReadFile("\xEF\xBB\xBF{\"groups\": [{\"rows\": [}]}", file, error, &where));
   EXPECT_EQ(where.line, 1);
   EXPECT_EQ(where.column, 23);
   EXPECT_NE(U8(error).find("第 1 行第 23 列"), std::string::npos) << U8(error);
   // A fault of the form: its path and place.
-  EXPECT_FALSE(ReadSettingsFile("{\"groups\": [{\"rows\": [{\"param\": 0, \"label\": \"x\",\r\"value\": \"1\"}]}]}", file,
+  EXPECT_FALSE(ReadFile("{\"groups\": [{\"rows\": [{\"param\": 0, \"label\": \"x\",\r\"value\": \"1\"}]}]}", file,
                                 error, &where));
   EXPECT_EQ(where.path, "groups[0].rows[0].value");
   EXPECT_EQ(where.line, 2);
   EXPECT_EQ(where.column, 10);
   // A key with control characters is shown escaped.
-  EXPECT_FALSE(ReadSettingsFile("{\"groups\": [], \"\\u001b[2J\": 1}", file, error));
+  EXPECT_FALSE(ReadFile("{\"groups\": [], \"\\u001b[2J\": 1}", file, error));
   EXPECT_NE(U8(error).find("未知的键“\\x1b[2J”"), std::string::npos) << U8(error);
 }
 

@@ -3,12 +3,16 @@
 // reached the printer. (Its Windows program runs whole under wine in config_wine_tests.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+
+#include <stdlib.h>
 
 #include "config/cli.h"
 #include "config/json.h"
@@ -17,6 +21,7 @@
 #include "link/bytes.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
+#include "tests/config/apply_baseline.h"
 #include "tests/support/exchanges.h"
 
 using namespace velmo;
@@ -56,6 +61,49 @@ class MemoryFiles : public FileStore {
   std::set<std::string> readOnly;
 };
 
+// An apply runs first as `apply ... --json` against a copy of the simulated printer's folder
+// (state, log, profile cache), whose output is checked against the recorded baseline
+// (tests/config/apply_baseline.h); then as asked, against the printer itself, which the
+// copy's run has not touched.
+int RunChecked(const std::vector<std::u16string>& args, ToolSystem& system) {
+  if (args.empty() || args[0] != u"apply") return RunTool(args, system);
+  std::vector<std::u16string> asJson = args;
+  if (std::find(args.begin(), args.end(), u"--json") == args.end()) asJson.push_back(u"--json");
+  std::string what;
+  for (const std::u16string& arg : asJson) what += (what.empty() ? "" : " ") + ToUtf8(arg);
+  // The file's bytes and the printer's profile name the case too (one test runs the same
+  // command on many files and printers).
+  const auto file = std::find_if(args.begin() + 1, args.end(), [](const std::u16string& a) { return a.rfind(u"--", 0) != 0; });
+  std::string bytes;
+  std::u16string why;
+  const bool readable = file != args.end() && system.files.Read(*file, bytes, why);
+  what += readable ? " | file " + baseline::Fingerprint(bytes) : " | no file";
+  const std::string profile = sim::GetEnvironment("VELMO_SIM_PROFILE");
+  std::ifstream profileFile(profile, std::ios::binary);
+  const std::string profileText((std::istreambuf_iterator<char>(profileFile)), std::istreambuf_iterator<char>());
+  what += profile.empty() ? " | built-in printer" : " | printer " + baseline::Fingerprint(profileText);
+
+  const std::string dir = sim::GetEnvironment("VELMO_SIM_DIR");
+  std::string copy = (std::filesystem::temp_directory_path() / "velmo-apply-copy-XXXXXX").string();
+  EXPECT_TRUE(mkdtemp(&copy[0]));
+  std::error_code failed;
+  if (!dir.empty()) std::filesystem::copy(dir, copy, std::filesystem::copy_options::recursive, failed);
+  EXPECT_FALSE(failed) << failed.message();
+  setenv("VELMO_SIM_DIR", copy.c_str(), 1);
+  Recorder console;
+  ToolSystem onCopy{system.loader, console, system.files, system.takePrinter, system.codePage};
+  const int exit = RunTool(asJson, onCopy);
+  if (dir.empty()) {
+    unsetenv("VELMO_SIM_DIR");
+  } else {
+    setenv("VELMO_SIM_DIR", dir.c_str(), 1);
+  }
+  std::filesystem::remove_all(copy, failed);
+  baseline::CheckBaseline(what, "exit " + std::to_string(exit) + "\nout " + std::to_string(console.out.size()) + "\n" +
+                                   console.out + "\nerr " + std::to_string(console.err.size()) + "\n" + console.err);
+  return RunTool(args, system);
+}
+
 struct Tool {
   Recorder console;
   MemoryFiles files;
@@ -68,7 +116,7 @@ struct Tool {
     console.out.clear();
     console.err.clear();
     ToolSystem system{*loader, console, files, [this] { return holder; }, 936};
-    return RunTool(wide, system);
+    return RunChecked(wide, system);
   }
 };
 
@@ -293,7 +341,7 @@ TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
     tool.console.out.clear();
     tool.console.err.clear();
     ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
-    EXPECT_EQ(RunTool(args, system), c.exit) << c.profile;
+    EXPECT_EQ(RunChecked(args, system), c.exit) << c.profile;
     EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << c.profile << " said: " << tool.console.err;
   }
 
@@ -423,7 +471,7 @@ TEST(ConfigTool, DiffComparesTwoDumpsWithNoPrinter) {
     tool.console.err.clear();
     // No marker is taken: diff runs beside anything.
     ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kMonitor; }, 936};
-    EXPECT_EQ(RunTool(args, system), c.exit) << c.args[2] << ": " << tool.console.err;
+    EXPECT_EQ(RunChecked(args, system), c.exit) << c.args[2] << ": " << tool.console.err;
     EXPECT_EQ(tool.console.out, c.out);
     EXPECT_EQ(sim.LogText(), "");
   }
@@ -602,7 +650,7 @@ TEST(ConfigTool, RepliesThatFallShortAreFaultsOfThePrinter) {
     tool.console.out.clear();
     tool.console.err.clear();
     ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
-    EXPECT_EQ(RunTool(args, system), c.exit) << c.faults << " " << c.args[0];
+    EXPECT_EQ(RunChecked(args, system), c.exit) << c.faults << " " << c.args[0];
     EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << c.faults << " said: " << tool.console.err;
     EXPECT_EQ(Writes(sim), 0) << c.faults;
     EXPECT_FALSE(tool.files.files.count("short.json"));
@@ -633,7 +681,7 @@ void RunCases(Tool& tool, const std::vector<PrinterCase>& cases) {
     tool.console.out.clear();
     tool.console.err.clear();
     ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
-    EXPECT_EQ(RunTool(args, system), c.exit) << tool.console.err;
+    EXPECT_EQ(RunChecked(args, system), c.exit) << tool.console.err;
     for (const std::string& said : c.said) EXPECT_NE(tool.console.err.find(said), std::string::npos) << said << "\nsaid:\n" << tool.console.err;
     for (const std::string& notSaid : c.notSaid) EXPECT_EQ(tool.console.err.find(notSaid), std::string::npos) << notSaid;
     EXPECT_EQ(Writes(sim), c.writes) << sim.LogText();
