@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/exchange_count.h"
@@ -321,31 +322,32 @@ double TransactionMs(const std::wstring& dll, int count) {
   return times[times.size() / 2];
 }
 
-// What one transaction costs with the simulated printer (its default profile and the
-// largest) beside a component that answers at once: the simulator's own share of every
-// time above.
+// What one transaction costs with the simulated printer (its default profile, the largest
+// and the worst load) beside a component that answers at once: the simulator's own share of
+// every time above. A load of the simulator reads its whole profile, so the worst load's
+// transactions, whose profile holds 11 MiB of value texts, cost the most.
 struct Costs {
-  double defaultMs = 0, largestMs = 0;
+  double defaultMs = 0, largestMs = 0, worstMs = 0;
 };
 Costs PrintTransactionCosts() {
   const int count = 300;
   const std::wstring sim = driver::ExeFolder() + L"\\" + velmo::monitor::kPortDll;
   const std::wstring trivial = driver::ExeFolder() + L"\\VelmoTrivialPort.dll";
-  double defaultMs = 0, largestMs = 0;
+  Costs costs;
   {
     sim::SimFixture fixture;
-    defaultMs = TransactionMs(sim, count);
+    costs.defaultMs = TransactionMs(sim, count);
   }
-  {
-    sim::SimFixture fixture = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + "/largest.json");
-    largestMs = TransactionMs(sim, count);
+  for (auto [file, ms] : {std::pair{"/largest.json", &costs.largestMs}, std::pair{"/worst-load.json", &costs.worstMs}}) {
+    sim::SimFixture fixture = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + file);
+    *ms = TransactionMs(sim, count);
   }
   const double trivialMs = TransactionMs(trivial, count);
   std::printf("one transaction (load, open, status words, release; median of %d): simulator %.3f ms (default), "
-              "%.3f ms (largest); a component that answers at once %.3f ms\n",
-              count, defaultMs, largestMs, trivialMs);
+              "%.3f ms (largest), %.3f ms (worst load); a component that answers at once %.3f ms\n",
+              count, costs.defaultMs, costs.largestMs, costs.worstMs, trivialMs);
   std::fflush(stdout);
-  return {defaultMs, largestMs};
+  return costs;
 }
 
 // What one run of the program or of the transaction floor takes at least: its transactions
@@ -391,7 +393,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = from; i < rows.size(); ++i) {
       ms += 2.0 * rows[i].minPairs * RunEstimateMs(rows[i].expected, costs.largestMs);
     }
-    if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.largestMs);
+    if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs);
     return ms;
   };
   const double least = leastFrom(0);

@@ -43,8 +43,13 @@ bool MakeFolder(const std::string& path) {
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return std::nullopt;
+  // Taken at its size in one piece (see the Windows reader); read to its end all the same.
   std::string text;
-  char buffer[8192];
+  struct stat info {};
+  if (fstat(fileno(file), &info) == 0 && info.st_size > 0 && info.st_size < (1 << 30)) {
+    text.reserve(static_cast<std::size_t>(info.st_size) + 1);
+  }
+  char buffer[65536];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
   const bool failed = std::ferror(file) != 0;

@@ -65,8 +65,15 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   HANDLE file = CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  // Taken at its size in one piece: growing the text as it comes would copy it over and over
+  // at every load of the component (a third of the load's time with a large profile). The
+  // file may still change meanwhile, so the reading goes on to its end whatever the size said.
+  LARGE_INTEGER size{};
   std::string text;
-  char buffer[8192];
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1 << 30)) {
+    text.reserve(static_cast<std::size_t>(size.QuadPart) + 1);
+  }
+  char buffer[65536];
   DWORD n = 0;
   bool ok = true;
   while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr) != 0) && n > 0) text.append(buffer, n);

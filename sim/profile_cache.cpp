@@ -1,5 +1,6 @@
 #include "sim/profile_cache.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/platform.h"
@@ -31,7 +32,8 @@ class Writer {
 
 class Reader {
  public:
-  explicit Reader(const std::string& in) : in_(in) {}
+  // Reads `in` from byte `from` on (at most its size).
+  Reader(const std::string& in, std::size_t from) : in_(in), pos_(std::min(from, in.size())) {}
   bool ok = true;
   bool AtEnd() const { return pos_ == in_.size(); }
   uint32_t U32() {
@@ -76,7 +78,7 @@ class Reader {
 
  private:
   const std::string& in_;
-  std::size_t pos_ = 0;
+  std::size_t pos_;
 };
 
 void WriteProfile(Writer& w, const Profile& p) {
@@ -235,8 +237,7 @@ std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::str
                                         const std::string& defaultText) {
   const std::size_t magic = sizeof kMagic - 1;
   if (bytes.size() < magic || bytes.compare(0, magic, kMagic) != 0) return std::nullopt;
-  const std::string body = bytes.substr(magic);
-  Reader r(body);
+  Reader r(bytes, magic);
   if (r.Bytes() != key || !r.ok || r.Bytes() != defaultText || !r.ok) return std::nullopt;
   Profile p = ReadProfile(r, false);
   if (!r.ok || !r.AtEnd()) return std::nullopt;
