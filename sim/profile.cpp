@@ -221,7 +221,10 @@ class Parser {
           const bool hasParam = !def.listEntries[0] || r < *def.listEntries[0];
           if (!row.Find("param") && hasParam) return Fail(rowWhere, "missing \"param\"");
           if (row.Find("param") && !Number(*row.Find("param"), rowWhere + ".param", 0, 255, rowDef.param)) return false;
-          if (row.Find("base") && !Number(*row.Find("base"), rowWhere + ".base", 0, 255, rowDef.base)) return false;
+          if (row.Find("base") && !Number(*row.Find("base"), rowWhere + ".base", printerfile::kBaseFirst,
+                                          printerfile::kBaseLast, rowDef.base)) {
+            return false;
+          }
           if (row.Find("label") && !TextOf(*row.Find("label"), rowWhere + ".label", rowDef.label)) return false;
           if (!RowAgrees(row, rowWhere, rowDef.param, profile, limitsCount, valuesCount)) return false;
           def.rows.push_back(rowDef);
