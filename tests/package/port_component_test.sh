@@ -50,12 +50,16 @@ echo "== a package with a stand-in x64 component"
 package --port-component-x64 "$scratch/standin64.dll" >"$scratch/with.log" 2>&1 || { cat "$scratch/with.log"; exit 1; }
 /usr/bin/python3 "$(dirname "$0")/check_package.py" --source "$source_dir" \
   --port-component-x64 "$scratch/standin64.dll" "$scratch/out/$name" | grep -v '^ok ' || status=1
-if msiinfo export "$scratch/out/$name-x64.msi" File | grep -q 'VelmoDotPrinterUSBPort.dll'; then
+# Each table is read whole before it is searched: under pipefail, a grep -q that stops at the
+# first match can leave msiinfo writing into a closed pipe, and the pipeline then fails.
+x64_files="$(msiinfo export "$scratch/out/$name-x64.msi" File)"
+x86_files="$(msiinfo export "$scratch/out/$name-x86.msi" File)"
+if grep -q 'VelmoDotPrinterUSBPort.dll' <<<"$x64_files"; then
   echo "ok   the x64 MSI holds the component"
 else
   fail "the x64 MSI lacks the component"
 fi
-if msiinfo export "$scratch/out/$name-x86.msi" File | grep -q 'VelmoDotPrinterUSBPort.dll'; then
+if grep -q 'VelmoDotPrinterUSBPort.dll' <<<"$x86_files"; then
   fail "the x86 MSI holds a component it was not given"
 else
   echo "ok   the x86 MSI holds none"
