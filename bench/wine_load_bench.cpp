@@ -365,11 +365,14 @@ int main(int argc, char** argv) {
   // printer gets (5 for the default printer, 3 for the largest, whatever the budget).
   int maxPairs = 5;
   double budgetSeconds = 0;
-  bool defaultOnly = false, costsOnly = false;
+  // --emulated: this program runs under an emulator of 32-bit programs, where its times and
+  // its memory are the emulator's as much as its own: one pair a printer, printed, not judged.
+  bool defaultOnly = false, costsOnly = false, emulated = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--default-only") defaultOnly = true;
     if (arg == "--costs-only") costsOnly = true;
+    if (arg == "--emulated") emulated = true;
     if (arg.rfind("--pairs=", 0) == 0) maxPairs = std::max(5, std::atoi(arg.c_str() + 8));
     if (arg.rfind("--budget=", 0) == 0) budgetSeconds = std::atof(arg.c_str() + 9);
   }
@@ -382,7 +385,10 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows = {{{"default", ""}, 5, 0}, {{"largest", sim::ProfilesDir() + "/largest.json"}, 3, 0}};
   if (defaultOnly) rows.resize(1);
-  for (Row& row : rows) row.expected = bench::ExpectedLoadTransactions(row.c.profileFile);
+  for (Row& row : rows) {
+    row.expected = bench::ExpectedLoadTransactions(row.c.profileFile);
+    if (emulated) row.minPairs = 1;
+  }
   const Costs costs = PrintTransactionCosts();
   if (costsOnly) return 0;
   // The least the rows from `from` on and the worst load's run still take: each pair a run of
@@ -398,15 +404,15 @@ int main(int argc, char** argv) {
   };
   const double least = leastFrom(0);
   if (budgetSeconds > 0) {
-    std::printf("time budget %.0f s; the least this program makes (5 pairs of the default printer, 3 of the largest, "
+    std::printf("time budget %.0f s; the least this program makes (%s, "
                 "the worst load) takes about %.0f s here%s\n",
-                budgetSeconds, (Now() - begin + least) / 1000.0,
+                budgetSeconds, emulated ? "1 pair a printer" : "5 pairs of the default printer, 3 of the largest", (Now() - begin + least) / 1000.0,
                 Now() + least > end ? ": MORE THAN THE BUDGET, the least is made all the same" : "");
   }
-  std::printf("%s program under wine, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll);\n"
+  std::printf("%s program under wine%s, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll);\n"
               "program and floors in alternating pairs (at least 5 for the default printer, 3 for the largest,\n"
               "at most %d, as the time budget allows), medians of the pairs, the ratio's spread min..max\n",
-              bitness, maxPairs);
+              bitness, emulated ? " UNDER EMULATION (rows printed, not judged)" : "", maxPairs);
   std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s %13s %13s %13s\n", "profile", "pairs", "transactions", "expected",
               "program ms", "transactions", "UI floor", "ratio", "spread", "peak memory", "floor's peak");
   std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s\n", "", "", "", "", "", "floor ms", "ms", "");
@@ -433,6 +439,11 @@ int main(int argc, char** argv) {
   if (!defaultOnly) PrintWorstLoadPeak(bitness);
   std::printf("%s program: %.0f s%s\n", bitness, (Now() - begin) / 1000.0,
               budgetSeconds > 0 ? (Now() <= end ? ", within its time budget" : ", OVER its time budget") : "");
+  if (emulated) {
+    std::printf("%s program run under emulation: its rows are printed, not judged (%s)\n", bitness,
+                ok ? "they would be within targets" : "they would be outside targets");
+    return 0;
+  }
   std::printf("%s\n", ok ? "within targets (transactions equal, median of program / (transaction floor + UI floor) <= 1.2)"
                         : "OUTSIDE TARGETS");
   return ok ? 0 : 1;

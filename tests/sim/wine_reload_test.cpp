@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/port.h"
 #include "printerdata/readers.h"
 #include "sim/sim_testing.h"
@@ -23,6 +25,29 @@ SIZE_T PeakWorkingSet() {
   return counters.PeakWorkingSetSize;
 }
 
+// The bytes committed in the process's own address space, region by region. Under an
+// emulator of 32-bit programs the working set that wine reports is the host process's,
+// the emulator's translated code included, which grows with every load of a DLL; the
+// regions the program sees are its own alone.
+SIZE_T CommittedBytes() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  SIZE_T committed = 0;
+  auto address = static_cast<const char *>(info.lpMinimumApplicationAddress);
+  MEMORY_BASIC_INFORMATION region{};
+  while (address < info.lpMaximumApplicationAddress &&
+         VirtualQuery(address, &region, sizeof region) == sizeof region && region.RegionSize != 0) {
+    if (region.State == MEM_COMMIT) committed += region.RegionSize;
+    address = static_cast<const char *>(region.BaseAddress) + region.RegionSize;
+  }
+  return committed;
+}
+
+bool X86Emulated() {
+  char value[8];
+  return GetEnvironmentVariableA("VELMO_X86_EMULATED", value, sizeof value) != 0;
+}
+
 }  // namespace
 
 TEST(SimReloadUnderWine, TwoThousandTransactionsKeepAnsweringAndKeepNoMemory) {
@@ -34,12 +59,18 @@ TEST(SimReloadUnderWine, TwoThousandTransactionsKeepAnsweringAndKeepNoMemory) {
   port.SetListener(&messages);
   // One transaction first, so that what any first load sets up once is already there.
   ASSERT_EQ(ReadValueText(port, 11).text, u"高密度");
-  const SIZE_T before = PeakWorkingSet();
+  const SIZE_T peak_before = PeakWorkingSet();
+  const SIZE_T committed_before = CommittedBytes();
+  SIZE_T committed_most = committed_before;
   for (int i = 0; i < 2000; ++i) {
     const TextResult text = ReadValueText(port, 11);
     ASSERT_EQ(text.status, kTextOk) << "transaction " << i;
     ASSERT_EQ(text.text, u"高密度") << "transaction " << i;
+    if (i % 100 == 99) committed_most = std::max(committed_most, CommittedBytes());
   }
-  EXPECT_LT(PeakWorkingSet() - before, SIZE_T{16} << 20);
+  EXPECT_LT(committed_most - committed_before, SIZE_T{16} << 20);
+  if (sizeof(void *) == 8 || !X86Emulated()) {
+    EXPECT_LT(PeakWorkingSet() - peak_before, SIZE_T{16} << 20);
+  }
   EXPECT_TRUE(sink.messages.empty());
 }
