@@ -14,6 +14,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ "${VELMO_WINEARCH:-win64}" = win32 ]; then
   # Chosen when the prefix is made; a fresh prefix of the run's own, never a kept one.
   export WINEARCH=win32
+  # Such a Windows has only x86 programs, which the 32-bit loader starts: Debian's `wine`
+  # takes it (where 32-bit programs run at all, natively or under emulation).
+  [ "${VELMO_RUNS_X86:-0}" = 1 ] && VELMO_WINE=wine
   VELMO_KEEP_PREFIX=""
 else
   unset WINEARCH
