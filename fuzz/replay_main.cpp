@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,15 +26,29 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A folder that cannot be read whole ends the replay: a listing cut short would replay only
+// some of the inputs and still pass.
 std::vector<std::string> FilesOf(const std::string& folder) {
   std::vector<std::string> files;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string path = folder + "/" + entry->d_name;
-      if (entry->d_name[0] != '.' && !IsFolder(path)) files.push_back(path);
-    }
-    ::closedir(dir);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    std::fprintf(stderr, "cannot open the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::exit(1);
   }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno != 0) {
+        std::fprintf(stderr, "cannot list the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+        std::exit(1);
+      }
+      break;
+    }
+    const std::string path = folder + "/" + entry->d_name;
+    if (entry->d_name[0] != '.' && !IsFolder(path)) files.push_back(path);
+  }
+  ::closedir(dir);
   std::sort(files.begin(), files.end());
   return files;
 }
