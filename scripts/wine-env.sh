@@ -10,6 +10,9 @@ source "$velmo_root/scripts/wine-route.sh"
 export LANG=zh_CN.UTF-8
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# A program that crashes starts wine's debugger, which prints a backtrace natively; under the
+# emulator it waits for ever, and the crashed test with it. There a crash ends the program.
+if [ "${VELMO_X86_EMULATED:-}" = 1 ]; then WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"; fi
 
 if [ "${VELMO_WINEARCH:-win64}" = win32 ]; then
   # Chosen when the prefix is made; a fresh prefix of the run's own, never a kept one.
