@@ -419,6 +419,13 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Case& c = rows[i].c;
+    // Under emulation a row that is not judged is left out when its one pair no longer fits.
+    const double pairEstimateMs = 2.0 * RunEstimateMs(rows[i].expected, costs.largestMs);
+    if (emulated && Now() + pairEstimateMs > end) {
+      std::printf("%-8s left out: its one pair would take about %.0f s, more than the time budget leaves\n",
+                  c.name.c_str(), pairEstimateMs / 1000.0);
+      continue;
+    }
     const Result r = Measure(c, rows[i].minPairs, maxPairs,
                              [&](double pairMs) { return Now() + pairMs + leastFrom(i + 1) <= end; });
     std::printf("%-8s %5zu %13llu %9llu %11.1f %14.1f %11.1f %7.3f %6.3f..%.3f %9.1f MiB %9.1f MiB\n", c.name.c_str(),
@@ -436,7 +443,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ok = ok && r.ok;
   }
-  if (!defaultOnly) PrintWorstLoadPeak(bitness);
+  const double worstEstimateMs = RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs);
+  if (emulated && !defaultOnly && Now() + worstEstimateMs > end) {
+    std::printf("worst load (worst-load.json) left out: its run would take about %.0f s, more than the time budget leaves\n",
+                worstEstimateMs / 1000.0);
+  } else if (!defaultOnly) {
+    PrintWorstLoadPeak(bitness);
+  }
   std::printf("%s program: %.0f s%s\n", bitness, (Now() - begin) / 1000.0,
               budgetSeconds > 0 ? (Now() <= end ? ", within its time budget" : ", OVER its time budget") : "");
   if (emulated) {
