@@ -410,9 +410,12 @@ int main(int argc, char** argv) {
                 Now() + least > end ? ": MORE THAN THE BUDGET, the least is made all the same" : "");
   }
   std::printf("%s program under wine%s, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll);\n"
-              "program and floors in alternating pairs (at least 5 for the default printer, 3 for the largest,\n"
+              "program and floors in alternating pairs (at least %s,\n"
               "at most %d, as the time budget allows), medians of the pairs, the ratio's spread min..max\n",
-              bitness, emulated ? " UNDER EMULATION (rows printed, not judged)" : "", maxPairs);
+              bitness, emulated ? " UNDER EMULATION (rows printed, not judged)" : "",
+              emulated ? "1 a printer, a printer left out when its pair does not fit"
+                       : "5 for the default printer, 3 for the largest",
+              maxPairs);
   std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s %13s %13s %13s\n", "profile", "pairs", "transactions", "expected",
               "program ms", "transactions", "UI floor", "ratio", "spread", "peak memory", "floor's peak");
   std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s\n", "", "", "", "", "", "floor ms", "ms", "");
