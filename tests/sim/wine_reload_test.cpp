@@ -43,11 +43,6 @@ SIZE_T CommittedBytes() {
   return committed;
 }
 
-bool X86Emulated() {
-  char value[8];
-  return GetEnvironmentVariableA("VELMO_X86_EMULATED", value, sizeof value) != 0;
-}
-
 }  // namespace
 
 TEST(SimReloadUnderWine, TwoThousandTransactionsKeepAnsweringAndKeepNoMemory) {
@@ -69,7 +64,7 @@ TEST(SimReloadUnderWine, TwoThousandTransactionsKeepAnsweringAndKeepNoMemory) {
     if (i % 100 == 99) committed_most = std::max(committed_most, CommittedBytes());
   }
   EXPECT_LT(committed_most - committed_before, SIZE_T{16} << 20);
-  if (sizeof(void *) == 8 || !X86Emulated()) {
+  if (sizeof(void *) == 8 || velmo::sim::GetEnvironment("VELMO_X86_EMULATED").empty()) {
     EXPECT_LT(PeakWorkingSet() - peak_before, SIZE_T{16} << 20);
   }
   EXPECT_TRUE(sink.messages.empty());
