@@ -486,8 +486,8 @@ TEST(SimStages, MistakesAreReportedWithWhereTheyAre) {
        "stages[0].parameters.32: 32 is outside 0..31"},
       {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "values": {"x": 1}}]})", "stages[0].values.x"},
       {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}}, {"from": {"OpenUSBPort": 2}, "firmwre": "x"}]})",
-       "stages[1]: profile: unknown key \"firmwre\""},
-      {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "stages": []}]})", "stages[0]: profile: unknown key \"stages\""},
+       "stages[1].firmwre: unknown key \"firmwre\""},
+      {R"({"extends": "default", "stages": [{"from": {"OpenUSBPort": 1}, "stages": []}]})", "stages[0].stages: unknown key \"stages\""},
   };
   for (const Case& c : cases) {
     Profile profile;
