@@ -162,6 +162,16 @@ inline constexpr char16_t kNotBetween[] = u" 不在范围 ";
 inline constexpr char16_t kDisagrees[] = u" 与 ";
 inline constexpr char16_t kDisagreesWith[] = u" 的 ";
 inline constexpr char16_t kDisagreesEnd[] = u" 不同（两处应一致）";
+// "文件的 parameters 中没有参数 5 的值"
+inline constexpr char16_t kNoRecord[] = u"文件的 parameters 中没有参数 ";
+inline constexpr char16_t kNoRecordValue[] = u" 的值";
+inline constexpr char16_t kNoRecordLimits[] = u" 的范围";
+inline constexpr char16_t kExpectedBool[] = u"应为 true 或 false";
+inline constexpr char16_t kRowsBeyondCount[] = u"超过 255 行，计数字节容纳不下：请给出 count";
+inline constexpr char16_t kHexAndLength[] = u"hex 和 length 只能给出一个";
+inline constexpr char16_t kExpectedFrom[] = u"应为 {\"命令名或 OpenUSBPort\": n}";
+// "“faults”描述的是仿真打印机，不是打印机的设置"
+inline constexpr char16_t kSimulatorOnly[] = u"描述的是仿真打印机，不是打印机的设置";
 inline constexpr char16_t kRefused[] = u"文件被拒绝，打印机没有被写入。";
 
 // --- dump ---------------------------------------------------------------------------------

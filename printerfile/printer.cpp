@@ -123,26 +123,25 @@ class Reader {
   }
 
   // A row's min, max, default and value repeat its parameter's for the reader. Where the
-  // document lists its parameters, they must agree with that list (a parameter without a
-  // "value" is not set, -1; without a "default", its minimum), so that a change made in one
-  // place only is reported. A file of rows alone (a settings file written by hand) has only
-  // the rows' word.
+  // document lists its parameters and both say one, they must agree, so that a change made
+  // in one place only is reported; nor may a row repeat what the list does not hold (a
+  // parameter beyond it, or beyond the records or values sent). A file of rows alone (a
+  // settings file written by hand) has only the rows' word.
   bool Agrees(const Value& v, const std::string& path, const Row& row, const Document& d) {
     const std::size_t p = row.param.value_or(0);
     if (!row.param || !d.hasParameters) return true;
     const Parameter of = p < d.parameters.size() ? d.parameters[p] : Parameter();
-    const std::tuple<const char*, const std::optional<int32_t>&, int32_t, std::optional<uint32_t>> keys[] = {
-        {"min", row.min, of.min.value_or(0), d.limitsCount},
-        {"max", row.max, of.max.value_or(0), d.limitsCount},
-        {"default", row.def, of.def.value_or(of.min.value_or(0)), d.limitsCount},
-        {"value", row.value, of.value.value_or(-1), d.valuesCount}};
+    using Pair = std::tuple<const char*, const std::optional<int32_t>&, const std::optional<int32_t>&, std::optional<uint32_t>>;
+    const Pair keys[] = {{"min", row.min, of.min, d.limitsCount},
+                         {"max", row.max, of.max, d.limitsCount},
+                         {"default", row.def, of.def, d.limitsCount},
+                         {"value", row.value, of.value, d.valuesCount}};
     for (const auto& [key, shown, held, count] : keys) {
-      if (!shown) continue;
       const bool recorded = p < d.parameters.size() && p < count.value_or(UINT32_MAX);
-      if (recorded && *shown == held) continue;
+      if (!shown || (recorded && (!held || *shown == *held))) continue;
       fault_.key = key;
       fault_.value = recorded ? *shown : static_cast<int64_t>(p);
-      fault_.held = held;
+      fault_.held = held.value_or(0);
       fault_.text = Index("parameters", p) + "." + key;
       return Fail(*v.Find(key), Member(path, key), recorded ? Code::kDisagrees : Code::kNoRecord);
     }
@@ -327,6 +326,7 @@ class Reader {
   }
 
   bool Whole(const Value& v, Document& d) {
+    d.at = At(v);
     if (!Top(v, d)) return false;
     if (const Value* texts = v.Find("valueTexts"); texts && !Texts(*texts, d)) return false;
     bool ok = true;

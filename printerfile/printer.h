@@ -129,6 +129,7 @@ struct Document {
   // Where the keys of a simulated printer stand ("extends" is resolved only where the
   // reading was given the built-in profile).
   std::optional<Place> extendsAt, faultsAt;
+  Place at;
 };
 
 // What is wrong with a document, and where: `path` the value's path ("groups[0].rows[3].param",

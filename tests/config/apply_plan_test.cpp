@@ -407,10 +407,31 @@ TEST(ConfigSettingsFile, EncodingsAndPlacesOfFaults) {
   EXPECT_NE(U8(error).find("未知的键“\\x1b[2J”"), std::string::npos) << U8(error);
 }
 
-TEST(ConfigSettingsFile, TheSimulatorsKeysAreTakenAsTheyStand) {
-  // A profile of the simulated printer is a settings file too: its faults and stages describe
-  // the simulator, and apply reads past them.
-  const SettingsFile file = Read(R"({"faults": {"openResult": 2}, "stages": [{"from": {"OpenUSBPort": 3}, "values": {"1": 0}}],
+TEST(ConfigSettingsFile, TheSimulatorsOwnKeysAreRefusedWhereTheyStand) {
+  // A profile of the simulated printer is no settings file: "extends" and "faults" describe
+  // the simulator, not a printer's settings, and the file is refused at them. Its stages, the
+  // printer changing later, are read past: the settings are the profile's own.
+  const SettingsFile file = Read(R"({"stages": [{"from": {"OpenUSBPort": 3}, "values": {"1": 0}}],
       "groups": [{"rows": [{"param": 0, "label": "打印模式", "value": 2}]}]})");
   EXPECT_EQ(file.groups[0].rows.at(0).value, 2);
+  const struct {
+    const char* json;
+    const char* path;
+    int column;
+  } cases[] = {
+      {R"({"faults": {"openResult": 2}, "stages": [{"from": {"OpenUSBPort": 3}, "values": {"1": 0}}],
+      "groups": [{"rows": [{"param": 0, "label": "打印模式", "value": 2}]}]})", "faults", 12},
+      {R"({"extends": "default", "groups": []})", "extends", 13},
+      {R"({"extends": 7, "faults": {"openResult": 1}, "groups": []})", "extends", 13},
+  };
+  for (const auto& c : cases) {
+    SettingsFile refused;
+    std::u16string error;
+    FilePlace where;
+    EXPECT_FALSE(ReadFile(c.json, refused, error, &where)) << c.json;
+    EXPECT_EQ(where.path, c.path) << c.json;
+    EXPECT_EQ(where.line, 1);
+    EXPECT_EQ(where.column, c.column) << c.json;
+    EXPECT_NE(U8(error).find(std::string("“") + c.path + "”描述的是仿真打印机"), std::string::npos) << U8(error);
+  }
 }
