@@ -60,8 +60,4 @@ struct DumpSource {
 
 JsonValue DumpDocument(const DumpSource& source);
 
-// A printer text as the document keeps it, from the query that read it: {"text": reading,
-// "hex": the reply's bytes}; no "text" when the bytes cannot be read in the ANSI code page.
-JsonValue TextJson(const Transaction& read);
-
 }  // namespace velmo::config
