@@ -22,7 +22,7 @@ Text N(const std::optional<int64_t>& number) { return Decimal(number.value_or(0)
 
 Text Page(const Outcome& o) { return ParamPageEntry(o.group).name; }
 
-Text ParamNamed(int param) { return u"（" + Text(texts::kParamWord) + Decimal(param) + u"）"; }
+Text ParamNamed(int param) { return (Text(u"（") += texts::kParamWord) + Decimal(param) + u"）"; }
 
 // "系统参数第 3 行"
 Text RowWhere(const Outcome& o) { return Page(o) + texts::kRowWord + Decimal(o.row + 1) + texts::kRowWordEnd; }
