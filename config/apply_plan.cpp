@@ -6,7 +6,6 @@
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/page_table.h"
-#include "link/bytes.h"
 #include "printerdata/format.h"
 
 namespace velmo::config {
@@ -17,37 +16,16 @@ bool GroupTaken(std::size_t g, bool includeCalibration) {
 
 namespace {
 
-const char16_t* PageName(std::size_t g) { return ParamPageEntry(static_cast<int>(g)).name; }
+using Pages = std::array<std::vector<PrinterRow>, kGroupCount>;
 
-std::u16string Quoted(const std::u16string& text) { return u"“" + text + u"”"; }
-
-// The file's label as a person reads it: its text, or its bytes when it gives no text.
-std::u16string FileLabel(const FileRow& row) {
-  if (row.labelText) return Quoted(ShownText(FromUtf8(*row.labelText)));
-  const std::string bytes = row.labelBytes.value_or("");
-  return u"hex " + Quoted(FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
-}
-
-// The printer's label as it came, or "参数 n" when it cannot be read.
-std::u16string PrinterLabelAsSent(const PrinterRow& row) {
-  return row.label ? *row.label : texts::kParamWord + Decimal(row.param);
-}
-
-// The same as the tool shows it: a printer's control characters never reach the console.
-std::u16string PrinterLabel(const PrinterRow& row) { return ShownText(PrinterLabelAsSent(row)); }
-
-// "系统参数第 3 行"
-std::u16string RowWhere(std::size_t g, std::size_t i) {
-  return PageName(g) + std::u16string(texts::kRowWord) + Decimal(static_cast<int64_t>(i + 1)) + texts::kRowWordEnd;
-}
-
-// "系统参数第 3 行“打印模式”（参数 0）"
-std::u16string RowName(std::size_t g, std::size_t i, const PrinterRow& row) {
-  return RowWhere(g, i) + Quoted(PrinterLabel(row)) + u"（" + texts::kParamWord + Decimal(row.param) + u"）";
-}
-
-std::u16string HexOf(const std::string& bytes) {
-  return FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+// An outcome that names row i of the printer's page g.
+Outcome AtRow(OutcomeCode code, std::size_t g, std::size_t i, const PrinterRow& row) {
+  Outcome named{code};
+  named.group = static_cast<int>(g);
+  named.row = static_cast<int>(i);
+  named.param = row.param;
+  named.label = row.label;
+  return named;
 }
 
 bool SameLabel(const FileRow& file, const PrinterRow& printer) {
@@ -55,171 +33,157 @@ bool SameLabel(const FileRow& file, const PrinterRow& printer) {
   return printer.label && FromUtf8(file.labelText.value_or("")) == *printer.label;
 }
 
-}  // namespace
-
-namespace {
-
-Refusal Refused(std::u16string message, FilePlace place = {}) { return {std::move(message), std::move(place)}; }
-
-// The limits a file gives that differ from the printer's record: each an edit not taken.
-void IgnoreLimits(const FileLimits& limits, const ParamLimit* printer, std::vector<Ignored>& ignored) {
-  const std::pair<const char*, const std::optional<int32_t>*> keys[] = {
-      {"min", &limits.minimum}, {"max", &limits.maximum}, {"default", &limits.def}};
-  for (const auto& key : keys) {
-    if (!*key.second) continue;
-    const int32_t given = **key.second;
-    const bool same = printer && given == (key.first[1] == 'i' ? printer->minimum
-                                           : key.first[1] == 'a' ? printer->maximum
-                                                                 : printer->def);
-    if (!same) ignored.push_back({limits.place.path + "." + key.first, texts::kIgnoredLimits});
-  }
+// Row i of page g where the file's differs from the printer's. A label the printer sent
+// empty, or that cannot be read where the file gives only a text, is a fault of the
+// printer's answer: nothing can be said of the file's. Otherwise the file is another
+// model's; two labels that look the same are told apart by their bytes.
+Refusal RowDiffers(std::size_t g, std::size_t i, const FileRow& f, const PrinterRow& p, FilePlace at) {
+  const bool empty = p.labelBytes.empty();
+  const bool printer = f.param == p.param && (empty || (!f.labelBytes && !p.label));
+  const std::u16string fileShown = f.labelText ? ShownText(FromUtf8(*f.labelText)) : std::u16string();
+  const bool looksSame = f.param == p.param && f.labelBytes && p.label && fileShown == ShownText(*p.label);
+  Outcome what = AtRow(printer     ? (empty ? OutcomeCode::kLabelEmpty : OutcomeCode::kLabelNotConvertible)
+                       : looksSame ? OutcomeCode::kAnotherModelLooksSame
+                                   : OutcomeCode::kAnotherModel,
+                       g, i, p);
+  what.first = f.param;
+  what.bytes = p.labelBytes;
+  what.fileText = f.labelText;
+  what.fileBytes = f.labelBytes.value_or("");
+  what.where = f.place;
+  return {std::move(what), std::move(at), printer};
 }
 
-}  // namespace
-
-namespace {
-
-ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
-               const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
-  ApplyPlan plan;
-  plan.values = printer.pnt_params;
-  const auto taken = [includeCalibration](std::size_t g) { return GroupTaken(g, includeCalibration); };
-
-  // The file must describe the same pages, row by row: otherwise it belongs to another model.
+// The file must describe the same pages, row by row: otherwise it belongs to another model.
+void CompareRows(const SettingsFile& file, const Pages& pages, bool includeCalibration, std::vector<Refusal>& refusals) {
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    if (!taken(g)) continue;
+    if (!GroupTaken(g, includeCalibration)) continue;
     const FileGroup& group = file.groups[g];
     const std::vector<PrinterRow>& rows = pages[g];
     const std::string groupPath = "groups[" + std::to_string(g) + "]";
+    Outcome page{OutcomeCode::kGroupMissing};
+    page.group = static_cast<int>(g);
     if (!group.present) {
-      plan.refusals.push_back(Refused(PageName(g) + std::u16string(u"：") + texts::kGroupMissing +
-                                          Decimal(static_cast<int64_t>(g)) + texts::kGroupMissingEnd,
-                                      {groupPath, 0, 0}));
+      refusals.push_back({page, {groupPath, 0, 0}});
       continue;
     }
-    const std::size_t n = std::min(group.rows.size(), rows.size());
     bool same = true;
-    for (std::size_t i = 0; i < n && same; ++i) {
+    for (std::size_t i = 0; i < std::min(group.rows.size(), rows.size()) && same; ++i) {
       const FileRow& f = group.rows[i];
-      const PrinterRow& p = rows[i];
-      if (f.param == p.param && SameLabel(f, p)) continue;
-      same = false;
+      same = f.param == rows[i].param && SameLabel(f, rows[i]);
       FilePlace at = f.rowAt;
       at.path = groupPath + ".rows[" + std::to_string(i) + "]";
-      // A label the printer sent empty, or that cannot be read where the file gives only a
-      // text, is a fault of the printer's answer: nothing can be said of the file's.
-      const bool empty = p.labelBytes.empty();
-      if (f.param == p.param && (empty || (!f.labelBytes && !p.label))) {
-        std::u16string message = texts::kPrinterAnswerWrong + RowWhere(g, i) + u"（" + texts::kParamWord +
-                                 Decimal(p.param) + u"）";
-        message += empty ? std::u16string(texts::kLabelEmpty)
-                         : texts::kLabelNotConvertible + HexOf(p.labelBytes) + texts::kLabelNotConvertibleEnd;
-        message += texts::kCannotCompareWith + FileLabel(f) + texts::kCannotCompareEnd;
-        plan.refusals.push_back({std::move(message), at, true});
-        continue;
-      }
-      std::u16string message = texts::kAnotherModel + RowName(g, i, p) + texts::kInFile + FileLabel(f) + u"（" +
-                               texts::kParamWord + Decimal(f.param) + u"）" + texts::kSee + f.place;
-      // Two labels that look the same: their bytes tell them apart.
-      const std::u16string fileShown = f.labelText ? ShownText(FromUtf8(*f.labelText)) : std::u16string();
-      if (f.param == p.param && f.labelBytes && p.label && fileShown == PrinterLabel(p)) {
-        message += texts::kSameAsShown + HexOf(p.labelBytes) + texts::kSameAsShownFile + HexOf(*f.labelBytes) +
-                   texts::kSameAsShownEnd;
-      }
-      plan.refusals.push_back(Refused(std::move(message), at));
+      if (!same) refusals.push_back(RowDiffers(g, i, f, rows[i], std::move(at)));
     }
     if (same && group.rows.size() != rows.size()) {
-      plan.refusals.push_back(Refused(std::u16string(texts::kAnotherModel) + PageName(g) + texts::kRowCountDiffers +
-                                          Decimal(static_cast<int64_t>(group.rows.size())) + texts::kPrinterHas +
-                                          Decimal(static_cast<int64_t>(rows.size())) + texts::kRowCountEnd,
-                                      {groupPath + ".rows", 0, 0}));
+      page.code = OutcomeCode::kRowCountDiffers;
+      page.first = static_cast<int64_t>(group.rows.size());
+      page.second = static_cast<int64_t>(rows.size());
+      refusals.push_back({page, {groupPath + ".rows", 0, 0}});
     }
   }
-  if (!plan.refusals.empty()) return plan;
+}
 
-  // The values taken, in page and row order; a parameter shown twice must have one value.
-  struct Taken {
-    std::size_t g, i;
-    const FileRow* row;
-  };
+// The values taken, by parameter, in page and row order.
+struct Taken {
+  std::size_t g, i;
+  const FileRow* row;
+};
+struct TakenValues {
   std::map<uint8_t, Taken> byParam;
   std::vector<uint8_t> order;
+};
+
+// A parameter shown twice must have one value. Every parameter may be left to its default,
+// but only one that the printer has; a changed value must lie within its limits. The row is
+// the printer's own (its page lists the parameter): a parameter without a value, or without
+// limits to check a new value against, is a fault of the printer's answer.
+TakenValues TakeValues(const SettingsFile& file, const PrinterData& printer, const Pages& pages,
+                       bool includeCalibration, std::vector<Refusal>& refusals) {
+  TakenValues taken;
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    if (!taken(g)) continue;
-    for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
+    for (std::size_t i = 0; GroupTaken(g, includeCalibration) && i < file.groups[g].rows.size(); ++i) {
       const FileRow& row = file.groups[g].rows[i];
       if (!row.value) continue;
-      const auto seen = byParam.find(row.param);
-      if (seen == byParam.end()) {
-        byParam.emplace(row.param, Taken{g, i, &row});
-        order.push_back(row.param);
+      const auto seen = taken.byParam.find(row.param);
+      if (seen == taken.byParam.end()) {
+        taken.byParam.emplace(row.param, Taken{g, i, &row});
+        taken.order.push_back(row.param);
       } else if (*seen->second.row->value != *row.value) {
-        plan.refusals.push_back(Refused(RowName(g, i, pages[g][i]) + texts::kTwoValues +
-                                            Decimal(*seen->second.row->value) + texts::kSee +
-                                            seen->second.row->valuePlace + u"；" + Decimal(*row.value) + texts::kSee +
-                                            row.valuePlace,
-                                        row.valueAt));
+        Outcome twice = AtRow(OutcomeCode::kTwoValues, g, i, pages[g][i]);
+        twice.first = *seen->second.row->value;
+        twice.where = seen->second.row->valuePlace;
+        twice.second = *row.value;
+        twice.otherWhere = row.valuePlace;
+        refusals.push_back({std::move(twice), row.valueAt});
       }
     }
   }
-
-  for (uint8_t param : order) {
-    const Taken& t = byParam.at(param);
+  for (uint8_t param : taken.order) {
+    const Taken& t = taken.byParam.at(param);
     const int32_t value = *t.row->value;
-    const std::u16string name = RowName(t.g, t.i, pages[t.g][t.i]) + u"：";
-    const std::u16string where = texts::kSee + t.row->valuePlace;
-    // Every parameter may be left to its default, but only one that the printer has. The
-    // row is the printer's own (its page lists the parameter): a parameter without a value,
-    // or without limits to check a new value against, is a fault of the printer's answer.
+    Outcome what = AtRow(OutcomeCode::kNoSuchParam, t.g, t.i, pages[t.g][t.i]);
+    what.first = value;
+    what.where = t.row->valuePlace;
     if (param >= printer.pnt_params.size()) {
-      plan.refusals.push_back({texts::kPrinterAnswerWrong + name + texts::kNoSuchParam + texts::kNoSuchParamOnPage,
-                               t.row->valueAt, true});
+      refusals.push_back({std::move(what), t.row->valueAt, true});
       continue;
     }
     // What the printer holds now is no change, wherever it lies.
     if (value == -1 || value == printer.pnt_params[param]) continue;
     const ParamLimit* limit = printer.Limit(param);
     if (!limit) {
-      plan.refusals.push_back({texts::kPrinterAnswerWrong + name + texts::kNoLimits + Decimal(value), t.row->valueAt, true});
+      what.code = OutcomeCode::kNoLimits;
+      refusals.push_back({std::move(what), t.row->valueAt, true});
     } else if (value < limit->minimum || value > limit->maximum) {
-      plan.refusals.push_back(Refused(name + texts::kValueWord + Decimal(value) + texts::kOutOfLimits +
-                                          Decimal(limit->minimum) + u".." + Decimal(limit->maximum) + where,
-                                      t.row->valueAt));
+      what.code = OutcomeCode::kOutOfLimits;
+      what.second = limit->minimum;
+      what.third = limit->maximum;
+      refusals.push_back({std::move(what), t.row->valueAt});
     }
   }
-  if (!plan.refusals.empty()) return plan;
+  return taken;
+}
 
-  for (uint8_t param : order) {
-    const Taken& t = byParam.at(param);
-    const int32_t value = *t.row->value;
-    if (plan.values[param] == value) continue;
-    plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), param,
-                            PrinterLabelAsSent(pages[t.g][t.i]), plan.values[param], value});
-    plan.values[param] = value;
+// The limits a file gives that differ from the printer's record: each an edit not taken.
+void IgnoreLimits(const FileLimits& limits, const ParamLimit* printer, std::vector<Ignored>& ignored) {
+  const struct {
+    const char* key;
+    const std::optional<int32_t>& given;
+    const int32_t* now;
+  } keys[] = {{"min", limits.minimum, printer ? &printer->minimum : nullptr},
+              {"max", limits.maximum, printer ? &printer->maximum : nullptr},
+              {"default", limits.def, printer ? &printer->def : nullptr}};
+  for (const auto& k : keys) {
+    if (k.given && !(k.now && *k.given == *k.now)) ignored.push_back({limits.place.path + "." + k.key, OutcomeCode::kIgnoredLimits});
   }
+}
 
-  // What the file says that is not taken, wherever it differs from the printer.
+// What the file says that is not taken, wherever it differs from the printer.
+void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const Pages& pages, bool includeCalibration,
+                 ApplyPlan& plan) {
   const auto differs = [&](std::size_t param, int32_t value) {
     const int32_t* now = printer.Value(param);
     return !now || *now != value;
   };
   std::vector<bool> onPage(256, false);
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    const bool fromPrinter = taken(g);
+    const bool fromPrinter = GroupTaken(g, includeCalibration);
     const std::size_t rows = fromPrinter ? pages[g].size() : file.groups[g].rows.size();
     for (std::size_t i = 0; i < rows; ++i) onPage[fromPrinter ? pages[g][i].param : file.groups[g].rows[i].param] = true;
   }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
+    const bool taken = GroupTaken(g, includeCalibration);
     for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
       const FileRow& row = file.groups[g].rows[i];
       // A label's text edited beside the printer's bytes: the bytes were compared, and the
       // text, which describes the printer, is not written.
-      if (taken(g) && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&
+      if (taken && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&
           FromUtf8(*row.labelText) != *pages[g][i].label) {
-        plan.ignored.push_back({row.rowAt.path + ".label.text", texts::kIgnoredLabelText});
+        plan.ignored.push_back({row.rowAt.path + ".label.text", OutcomeCode::kIgnoredLabelText});
       }
-      if (!taken(g) && row.value && differs(row.param, *row.value)) {
-        plan.ignored.push_back({row.valueAt.path, texts::kIgnoredCalibration});
+      if (!taken && row.value && differs(row.param, *row.value)) {
+        plan.ignored.push_back({row.valueAt.path, OutcomeCode::kIgnoredCalibration});
         plan.calibrationLeftOut = true;
       }
       IgnoreLimits(row.limits, printer.Limit(row.param), plan.ignored);
@@ -229,9 +193,8 @@ ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
       if (row.valueName && row.value && *row.value != -1 && !differs(row.param, *row.value)) {
         const std::optional<std::u16string> name = FileValueName(file, row, *row.value);
         const bool plain = row.base && *row.base == PLAIN_NUMBERS;
-        const std::u16string expected = name ? *name : Decimal(*row.value);
-        if ((name || plain) && FromUtf8(*row.valueName) != expected) {
-          plan.ignored.push_back({row.limits.place.path + ".valueName", texts::kIgnoredValueName});
+        if ((name || plain) && FromUtf8(*row.valueName) != (name ? *name : Decimal(*row.value))) {
+          plan.ignored.push_back({row.limits.place.path + ".valueName", OutcomeCode::kIgnoredValueName});
         }
       }
     }
@@ -239,56 +202,73 @@ ApplyPlan Plan(const SettingsFile& file, const PrinterData& printer,
   for (std::size_t p = 0; p < file.parameters.size(); ++p) {
     const FileParam& parameter = file.parameters[p];
     if (parameter.value && !onPage[p] && differs(p, *parameter.value)) {
-      plan.ignored.push_back({parameter.valueAt.path, texts::kIgnoredNoPage});
+      plan.ignored.push_back({parameter.valueAt.path, OutcomeCode::kIgnoredNoPage});
     }
     IgnoreLimits(parameter.limits, printer.Limit(p), plan.ignored);
   }
-  return plan;
 }
 
 }  // namespace
 
-ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
-                    const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration) {
-  ApplyPlan plan = Plan(file, printer, pages, includeCalibration);
+ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer, const Pages& pages, bool includeCalibration) {
+  ApplyPlan plan;
+  plan.values = printer.pnt_params;
+  CompareRows(file, pages, includeCalibration, plan.refusals);
+  const TakenValues taken =
+      plan.refusals.empty() ? TakeValues(file, printer, pages, includeCalibration, plan.refusals) : TakenValues{};
+  if (plan.refusals.empty()) {
+    for (uint8_t param : taken.order) {
+      const Taken& t = taken.byParam.at(param);
+      const int32_t value = *t.row->value;
+      if (plan.values[param] == value) continue;
+      const PrinterRow& row = pages[t.g][t.i];
+      plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), param,
+                              row.label ? *row.label : texts::kParamWord + Decimal(param), plan.values[param], value});
+      plan.values[param] = value;
+    }
+    IgnoreEdits(file, printer, pages, includeCalibration, plan);
+  }
   // The printer's faults first, each kind in the order found.
   std::stable_partition(plan.refusals.begin(), plan.refusals.end(), [](const Refusal& r) { return r.printer; });
   return plan;
 }
 
-std::vector<std::u16string> RestoreDifferences(const PrinterData& printer) {
-  std::vector<std::u16string> lines;
+std::vector<Outcome> RestoreDifferences(const PrinterData& printer) {
+  std::vector<Outcome> found;
   for (std::size_t p = 0; p < printer.pnt_params.size(); ++p) {
     const int32_t v = printer.pnt_params[p];
-    if (v == -1) continue;
     const ParamLimit* limit = printer.Limit(p);
-    if (limit && v == limit->def) continue;
-    std::u16string line = texts::kParamWord + Decimal(static_cast<int64_t>(p)) + texts::kReadsNow + Decimal(v);
-    line += limit ? texts::kFactoryDefault + Decimal(limit->def) : std::u16string(texts::kNoFactoryDefault);
-    lines.push_back(std::move(line));
+    if (v == -1 || (limit && v == limit->def)) continue;
+    Outcome differs{OutcomeCode::kRestoreDiffers};
+    differs.param = static_cast<int>(p);
+    differs.first = v;
+    if (limit) differs.second = limit->def;
+    found.push_back(std::move(differs));
   }
-  return lines;
+  return found;
 }
 
-std::vector<std::u16string> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,
-                                                const std::array<std::vector<PrinterRow>, kGroupCount>& pages) {
-  const auto label = [&](std::size_t param) {
+std::vector<Outcome> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,
+                                         const Pages& pages) {
+  const auto labelOf = [&pages](std::size_t p) -> std::optional<std::u16string> {
     for (const std::vector<PrinterRow>& rows : pages) {
       for (const PrinterRow& row : rows) {
-        if (row.param == param) return PrinterLabel(row);
+        if (row.param == p) return row.label;
       }
     }
-    return texts::kParamWord + Decimal(static_cast<int64_t>(param));
+    return std::nullopt;
   };
-  std::vector<std::u16string> lines;
+  std::vector<Outcome> found;
   for (std::size_t p = 0; p < std::max(written.size(), read.size()); ++p) {
     if (p < written.size() && p < read.size() && written[p] == read[p]) continue;
-    std::u16string line = label(p);
-    line += p < written.size() ? texts::kWroteReads + Decimal(written[p]) : std::u16string(texts::kWroteNothing);
-    line += p < read.size() ? texts::kReads + Decimal(read[p]) : std::u16string(texts::kReadsNothing);
-    lines.push_back(std::move(line));
+    Outcome differs{OutcomeCode::kReadBackDiffers};
+    differs.param = static_cast<int>(p);
+    differs.label = labelOf(p);
+    if (p < written.size()) differs.first = written[p];
+    if (p < read.size()) differs.second = read[p];
+    found.push_back(std::move(differs));
   }
-  return lines;
+  return found;
 }
 
 }  // namespace velmo::config

@@ -2,7 +2,7 @@
 // What `apply` decides, with no printer in sight: against what the target printer holds,
 // which values of a settings file (settings_file.h) are taken, whether the file belongs to
 // another model, what lies outside the printer's limits, and every change. Read-back
-// differences too.
+// differences too. Every finding is an outcome (outcomes.h), rendered by OutcomeText.
 
 #include <array>
 #include <cstdint>
@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "config/outcomes.h"
 #include "config/settings_file.h"
 #include "printerdata/tables.h"
 
 namespace velmo::config {
 
-// A fault of the file or of the plan: the message names its place too. A fault of the
-// printer's own description (`printer`) refuses the file as well, but is the printer's: the
-// tool says so first and ends as for any reply of the printer it cannot rely on.
+// A fault of the file or of the plan, with its place. A fault of the printer's own
+// description (`printer`) refuses the file as well, but is the printer's: the tool says so
+// first and ends as for any reply of the printer it cannot rely on.
 struct Refusal {
-  std::u16string message;
+  Outcome what;
   FilePlace place;
   bool printer = false;
 };
@@ -40,10 +41,11 @@ struct Change {
   int32_t to = 0;
 };
 
-// An edit of the file (something that differs from the printer) that apply does not take.
+// An edit of the file (something that differs from the printer) that apply does not take,
+// and why (one of the kIgnored outcomes).
 struct Ignored {
   std::string path;
-  std::u16string reason;
+  OutcomeCode reason;
 };
 
 struct ApplyPlan {
@@ -58,10 +60,11 @@ struct ApplyPlan {
 // printer's calibration (the page table says which), and that one with `includeCalibration`.
 bool GroupTaken(std::size_t g, bool includeCalibration);
 
-// The values of the rows of the groups taken (GroupTaken) are taken, by parameter index; `pages[g]` are the rows of the printer's page g, read for every taken
-// group. A row whose place, parameter or label differs from the printer's means another
-// model. A value equal to the printer's is no change and is never refused; a changed value
-// must be -1 (not set) or lie within the printer's limits of a parameter the printer has.
+// The values of the rows of the groups taken (GroupTaken) are taken, by parameter index;
+// `pages[g]` are the rows of the printer's page g, read for every taken group. A row whose
+// place, parameter or label differs from the printer's means another model. A value equal
+// to the printer's is no change and is never refused; a changed value must be -1 (not set)
+// or lie within the printer's limits of a parameter the printer has.
 // Every edit not taken is listed as ignored: a parameter on no page, limits (they describe
 // the printer), a label's text whose bytes are the printer's, calibration values without
 // `includeCalibration`.
@@ -72,13 +75,13 @@ bool GroupTaken(std::size_t g, bool includeCalibration);
 ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
                     const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration);
 
-// After Restore defaults: one line per parameter whose value is neither -1 nor its limits
+// After Restore defaults: one per parameter whose value is neither -1 nor its limits
 // record's default.
-std::vector<std::u16string> RestoreDifferences(const PrinterData& printer);
+std::vector<Outcome> RestoreDifferences(const PrinterData& printer);
 
-// One line per parameter whose read-back value differs from the value written, labelled
-// as in the changes.
-std::vector<std::u16string> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,
-                                                const std::array<std::vector<PrinterRow>, kGroupCount>& pages);
+// One per parameter whose read-back value differs from the value written, labelled as in
+// the changes.
+std::vector<Outcome> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,
+                                         const std::array<std::vector<PrinterRow>, kGroupCount>& pages);
 
 }  // namespace velmo::config

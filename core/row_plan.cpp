@@ -66,11 +66,12 @@ void PlanItems(PrinterPort& port, const PrinterData& data, uint8_t base, ParamRo
 
 }  // namespace
 
-std::size_t ShownRowCount(int32_t count, std::size_t entries) {
+std::size_t AnnouncedRowCount(int32_t count) {
   // The count byte is signed; a negative one reads as a huge unsigned count.
-  const std::size_t n = std::min<std::size_t>(static_cast<uint32_t>(count), MAX_PARAM_ROWS);
-  return std::min(n, entries);
+  return std::min<std::size_t>(static_cast<uint32_t>(count), MAX_PARAM_ROWS);
 }
+
+std::size_t ShownRowCount(int32_t count, std::size_t entries) { return std::min(AnnouncedRowCount(count), entries); }
 
 ParamRowPlan PlanRowLabels(PrinterPort& port, PrinterData& data, uint8_t group, RowProgress* progress) {
   assert(group < kGroupCount);

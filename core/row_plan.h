@@ -117,9 +117,11 @@ class RowProgress {
   virtual void RowDone(int /*row*/) {}
 };
 
-// The rows a page shows of a group whose count byte reads `count` (signed, as the tables
-// keep it) and whose two lists both hold `entries` entries: the count as an unsigned
-// number, at most MAX_PARAM_ROWS, at most `entries`.
+// The rows a list's count byte announces, as the page reads it (`count` signed, as the tables
+// keep it): the count as an unsigned number, at most MAX_PARAM_ROWS.
+std::size_t AnnouncedRowCount(int32_t count);
+// The rows a page shows of a group whose count byte reads `count` and whose two lists both
+// hold `entries` entries: the rows announced, at most `entries`.
 std::size_t ShownRowCount(int32_t count, std::size_t entries);
 
 // The first part of a page build, for a caller that needs the rows but not their value

@@ -41,16 +41,19 @@ StatusTexts DecideStatusTexts(const PrinterData& data) {
   StatusTexts shown;
   shown.printMode = PrintModeText(data);
   shown.statusWordList = StatusWordListText(data);
-  if (const int32_t* temperature = data.StatusWord(4)) shown.temperature = Decimal(*temperature) + texts::kDegreesCelsius;
-  if (const int32_t* voltage = data.StatusWord(3)) shown.voltage = Decimal(*voltage) + texts::kVolts;
-  if (const int32_t* flags = data.StatusWord(0)) {
-    shown.paperPath = Flag(*flags, 0x8, texts::kChainFeed, texts::kFrontFeed);
-    shown.online = Flag(*flags, 0x100, texts::kOffline, texts::kOnline);
-    shown.paper = Flag(*flags, 0x200, texts::kPaperOut, texts::kPaperPresent);
-    shown.multiPart = Flag(*flags, 0x80, texts::kMultiPartPaper, texts::kSinglePartPaper);
+  const ShownStatusWords words = StatusWordsShown(data);
+  if (const int32_t* temperature = words.temperature) shown.temperature = Decimal(*temperature) + texts::kDegreesCelsius;
+  if (const int32_t* voltage = words.voltage) shown.voltage = Decimal(*voltage) + texts::kVolts;
+  if (const int32_t* flags = words.flags) {
+    shown.paperPath = Flag(*flags, STATUS_CHAIN_FEED, texts::kChainFeed, texts::kFrontFeed);
+    shown.online = Flag(*flags, STATUS_OFFLINE, texts::kOffline, texts::kOnline);
+    shown.paper = Flag(*flags, STATUS_PAPER_OUT, texts::kPaperOut, texts::kPaperPresent);
+    shown.multiPart = Flag(*flags, STATUS_MULTI_PART, texts::kMultiPartPaper, texts::kSinglePartPaper);
   }
   return shown;
 }
+
+ShownStatusWords StatusWordsShown(const PrinterData& data) { return {data.StatusWord(0), data.StatusWord(3), data.StatusWord(4)}; }
 
 std::u16string FirmwareCaption(const std::u16string& version) {
   return std::u16string(texts::kFirmwareCaption) + texts::kFirmwareSeparator + version;

@@ -29,6 +29,13 @@ struct StatusTexts {
 
 StatusTexts DecideStatusTexts(const PrinterData& data);
 
+// The status words the page shows, each none when the printer sent fewer: word 0 (flag bits
+// STATUS_* set as named), 3 (the head's voltage) and 4 (its temperature); so the first five.
+inline constexpr std::size_t STATUS_WORDS_SHOWN = 5;
+inline constexpr int32_t STATUS_CHAIN_FEED = 0x8, STATUS_OFFLINE = 0x100, STATUS_PAPER_OUT = 0x200, STATUS_MULTI_PART = 0x80;
+struct ShownStatusWords { const int32_t* flags; const int32_t* voltage; const int32_t* temperature; };
+ShownStatusWords StatusWordsShown(const PrinterData& data);
+
 // Box 1020 alone: the status update shows it before it peeks and reads the status words.
 std::u16string PrintModeText(const PrinterData& data);
 

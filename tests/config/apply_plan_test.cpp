@@ -33,13 +33,13 @@ ApplyPlan Planned(const SettingsFile& file, const PrinterData& printer,
   std::string reported;
   for (const Refusal& r : plan.refusals) {
     reported += std::string("refusal ") + (r.printer ? "printer " : "file ") + r.place.path + " " +
-                std::to_string(r.place.line) + " " + std::to_string(r.place.column) + " " + U8(r.message) + "\n";
+                std::to_string(r.place.line) + " " + std::to_string(r.place.column) + " " + U8(OutcomeText(r.what)) + "\n";
   }
   for (const Change& c : plan.changes) {
     reported += "change " + std::to_string(c.group) + " " + std::to_string(c.row) + " " + std::to_string(c.param) + " " +
                 U8(c.label) + " " + std::to_string(c.from) + " " + std::to_string(c.to) + "\n";
   }
-  for (const Ignored& i : plan.ignored) reported += "ignored " + i.path + " " + U8(i.reason) + "\n";
+  for (const Ignored& i : plan.ignored) reported += "ignored " + i.path + " " + U8(OutcomeText(Coded(i.reason))) + "\n";
   reported += "values";
   for (const int32_t v : plan.values) reported += " " + std::to_string(v);
   reported += plan.calibrationLeftOut ? "\ncalibration left out\n" : "\n";
@@ -86,15 +86,15 @@ std::string File(const std::string& v0, const std::string& v1, const std::string
     {"rows": [{"param": 3, "label": "纵向校正")" + value(v3) + R"(}]}]})";
 }
 
-std::string Joined(const std::vector<std::u16string>& lines) {
+std::string Joined(const std::vector<Outcome>& outcomes) {
   std::string all;
-  for (const auto& line : lines) all += U8(line) + "\n";
+  for (const Outcome& outcome : outcomes) all += U8(OutcomeText(outcome)) + "\n";
   return all;
 }
 
 std::string Joined(const std::vector<Refusal>& refusals) {
   std::string all;
-  for (const Refusal& refusal : refusals) all += U8(refusal.message) + "\n";
+  for (const Refusal& refusal : refusals) all += U8(OutcomeText(refusal.what)) + "\n";
   return all;
 }
 
@@ -265,7 +265,7 @@ TEST(ConfigApply, ParametersThePrinterLacksOrCannotCheck) {
   // -1 needs no limits, but still a parameter the printer has.
   const ApplyPlan plan = Planned(Read(file("-1", "-1")), t.data, t.pages, false);
   ASSERT_EQ(plan.refusals.size(), 1u) << Joined(plan.refusals);
-  EXPECT_NE(U8(plan.refusals[0].message).find("参数 5"), std::string::npos);
+  EXPECT_NE(U8(OutcomeText(plan.refusals[0].what)).find("参数 5"), std::string::npos);
 }
 
 TEST(ConfigApply, LabelsCompareByTheirBytesWhenTheFileHasThem) {
@@ -360,7 +360,7 @@ TEST(ConfigApply, EditsNotTakenAreListedWithTheirReason) {
     ASSERT_TRUE(plan.refusals.empty()) << Joined(plan.refusals);
     ASSERT_EQ(plan.ignored.size(), c.ignored.size()) << c.json;
     for (std::size_t i = 0; i < c.ignored.size(); ++i) {
-      const std::string shown = plan.ignored[i].path + ": " + U8(plan.ignored[i].reason);
+      const std::string shown = plan.ignored[i].path + ": " + U8(OutcomeText(Coded(plan.ignored[i].reason)));
       EXPECT_EQ(shown.rfind(c.ignored[i], 0), 0u) << shown;
     }
     EXPECT_EQ(plan.calibrationLeftOut, c.calibrationNote) << c.json;

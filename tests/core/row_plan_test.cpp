@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness.h"
 
 using namespace velmo;
@@ -73,6 +75,18 @@ TEST(ValueItems, TheValueTextIsTheLowByteOfBasePlusValue) {
     uint8_t n;
   } cases[] = {{10, 2, 12}, {250, 10, 4}, {0, -1, 255}, {3, -5, 254}, {1, INT32_MIN, 1}, {254, INT32_MAX, 253}};
   for (const auto& c : cases) EXPECT_EQ(ValueTextNumber(c.base, c.v), c.n) << int{c.base} << " " << c.v;
+}
+
+// The rows a count byte announces, as the page reads it: unsigned, at most 30.
+TEST(RowCount, TheCountByteReadUnsignedAtMost30) {
+  const struct {
+    int32_t count;
+    std::size_t announced;
+  } cases[] = {{0, 0}, {5, 5}, {30, 30}, {31, 30}, {127, 30}, {255, 30}, {-96, 30}, {-1, 30}, {-128, 30}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnnouncedRowCount(c.count), c.announced) << c.count;
+    EXPECT_EQ(ShownRowCount(c.count, 3), std::min<std::size_t>(c.announced, 3)) << c.count;
+  }
 }
 
 TEST_F(RowPlanTest, ItemsAndSelectionOfOneRow) {

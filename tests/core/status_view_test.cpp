@@ -6,6 +6,7 @@
 
 #include "harness.h"
 #include "core/link_session.h"
+#include "printerdata/format.h"
 
 using namespace velmo;
 
@@ -56,6 +57,26 @@ TEST(StatusTexts, WordsFlagsTemperatureAndVoltage) {
     EXPECT_EQ(t.paper, e.paper);
     EXPECT_EQ(t.multiPart, e.multiPart);
   }
+}
+
+// The words the page shows are the words the tool reports as numbers: the same word for
+// each box, none where the box stays empty.
+TEST(StatusTexts, TheShownWordsAreThoseOfTheBoxes) {
+  for (const std::vector<int32_t>& words :
+       {std::vector<int32_t>{0x388, 0, 0, 24, 35}, {0x100, 1, 2, 3}, {0x280}, std::vector<int32_t>{}}) {
+    PrinterData data;
+    data.StatusWords = words;
+    const StatusTexts texts = DecideStatusTexts(data);
+    const ShownStatusWords shown = StatusWordsShown(data);
+    SCOPED_TRACE(words.size());
+    EXPECT_EQ(shown.temperature ? Decimal(*shown.temperature) + u"℃" : u"", texts.temperature);
+    EXPECT_EQ(shown.voltage ? Decimal(*shown.voltage) + u"V" : u"", texts.voltage);
+    EXPECT_EQ(!shown.flags ? u"" : (*shown.flags & STATUS_OFFLINE) ? u"脱机" : u"联机", texts.online);
+    EXPECT_EQ(!shown.flags ? u"" : (*shown.flags & STATUS_PAPER_OUT) ? u"缺纸" : u"有纸", texts.paper);
+    EXPECT_EQ(!shown.flags ? u"" : (*shown.flags & STATUS_MULTI_PART) ? u"多层" : u"单层", texts.multiPart);
+    EXPECT_EQ(!shown.flags ? u"" : (*shown.flags & STATUS_CHAIN_FEED) ? u"链式进纸" : u"前侧平推进纸", texts.paperPath);
+  }
+  EXPECT_EQ(STATUS_WORDS_SHOWN, 5u);  // word 4, the temperature, is the last the page shows
 }
 
 TEST(StatusTexts, HexAddressReadsLikeA32BitWcstol) {

@@ -1,0 +1,139 @@
+// status: what the status page shows, as lines or as one JSON object.
+#include "config/dump_document.h"
+#include "config/runner.h"
+#include "core/link_session.h"
+#include "core/status_view.h"
+#include "core/texts.h"
+#include "link/commands.h"
+#include "printerdata/readers.h"
+#include "printerfile/document.h"
+
+namespace velmo::config {
+
+namespace {
+
+// The status texts of one status update, as the status page would show them.
+class StatusTextsKept : public StatusDisplay {
+ public:
+  void ShowPrintMode(const std::u16string&) override {}
+  void ShowMemoryWord(const std::u16string&) override {}
+  void ShowStatus(const StatusTexts& shown) override { texts = shown; }
+  StatusTexts texts;
+};
+
+// status --json, on every exit: the exit code, what was said on the error output (none when
+// nothing was), and the status, each field none when it was not read.
+struct StatusReport {
+  int exitCode = 0;
+  std::optional<std::u16string> message;
+  std::optional<std::u16string> firmware, printMode, paperPath, online, paperOut, multiPart, temperature, voltage;
+  std::optional<std::vector<int32_t>> statusWords;
+  // The same, typed; none where the printer did not report it.
+  std::optional<int32_t> temperatureC, voltageV;
+  std::optional<bool> isOnline, hasPaper, isMultiPart;
+};
+
+JsonValue StatusJson(const StatusReport& report) {
+  const auto text = [](const std::optional<std::u16string>& t) {
+    return t ? JsonValue::String(ToUtf8(*t)) : JsonValue::Null();
+  };
+  const auto number = [](const std::optional<int32_t>& n) { return n ? JsonValue::Int(*n) : JsonValue::Null(); };
+  const auto flag = [](const std::optional<bool>& b) { return b ? JsonValue::Bool(*b) : JsonValue::Null(); };
+  JsonValue words = report.statusWords ? JsonValue::Array() : JsonValue::Null();
+  for (const int32_t word : report.statusWords.value_or(std::vector<int32_t>())) words.Push(JsonValue::Int(word));
+  JsonValue json = JsonValue::Object();
+  json.Add("exitCode", JsonValue::Int(report.exitCode));
+  json.Add("message", text(report.message));
+  json.Add("firmware", text(report.firmware));
+  json.Add("printMode", text(report.printMode));
+  json.Add("paperPath", text(report.paperPath));
+  json.Add("online", text(report.online));
+  json.Add("paperOut", text(report.paperOut));
+  json.Add("multiPart", text(report.multiPart));
+  json.Add("temperature", text(report.temperature));
+  json.Add("voltage", text(report.voltage));
+  json.Add("statusWords", std::move(words));
+  json.Add("temperatureC", number(report.temperatureC));
+  json.Add("voltageV", number(report.voltageV));
+  json.Add("isOnline", flag(report.isOnline));
+  json.Add("hasPaper", flag(report.hasPaper));
+  json.Add("isMultiPart", flag(report.isMultiPart));
+  return json;
+}
+
+// What the status page reads, in the monitor's order: the values (the print mode is value
+// 0), the firmware version, the status words.
+int Status(Runner& run, StatusReport& report) {
+  if (const int found = run.Start(); found != kExitDone) return found;
+  PrinterData data;
+  const ReadOutcome values = ReadParamValues(run.port, data);
+  const TextResult firmware = ReadPrinterText(run.port, EncodeQuery(CommandId::CMD_GET_FIRMWARE_VERSION));
+  // The status update as the page makes it; its memory peek is off (the address box is
+  // empty), so it reads the status words only.
+  StatusTextsKept kept;
+  const ReadOutcome words = UpdateStatus(run.port, data, u"", LINK_PRESENT, kept);
+  if (!run.AllRan(values.transaction.Ran() && firmware.transaction.Ran() && words.transaction.Ran())) {
+    return kExitNoPrinter;
+  }
+  // A field the page would leave empty for want of bytes is not shown empty: the reply is
+  // not understood. (A longer reply, a word cut off after the words shown, is.)
+  const bool modeShort = values.fill.items < 1, wordsShort = words.fill.items < STATUS_WORDS_SHOWN;
+  if (modeShort) run.Err(OutcomeText(Coded(OutcomeCode::kPrintModeShort, static_cast<int64_t>(values.fill.bytes))));
+  if (wordsShort) {
+    run.Err(OutcomeText(Coded(OutcomeCode::kStatusWordsShort, static_cast<int64_t>(words.fill.bytes),
+                              static_cast<int64_t>(4 * STATUS_WORDS_SHOWN))));
+  }
+  if (modeShort || wordsShort) {
+    run.Err(texts::kStatusNotShown);
+    return kExitNoPrinter;
+  }
+  const StatusTexts& shown = kept.texts;
+  if (!run.command.json) {
+    // The firmware's text is the printer's: shown, never obeyed by the console.
+    run.Out(firmware.text ? FirmwareCaption(ShownText(*firmware.text)) : velmo::texts::kFirmwareCaption);
+    run.Out(texts::kPrintModeLabel + shown.printMode);
+    run.Out(texts::kPaperPathLabel + shown.paperPath);
+    run.Out(texts::kOnlineLabel + shown.online);
+    run.Out(texts::kPaperLabel + shown.paper);
+    run.Out(texts::kMultiPartLabel + shown.multiPart);
+    run.Out(texts::kTemperatureLabel + shown.temperature);
+    run.Out(texts::kVoltageLabel + shown.voltage);
+    return kExitDone;
+  }
+  report.firmware = firmware.text;
+  report.printMode = shown.printMode;
+  report.paperPath = shown.paperPath;
+  report.online = shown.online;
+  report.paperOut = shown.paper;
+  report.multiPart = shown.multiPart;
+  report.temperature = shown.temperature;
+  report.voltage = shown.voltage;
+  report.statusWords = data.StatusWords;
+  const ShownStatusWords typed = StatusWordsShown(data);
+  if (typed.temperature) report.temperatureC = *typed.temperature;
+  if (typed.voltage) report.voltageV = *typed.voltage;
+  if (const int32_t* flags = typed.flags) {
+    report.isOnline = (*flags & STATUS_OFFLINE) == 0;
+    report.hasPaper = (*flags & STATUS_PAPER_OUT) == 0;
+    report.isMultiPart = (*flags & STATUS_MULTI_PART) != 0;
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int RunStatus(Runner& run) {
+  StatusReport report;
+  report.exitCode = run.Advise(Status(run, report));
+  if (!run.command.json) return report.exitCode;
+  std::u16string said = run.console.said;
+  for (std::size_t at = said.find(kEndOfLine); at != std::u16string::npos; at = said.find(kEndOfLine, at)) {
+    said.replace(at, 2, u"\n");
+  }
+  while (!said.empty() && said.back() == u'\n') said.pop_back();
+  if (!said.empty()) report.message = said;
+  run.system.console.Out(FromUtf8(printerfile::Write(StatusJson(report))));
+  return report.exitCode;
+}
+
+}  // namespace velmo::config

@@ -1,0 +1,172 @@
+#include "config/runner.h"
+
+#include "config/apply_plan.h"
+#include "core/page_table.h"
+
+namespace velmo::config {
+
+void ConsoleSink::ShowMessage(const Message& message) {
+  console_.Err(MessageText(message) + kEndOfLine);
+  const char16_t* explained = message.code == MessageCode::kLibraryNotFound ? texts::kExplainNoComponent
+                              : message.code == MessageCode::kEdsCrc  // the second line of the EDS warning
+                                  ? texts::kExplainEdsBad
+                              : message.code == MessageCode::kLimitsTooBig ? texts::kExplainTooBig
+                                                                           : nullptr;
+  if (explained) console_.Err(explained + std::u16string(kEndOfLine));
+  componentMissing = componentMissing || message.code == MessageCode::kLibraryNotFound;
+}
+
+std::vector<Outcome> FellShort(const Relied& relied) {
+  std::vector<Outcome> found;
+  const ReplyFill& values = relied.values;
+  const auto count = [](std::size_t n) { return static_cast<int64_t>(n); };
+  if (values.bytes == 0) {
+    found.push_back(Coded(OutcomeCode::kValuesEmpty));
+  } else if (values.items < relied.limitsRecords) {
+    found.push_back(Coded(OutcomeCode::kValuesShort, count(values.items), count(relied.limitsRecords)));
+  } else if (values.items < relied.valuesBefore) {
+    found.push_back(Coded(OutcomeCode::kValuesShortBefore, count(values.items), count(relied.valuesBefore)));
+  } else if (values.cutOff != 0) {
+    found.push_back(Coded(OutcomeCode::kValuesCut, count(values.bytes)));
+  }
+  for (std::size_t g = 0; relied.pages && g < kGroupCount; ++g) {
+    if (!GroupTaken(g, relied.includeCalibration)) continue;
+    for (const ReadOutcome& list : (*relied.pages)[g].lists) {
+      const int32_t announced = static_cast<int32_t>(list.fill.announced.value_or(0));
+      if (list.fill.bytes != 0 && list.fill.items >= AnnouncedRowCount(announced)) continue;
+      Outcome fell = list.fill.bytes == 0 ? Coded(OutcomeCode::kListEmpty)
+                                          : Coded(OutcomeCode::kListShort, static_cast<int8_t>(announced),
+                                                  count(list.fill.items));
+      fell.group = static_cast<int>(g);
+      found.push_back(std::move(fell));
+      break;
+    }
+  }
+  return found;
+}
+
+std::optional<std::u16string> DeviceRefusal(const std::u16string& path) {
+  const std::size_t slash = path.find_last_of(u"\\/:");
+  const std::u16string file = path.substr(slash == std::u16string::npos ? 0 : slash + 1);
+  std::u16string name = file.substr(0, file.find(u'.'));
+  while (!name.empty() && name.back() == u' ') name.pop_back();
+  for (char16_t& c : name) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  const bool numbered = name.size() == 4 && (name.compare(0, 3, u"COM") == 0 || name.compare(0, 3, u"LPT") == 0) &&
+                        name[3] >= u'1' && name[3] <= u'9';
+  if (!numbered && name != u"NUL" && name != u"CON" && name != u"PRN" && name != u"AUX" && name != u"CONIN$" &&
+      name != u"CONOUT$") {
+    return std::nullopt;
+  }
+  return ShownText(path) + u"：" + ShownText(file) + texts::kDeviceName;
+}
+
+Runner::Runner(const Command& command, ToolSystem& system, SafeConsole& console)
+    : command(command), system(system), console(console), sink(system.console), port(system.loader),
+      messages(sink) {
+  port.SetListener(&messages);
+}
+
+bool Runner::ReadFile(const std::u16string& path, SettingsFile& settings, const char16_t* refused,
+                      std::vector<RefusalItem>* refusals) {
+  std::string bytes;
+  std::u16string why, message;
+  FilePlace where;
+  if (const std::optional<std::u16string> device = DeviceRefusal(path)) {
+    message = texts::kCannotRead + *device;
+    Err(message);
+  } else if (!system.files.Read(path, bytes, why)) {
+    message = texts::kCannotRead + ShownText(path) + u"：" + why;
+    Err(message);
+  } else if (!ReadSettingsFile(bytes, settings, why, &where)) {
+    Err(ShownText(path) + u"：" + why);
+    Err(refused);
+    message = why;
+  } else {
+    return true;
+  }
+  if (refusals) refusals->push_back({where, message});
+  return false;
+}
+
+int Runner::TakePrinter() {
+  switch (system.takePrinter ? system.takePrinter() : PrinterHolder::kNobody) {
+    case PrinterHolder::kNobody:
+      return kExitDone;
+    case PrinterHolder::kMonitor:
+      Err(texts::kMonitorRuns);
+      return kExitPrinterHeld;
+    case PrinterHolder::kAnotherTool:
+      Err(texts::kAnotherToolRuns);
+      return kExitPrinterHeld;
+  }
+  return kExitDone;
+}
+
+int Runner::JudgeProbe(const Transaction& probe) {
+  if (!probe.loaded) return kExitNoPrinter;  // the core said so already
+  const uint8_t result = probe.ProbeResult();
+  if (result != 1) Err(result == 0 ? texts::kNoPrinter : texts::kPortNotReady);
+  return result == 1 ? kExitDone : kExitNoPrinter;
+}
+
+int Runner::Start() {
+  const int held = TakePrinter();
+  return held != kExitDone ? held : JudgeProbe(port.Probe());
+}
+
+bool Runner::AllRan(bool ran, const char16_t* consequence) {
+  if (!ran) Err(texts::kTransactionFailed + std::u16string(consequence ? consequence : u""));
+  return ran;
+}
+
+bool Runner::Whole(const Relied& relied, const char16_t* consequence) {
+  const std::vector<Outcome> fellShort = FellShort(relied);
+  for (const Outcome& fell : fellShort) Err(OutcomeText(fell));
+  if (!fellShort.empty()) Err(consequence);
+  return fellShort.empty();
+}
+
+int Runner::Advise(int code) {
+  // A printer changed meanwhile needs no cable: its sentence said what.
+  const bool restore = command.verb == Verb::kRestoreDefaults;
+  if (code == kExitNoPrinter && !sink.componentMissing && !changedSinceRead) Err(texts::kTryAgain);
+  if (code == kExitReadBackDiffers) Err(restore ? texts::kTryRestoreAgain : texts::kTryReadBack);
+  if (code == kExitNotVerified) Err(restore ? texts::kTryRestoreNotVerified : texts::kTryNotVerified);
+  return code;
+}
+
+int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
+  // Everything the tool writes goes through a console that escapes control characters.
+  SafeConsole console(given.console);
+  ToolSystem system{given.loader, console, given.files, given.takePrinter, given.codePage};
+  const ParsedCommand parsed = ParseCommandLine(args);
+  if (!parsed.ok) {
+    if (!parsed.error.empty()) system.console.Err(parsed.error + kEndOfLine);
+    system.console.Err(texts::kUsage);
+    return kExitUsage;
+  }
+  Runner run(parsed.command, system, console);
+  switch (parsed.command.verb) {
+    case Verb::kHelp:
+      system.console.Out(texts::kUsage);
+      return kExitDone;
+    case Verb::kVersion:
+      run.Out(texts::kProgramName + FromUtf8(VELMO_VERSION));
+      return kExitDone;
+    case Verb::kStatus:
+      return RunStatus(run);
+    case Verb::kDump:
+      return RunDump(run);
+    case Verb::kApply:
+      return RunApply(run);
+    case Verb::kRestoreDefaults:
+      return RunRestoreDefaults(run);
+    case Verb::kDiff:  // never touches the printer, and takes no marker
+      return RunDiff(run);
+  }
+  return kExitUsage;
+}
+
+}  // namespace velmo::config
