@@ -29,9 +29,11 @@ std::string Fingerprint(const std::string& text) {
 std::string Described(const printerfile::DocumentFault& fault) {
   using Code = printerfile::DocumentFault::Code;
   const std::string n = std::to_string(fault.value);
+  // A file that is no JSON keeps the words the simulator's exchange logs have always had.
+  if (fault.code == Code::kSyntax) return "not valid JSON (or not UTF-8)";
   std::string what;
   switch (fault.code) {
-    case Code::kSyntax: what = "not valid JSON (or not UTF-8)"; break;
+    case Code::kSyntax: break;
     case Code::kExpectedObject: what = "expected an object"; break;
     case Code::kExpectedArray: what = "expected an array"; break;
     case Code::kExpectedTwoLists: what = "expected an array of two objects"; break;
