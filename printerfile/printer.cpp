@@ -531,4 +531,56 @@ Value ToValue(const Document& d) {
   return doc;
 }
 
+namespace {
+
+// A number (or a boolean, as 0 or 1); false for anything else, or a number that is no
+// integer of 64 bits. The component reads the state at every call: nothing here throws.
+bool NumberOf(const Value* value, int64_t& out) {
+  const std::optional<int64_t> n = value && value->kind == Value::Kind::kBool ? int64_t{value->boolean}
+                                   : value                                    ? value->AsInt()
+                                                                              : std::nullopt;
+  out = n.value_or(0);
+  return n.has_value();
+}
+
+bool OptionalNumber(const Value& doc, const char* key, std::optional<int64_t>& out) {
+  const Value* value = doc.Find(key);
+  int64_t n = 0;
+  if (value && !NumberOf(value, n)) return false;
+  if (value) out = n;
+  return true;
+}
+
+}  // namespace
+
+bool ReadSimulatorState(const std::string& text, SimulatorState& state) {
+  Fault fault;
+  const std::optional<Value> doc = Read(text, fault);
+  if (!doc || !doc->IsObject()) return false;
+  SimulatorState read;
+  const Value* profile = doc->Find("profile");
+  const Value* values = doc->Find("values");
+  if (!profile || !profile->IsString() || !values || !values->IsArray()) return false;
+  read.profile = profile->text;
+  if (!NumberOf(doc->Find("selectedGroup"), read.selectedGroup) ||
+      !NumberOf(doc->Find("memoryAddress"), read.memoryAddress) ||
+      !NumberOf(doc->Find("testPagesPrinted"), read.testPagesPrinted) || !OptionalNumber(*doc, "openCalls", read.openCalls) ||
+      !OptionalNumber(*doc, "writes", read.writes)) {
+    return false;
+  }
+  read.values.resize(values->items.size());
+  for (std::size_t i = 0; i < values->items.size(); ++i) {
+    if (!NumberOf(&values->items[i], read.values[i])) return false;
+  }
+  if (const Value* counted = doc->Find("transactions")) {
+    if (!counted->IsObject()) return false;
+    read.transactions.emplace();
+    for (const auto& [kind, n] : counted->members) {
+      if (!NumberOf(&n, (*read.transactions)[kind])) return false;
+    }
+  }
+  state = std::move(read);
+  return true;
+}
+
 }  // namespace velmo::printerfile

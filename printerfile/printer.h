@@ -175,4 +175,16 @@ bool ReadPrinterFile(const std::string& bytes, Document& document, DocumentFault
 // and each optional field that is given. Texts as {"text", "hex"}; crcWord as "0x%08X".
 Value ToValue(const Document& document);
 
+// The simulated printer's state file (what the printer keeps between transactions), as it
+// was written: each number a JSON integer (a boolean counts as 0 or 1).
+struct SimulatorState {
+  std::string profile;
+  int64_t selectedGroup = 0, memoryAddress = 0, testPagesPrinted = 0;
+  std::vector<int64_t> values;
+  std::optional<int64_t> openCalls, writes;
+  std::optional<std::map<std::string, int64_t>> transactions;  // by the transaction kind's name
+};
+// False when the text is no such file.
+bool ReadSimulatorState(const std::string& text, SimulatorState& state);
+
 }  // namespace velmo::printerfile

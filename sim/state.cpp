@@ -1,10 +1,9 @@
 #include "sim/state.h"
 
 #include "printerfile/document.h"
+#include "printerfile/printer.h"
 
 namespace velmo::sim {
-
-using printerfile::Value;
 
 PrinterState FreshState(const Profile& profile) {
   PrinterState state;
@@ -45,61 +44,25 @@ std::string StateToJson(const PrinterState& state) {
          ",\n  \"writes\": " + std::to_string(state.writes) + Transactions(state) + "\n}\n";
 }
 
-namespace {
-
-// A number (or a boolean, as 0 or 1) cast to the field's type; false for anything else, or a
-// number that is no integer of 64 bits. The DLL reads the state at every call: nothing here
-// throws (an exception thrown in a load costs the process a thread-local slot that is never
-// given back).
-template <typename T>
-bool NumberOf(const Value& value, T& out) {
-  if (value.kind == Value::Kind::kBool) {
-    out = static_cast<T>(value.boolean ? 1 : 0);
-    return true;
-  }
-  const std::optional<int64_t> n = value.AsInt();
-  if (!n) return false;
-  out = static_cast<T>(*n);
-  return true;
-}
-
-template <typename T>
-bool NumberField(const Value& doc, const char* key, T& out) {
-  const Value* field = doc.Find(key);
-  return field && NumberOf(*field, out);
-}
-
-}  // namespace
-
 bool StateFromJson(const std::string& text, PrinterState& state) {
-  printerfile::Fault fault;
-  const std::optional<Value> doc = printerfile::Read(text, fault);
-  if (!doc || !doc->IsObject()) return false;
-  PrinterState read;
-  const Value* profile = doc->Find("profile");
-  if (!profile || !profile->IsString()) return false;
-  read.profile = profile->text;
-  if (!NumberField(*doc, "selectedGroup", read.selectedGroup)) return false;
-  if (!NumberField(*doc, "memoryAddress", read.memoryAddress)) return false;
-  const Value* values = doc->Find("values");
-  if (!values || !values->IsArray()) return false;
-  read.values.resize(values->items.size());
-  for (std::size_t i = 0; i < values->items.size(); ++i) {
-    if (!NumberOf(values->items[i], read.values[i])) return false;
-  }
-  if (!NumberField(*doc, "testPagesPrinted", read.testPagesPrinted)) return false;
-  if (doc->Find("openCalls") && !NumberField(*doc, "openCalls", read.openCalls)) return false;
-  if (doc->Find("writes") && !NumberField(*doc, "writes", read.writes)) return false;
-  if (const Value* counted = doc->Find("transactions")) {
-    if (!counted->IsObject()) return false;
-    read.transactions.assign(kTransactionKinds, 0);
+  printerfile::SimulatorState read;
+  if (!printerfile::ReadSimulatorState(text, read)) return false;
+  PrinterState kept;
+  kept.profile = read.profile;
+  kept.selectedGroup = static_cast<int32_t>(read.selectedGroup);
+  kept.memoryAddress = static_cast<uint32_t>(read.memoryAddress);
+  kept.testPagesPrinted = static_cast<int32_t>(read.testPagesPrinted);
+  for (int64_t value : read.values) kept.values.push_back(static_cast<int32_t>(value));
+  kept.openCalls = static_cast<uint32_t>(read.openCalls.value_or(0));
+  kept.writes = static_cast<uint32_t>(read.writes.value_or(0));
+  if (read.transactions) {
+    kept.transactions.assign(kTransactionKinds, 0);
     for (int kind = 0; kind < kTransactionKinds; ++kind) {
-      if (counted->Find(TransactionKindName(kind)) && !NumberField(*counted, TransactionKindName(kind), read.transactions[kind])) {
-        return false;
-      }
+      const auto counted = read.transactions->find(TransactionKindName(kind));
+      if (counted != read.transactions->end()) kept.transactions[kind] = static_cast<uint32_t>(counted->second);
     }
   }
-  state = std::move(read);
+  state = std::move(kept);
   return true;
 }
 

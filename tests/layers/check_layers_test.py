@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layering script on a copy of the sources: the tree as it stands passes, and an include
 planted where its layer may not reach fails, naming the file, the line and the include; one
-its layer may reach passes.
+its layer may reach passes. A JSON member looked up by name outside the format's folder
+fails too, naming the file and the line.
 
     check_layers_test.py ROOT
 """
@@ -24,6 +25,16 @@ CASES = [
     ("printerdata/planted.cpp", "printerfile/document.h", True),
     ("sim/planted.cpp", "printerfile/document.h", False),
     ("config/planted.cpp", "printerfile/fields.h", False),
+]
+
+
+# (file planted, its text, whether the script must refuse it): lookups of a member by name.
+LOOKUPS = [
+    ("sim/planted.cpp", 'auto* texts = doc.Find("valueTexts");', True),
+    ("config/planted.cpp", 'const Value* texts = doc->Find( "valueTexts");', True),
+    ("config/planted.cpp", '#include "printerfile/document.h"\nfor (auto& m : doc.members) {}', True),
+    ("printerfile/planted.cpp", 'auto* texts = doc.Find("valueTexts");', False),
+    ("link/planted.cpp", "void* found = lib.Find(name);", False),
 ]
 
 
@@ -61,9 +72,20 @@ def main():
                 failures.append(f"{planted} including {target}: exit {code}, expected 1 and {breach!r}\n{said}")
             if not refused and code != 0:
                 failures.append(f"{planted} including {target}: exit {code}, expected 0\n{said}")
+        for planted, planted_text, refused in LOOKUPS:
+            path = tree / planted
+            path.write_text(f"// planted by the test\n{planted_text}\n", encoding="utf-8")
+            code, said = check(tree)
+            path.unlink()
+            breach = f"{planted}:{planted_text.count(chr(10)) + 2}: looks up a JSON member by name"
+            if refused and (code != 1 or breach not in said):
+                failures.append(f"{planted} with {planted_text!r}: exit {code}, expected 1 and {breach!r}\n{said}")
+            if not refused and code != 0:
+                failures.append(f"{planted} with {planted_text!r}: exit {code}, expected 0\n{said}")
+    cases = len(CASES) + len(LOOKUPS) + 1
     for failure in failures:
         print("FAILED:", failure)
-    print(f"check-layers: {len(CASES) + 1 - len(failures)} of {len(CASES) + 1} cases as expected")
+    print(f"check-layers: {cases - len(failures)} of {cases} cases as expected")
     return 1 if failures else 0
 
 
