@@ -19,6 +19,7 @@
 #include "config/utf.h"
 #include "link/bytes.h"
 #include "printerfile/document.h"
+#include "printerfile/printer.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
 #include "tests/config/apply_baseline.h"
@@ -517,7 +518,8 @@ TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
   // Every printer of the simulator (but the benchmark's worst load, whose value boxes of some
   // 390,000 items the largest printer's 23,000 transactions already stand for here): what
   // dump says (no printer, or replies that fell short: no file), and for each it writes, the
-  // dump applied back (all three pages) changes nothing and writes nothing.
+  // dump applied back (all three pages) changes nothing and writes nothing. Each dump reads
+  // through the printer file's one reader, and its writer gives the very same bytes again.
   struct Case {
     const char* profile;
     int dump;
@@ -549,6 +551,11 @@ TEST(ConfigTool, EveryPrintersDumpAppliesBackToIt) {
       EXPECT_FALSE(tool.files.files.count("back.json"));
       continue;
     }
+    const std::string& dump = tool.files.files.at("back.json");
+    printerfile::Document doc;
+    printerfile::DocumentFault fault;
+    ASSERT_TRUE(printerfile::ReadPrinterFile(dump, doc, fault)) << fault.path << " " << fault.line << ":" << fault.column;
+    EXPECT_EQ(printerfile::Write(printerfile::ToValue(doc)), dump);
     const std::vector<int32_t> before = sim.ReadState().values;
     EXPECT_EQ(tool.Run({"apply", "back.json", "--include-calibration"}), kExitDone) << tool.console.err;
     EXPECT_EQ(tool.console.out, "");
