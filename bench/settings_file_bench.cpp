@@ -7,12 +7,15 @@
 //
 //   near-limit   a dump whose warnings hold short texts up to 16 MiB: about one value for
 //                every 16 bytes, the most values a file of its size may hold (accepted)
-//   short-keys   the worst shape found: a dump whose warnings are an object of the most
-//                members a 16 MiB file may hold (1,114,109 keys of 10 characters, each with
-//                its value 0), every one of them a member and its key (accepted)
+//   short-keys   the worst shape found: a file whose comment (free text, which may be any
+//                value) is an object of the most members a 16 MiB file may hold (1,114,109
+//                keys of 10 characters, each with its value 0), every one of them a member
+//                and its key (accepted)
 //   short-keys-4M, -1M  the same shape at 4 MiB and 1 MiB, where the 65,536 values any file
 //                may hold beyond one for every 16 bytes weigh more
 //   many-keys    an object of 750,000 distinct keys of 13 characters (accepted)
+//   rows         the most rows a 16 MiB file may hold, {"param": 0} each, in one group: the
+//                worst shape for the typed document, each row a typed row too (accepted)
 //   utf16        the near-limit file in UTF-16 with its byte-order mark (32 MiB on disk
 //                would be refused; this one is 16 MiB, half the values)
 //   too-many     16 MiB of [0,0,0,...]: eight times the values a file may hold (refused
@@ -63,7 +66,7 @@ std::string NearLimit(std::size_t bytes) {
 }
 
 std::string ManyKeys() {
-  std::string text = "{\"groups\": [], \"faults\": {";
+  std::string text = "{\"groups\": [], \"comment\": {";
   char key[32];
   for (int i = 0; i < 750000; ++i) {
     std::snprintf(key, sizeof key, "%s\"k%012d\": 0", i ? "," : "", i);
@@ -73,10 +76,10 @@ std::string ManyKeys() {
 }
 
 // An object of as many members as a file of `bytes` may hold, their keys as long as fills
-// it: {"groups": [], "warnings": {"0000000000": 0, ...}}.
+// it: {"groups": [], "comment": {"0000000000": 0, ...}}.
 std::string ShortKeys(std::size_t bytes) {
-  std::string text = "{\"groups\": [], \"warnings\": {";
-  // The document, "groups" and "warnings" are values too.
+  std::string text = "{\"groups\": [], \"comment\": {";
+  // The document, "groups" and "comment" are values too.
   const std::size_t members = static_cast<std::size_t>(velmo::printerfile::MaxValues(bytes)) - 3;
   const std::size_t room = (bytes - text.size() - 2) / members;  // "key":0, takes 5 more than the key
   int keyLength = 1;  // as long as fills the file, but no shorter than distinct keys need
@@ -95,6 +98,15 @@ std::string ShortKeys(std::size_t bytes) {
   // Blanks up to the size, so that the file may hold every one of its values.
   if (text.size() + 2 < bytes) text.append(bytes - text.size() - 2, ' ');
   return text + "}}";
+}
+
+// As many rows as a file of `bytes` may hold: each row an object and its number.
+std::string Rows(std::size_t bytes) {
+  std::string text = "{\"groups\": [{\"count\": 0, \"rows\": [";
+  const std::size_t rows = (static_cast<std::size_t>(velmo::printerfile::MaxValues(bytes)) - 5) / 2;
+  for (std::size_t i = 0; i < rows; ++i) text += i ? ",{\"param\":0}" : "{\"param\":0}";
+  if (text.size() + 4 < bytes) text.append(bytes - text.size() - 4, ' ');
+  return text + "]}]}";
 }
 
 std::string TooMany(std::size_t bytes) {
@@ -148,6 +160,7 @@ int main() {
   Measure("short-keys-4M", [] { return ShortKeys(kFileBytes / 4); });
   Measure("short-keys-1M", [] { return ShortKeys(kFileBytes / 16); });
   Measure("many-keys", [] { return ManyKeys(); });
+  Measure("rows", [] { return Rows(kFileBytes); });
   Measure("utf16", [] { return Utf16(NearLimit(kFileBytes / 2)); });
   Measure("too-many", [] { return TooMany(kFileBytes); });
   return 0;

@@ -48,7 +48,7 @@ printerfile::Group Group(const DumpSource& source, uint8_t g) {
     printerfile::Row& row = (*group.rows)[i];
     if (i < params) row.param = table.paramIndex[i];
     // Labels exist for the rows the page showed; the printer was not asked for the others.
-    if (i < page.rows.size()) row.label = TextOf(page.rows[i].labelRead.transaction);
+    if (i < page.rows.size()) row.label = std::make_shared<const printerfile::Text>(TextOf(page.rows[i].labelRead.transaction));
     if (i < bases) row.base = table.textBase[i];
     if (i >= params) continue;
     if (const ParamLimit* limit = source.data.Limit(table.paramIndex[i])) {

@@ -81,8 +81,8 @@ bool Refuse(const printerfile::Place& at, const std::string& path, const std::u1
 // the row or from "parameters". A list cannot hold more entries than the rows given.
 bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, const std::string& path,
              FileGroup& read, std::u16string& error, FilePlace& where) {
-  const std::vector<printerfile::Row> none;
-  const std::vector<printerfile::Row>& rows = group.rows ? *group.rows : none;
+  const printerfile::Rows none;
+  const printerfile::Rows& rows = group.rows ? *group.rows : none;
   std::array<std::size_t, 2> entries{rows.size(), rows.size()};
   for (std::size_t k = 0; group.lists && k < 2; ++k) {
     const printerfile::List& list = (*group.lists)[k];

@@ -19,7 +19,9 @@ std::string Member(const std::string& path, const std::string& key) { return pat
 // Reads the document's fields into their types; the first fault ends the reading.
 class Reader {
  public:
-  explicit Reader(DocumentFault& fault) : fault_(fault) {}
+  // `consume`: the JSON read is the reader's own and nothing reads it again, so that each row
+  // and warning gives up its JSON once typed.
+  Reader(DocumentFault& fault, bool consume) : fault_(fault), consume_(consume) {}
 
   bool Fail(const Value& at, const std::string& path, Code code) {
     fault_.code = code;
@@ -154,7 +156,11 @@ class Reader {
     // A row beyond the list of parameters (a longer list of bases) has no parameter.
     if (listed && !v.Find("param")) return MissingKey(v, path, "param");
     if (!Int(v, "param", path, 0, 255, row.param) || !Int(v, "base", path, kBaseFirst, kBaseLast, row.base)) return false;
-    if (const Value* label = v.Find("label"); label && !TextOf(*label, Member(path, "label"), row.label)) return false;
+    if (const Value* label = v.Find("label")) {
+      std::optional<Text> read;
+      if (!TextOf(*label, Member(path, "label"), read)) return false;
+      row.label = std::make_shared<const Text>(std::move(*read));
+    }
     if (!Limits(v, path, row.min, row.max, row.def, row.value)) return false;
     if (const Value* value = v.Find("value")) row.valueAt = At(*value);
     return String(v, "valueName", path, row.valueName) && Agrees(v, path, row, d);
@@ -189,11 +195,13 @@ class Reader {
     bool ok = true;
     if (const Value* rows = Array(v, "rows", path, ok)) {
       const std::optional<uint32_t> params = group.lists ? (*group.lists)[0].entries : std::nullopt;
-      group.rows.emplace(rows->items.size());
+      group.rows.emplace();
       for (std::size_t r = 0; r < rows->items.size(); ++r) {
         const bool listed = !params || r < *params;
-        if (!RowOf(rows->items[r], Index(Member(path, "rows"), r), listed, d, (*group.rows)[r])) return false;
+        if (!RowOf(rows->items[r], Index(Member(path, "rows"), r), listed, d, group.rows->emplace_back())) return false;
+        Consumed(rows->items[r]);
       }
+      if (consume_) std::vector<Value>().swap(const_cast<Value*>(rows)->items);
     }
     // Without "count" the count byte is the number of rows, which must fit it.
     if (ok && !group.count && group.rows && group.rows->size() > 255) return Fail(v, path, Code::kRowsBeyondCount);
@@ -287,9 +295,11 @@ class Reader {
     }
     bool ok = true;
     if (const Value* warnings = Array(v, "warnings", "", ok)) {
+      d.warnings.reserve(warnings->items.size());
       for (std::size_t i = 0; i < warnings->items.size(); ++i) {
         if (!warnings->items[i].IsString()) return Fail(warnings->items[i], Index("warnings", i), Code::kExpectedString);
         d.warnings.push_back(warnings->items[i].text);
+        Consumed(warnings->items[i]);
       }
     }
     if (!ok || !String(v, "name", "", d.name)) return false;
@@ -405,7 +415,12 @@ class Reader {
   }
 
  private:
+  void Consumed(const Value& v) {
+    if (consume_) const_cast<Value&>(v) = Value();
+  }
+
   DocumentFault& fault_;
+  bool consume_;
 };
 
 Value TextValue(const Text& text) {
@@ -466,7 +481,7 @@ bool ReadPrinterFile(const std::string& bytes, Document& document, DocumentFault
     return false;
   }
   Value v = std::move(*read);
-  Reader reader(fault);
+  Reader reader(fault, !v.IsObject() || !v.Find("stages"));
   if (!v.IsObject()) return reader.Fail(v, "", Code::kExpectedObject);
   if (const Value* extends = v.Find("extends")) {
     document.extendsAt = At(*extends);

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,13 +51,17 @@ inline constexpr int64_t kCountFirst = -128;
 inline constexpr int64_t kCountLast = 255;
 
 struct Row {
-  std::optional<uint8_t> param;
-  std::optional<Text> label;
-  std::optional<uint8_t> base;
+  std::optional<uint8_t> param, base;
   std::optional<int32_t> min, max, def, value;
-  std::optional<std::string> valueName;
   Place at, valueAt;
+  // Held apart: a file of the most rows it may hold, none with a label, keeps its rows
+  // within the bound of reading it.
+  std::shared_ptr<const Text> label;
+  std::optional<std::string> valueName;
 };
+
+// A group's rows: a deque, which grows without moving what it holds (see ReadPrinterFile).
+using Rows = std::deque<Row>;
 
 struct List {
   std::optional<int> count;  // -128..255, as written
@@ -68,7 +73,7 @@ struct Group {
   std::optional<int> count;  // -128..255, as written
   std::optional<int> shown;
   std::optional<std::array<List, 2>> lists;  // 0 the parameters, 1 the bases
-  std::optional<std::vector<Row>> rows;
+  std::optional<Rows> rows;
   Place at;
 };
 
@@ -167,7 +172,9 @@ struct DocumentFault {
 };
 
 // Reads a printer file (UTF-8 bytes). `builtIn`: the text that "extends": "default" starts
-// from; without it "extends" is read only as where it stands.
+// from; without it "extends" is read only as where it stands. What reading takes stays within
+// the bound of the JSON reader (Read): a file without stages gives up each row and warning of
+// its JSON as its typed one is made, so that the two are never both held whole.
 bool ReadPrinterFile(const std::string& bytes, Document& document, DocumentFault& fault,
                      const std::string* builtIn = nullptr);
 

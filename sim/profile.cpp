@@ -69,7 +69,7 @@ std::string PlaceOf(const printerfile::Place& at) {
   return " (line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ")";
 }
 
-Text TextOf(const std::optional<printerfile::Text>& read) {
+Text TextOf(const printerfile::Text* read) {
   if (!read) return Text();
   return read->bytes ? Text{*read->bytes, true} : Text{read->text.value_or(""), false};
 }
@@ -77,7 +77,7 @@ Text TextOf(const std::optional<printerfile::Text>& read) {
 // The printer a document describes (its stages aside).
 bool Mapped(const printerfile::Document& d, Profile& profile, std::string& error) {
   profile.name = d.name.value_or("");
-  profile.firmware = TextOf(d.firmware);
+  profile.firmware = TextOf(d.firmware ? &*d.firmware : nullptr);
   profile.codePage = d.codePage.value_or(936);
   for (uint32_t word : d.statusWords) profile.statusWords.push_back(static_cast<int32_t>(word));
   for (const printerfile::Parameter& p : d.parameters) {
@@ -85,7 +85,7 @@ bool Mapped(const printerfile::Document& d, Profile& profile, std::string& error
   }
   profile.limitsCount = d.limitsCount;
   profile.valuesCount = d.valuesCount;
-  for (const auto& [n, text] : d.valueTexts) profile.valueTexts[n] = TextOf(text);
+  for (const auto& [n, text] : d.valueTexts) profile.valueTexts[n] = TextOf(&text);
   for (const printerfile::Group& group : d.groups) {
     GroupDef& def = profile.groups.emplace_back();
     if (group.count) def.countByte = static_cast<uint8_t>(*group.count & 0xFF);
@@ -94,8 +94,9 @@ bool Mapped(const printerfile::Document& d, Profile& profile, std::string& error
       if (list.count) def.listCount[k] = static_cast<uint8_t>(*list.count & 0xFF);
       def.listEntries[k] = list.entries;
     }
-    for (const printerfile::Row& row : group.rows.value_or(std::vector<printerfile::Row>())) {
-      def.rows.push_back({row.param.value_or(0), row.base.value_or(255), TextOf(row.label)});
+    for (std::size_t r = 0; group.rows && r < group.rows->size(); ++r) {
+      const printerfile::Row& row = (*group.rows)[r];
+      def.rows.push_back({row.param.value_or(0), row.base.value_or(255), TextOf(row.label.get())});
     }
   }
   if (d.eds && d.eds->data) profile.edsData = d.eds->data;
