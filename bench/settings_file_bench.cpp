@@ -132,6 +132,14 @@ void Measure(const char* name, std::string (*make)()) {
       file.reserve(made.size());
       file = made;
     }
+    // The reader's code paged in first, by a small file of the same kinds of values, so that
+    // what is measured is what the file takes, not the program's own code.
+    {
+      SettingsFile warm;
+      std::u16string why;
+      ReadSettingsFile(NearLimit(4096), warm, why);
+      ReadSettingsFile(R"({"groups": [{"count": 0, "rows": [{"param": 0}]}], "comment": {"a": 0}})", warm, why);
+    }
     const long before = ResidentKiB();
     const auto start = std::chrono::steady_clock::now();
     SettingsFile settings;
