@@ -1,28 +1,11 @@
 #pragma once
-// The document `dump` writes: what a printer describes of itself and holds, laid out for
-// a person, with the bytes of every text beside its reading so that the simulated printer,
-// which takes the document as a profile, answers exactly as the printer did.
-//
-//   comment       what the file is
-//   warnings      what the printer's replies were warned about (a bad EDS check, limits
-//                 too long), when anything was
-//   firmware      {"text", "hex"}
-//   codePage      the ANSI code page the texts were read in
-//   statusWords   the status words
-//   groups        per page group: "count" (the count byte, signed, as the printer sent it),
-//                 "shown" (the rows the monitor shows: the count read unsigned, at most 30
-//                 and at most the rows both lists hold), "lists" when the two lists disagree
-//                 (each list's "count" byte and its "entries") and "rows", every entry of the
-//                 printer's two lists, each with "param" (within the parameter list),
-//                 "base" (within the list of bases), and for the rows shown "label"
-//                 {"text", "hex"}, and for reading: "min", "max", "default", "value" and
-//                 "valueName" (what the page's box shows)
-//   parameters    per parameter index: "name" (the label of its first row, for the
-//                 reader), "min", "max", "default" (the limits record) and "value";
-//                 "limitsCount" and "valuesCount" when the printer gave fewer records or
-//                 values than parameters
-//   valueTexts    every value text the pages asked for, by number: {"text", "hex"}
-//   eds           the EDS image: "hex" its data, "crcWord" its last word
+// The document `dump` writes (the printer file, printerfile/printer.h): what a printer
+// describes of itself and holds, laid out for a person, with the bytes of every text beside
+// its reading so that the simulated printer, which takes the document as a profile, answers
+// exactly as the printer did. Each group keeps every entry of the printer's two lists (its
+// "lists" when they disagree), "shown" the rows the monitor shows, a label for each of them,
+// and for reading the limits, value and value name of each row's parameter; each parameter is
+// named by the label of its first row; "valueTexts" holds every value text the pages asked for.
 
 #include <array>
 #include <cstdint>
