@@ -481,7 +481,7 @@ bool ReadPrinterFile(const std::string& bytes, Document& document, DocumentFault
     return false;
   }
   Value v = std::move(*read);
-  Reader reader(fault, !v.IsObject() || !v.Find("stages"));
+  Reader reader(fault, !builtIn || !v.IsObject() || !v.Find("stages"));
   if (!v.IsObject()) return reader.Fail(v, "", Code::kExpectedObject);
   if (const Value* extends = v.Find("extends")) {
     document.extendsAt = At(*extends);
@@ -498,7 +498,7 @@ bool ReadPrinterFile(const std::string& bytes, Document& document, DocumentFault
   // The stages change the printer later: the document itself is the file without them.
   Value stages;
   if (const Value* given = v.Find("stages")) {
-    stages = *given;
+    if (builtIn) stages = *given;
     v.Erase("stages");
   }
   return reader.Whole(v, document) && (stages.IsNull() || reader.Stages(stages, v, document));

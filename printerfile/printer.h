@@ -131,8 +131,7 @@ struct Document {
   std::map<uint32_t, uint32_t> memory;
   std::optional<Faults> faults;
   std::vector<Stage> stages;
-  // Where the keys of a simulated printer stand ("extends" is resolved only where the
-  // reading was given the built-in profile).
+  // Where the keys of a simulated printer stand.
   std::optional<Place> extendsAt, faultsAt;
   Place at;
 };
@@ -171,8 +170,10 @@ struct DocumentFault {
   int64_t value = 0, lo = 0, hi = 0, held = 0;
 };
 
-// Reads a printer file (UTF-8 bytes). `builtIn`: the text that "extends": "default" starts
-// from; without it "extends" is read only as where it stands. What reading takes stays within
+// Reads a printer file (UTF-8 bytes). `builtIn`: reading a profile of the simulated printer,
+// the text that "extends": "default" starts from; its stages are read too. Any other printer
+// file (a dump, a settings file) leaves "extends" and "stages" where they stand, unread: a
+// stage is a whole document again, which only the simulator needs. What reading takes stays within
 // the bound of the JSON reader (Read): a file without stages gives up each row and warning of
 // its JSON as its typed one is made, so that the two are never both held whole.
 bool ReadPrinterFile(const std::string& bytes, Document& document, DocumentFault& fault,

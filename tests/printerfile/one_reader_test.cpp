@@ -116,6 +116,9 @@ TEST(PrinterFileOneReader, FilesTheTwoReadersReadDifferently) {
       // Keys of a simulated printer: the tool refuses them where they stand.
       {"extends: an unknown key to the tool", R"({"extends": "default", "groups": []})", "", "extends"},
       {"faults: passed over by the tool", file(R"(, "faults": {"latencyMs": 5})", "", ""), "", "faults"},
+      // Stages: a whole document again each, the simulator's alone; the tool reads past them,
+      // as it always has.
+      {"stages: read past by the tool", file(R"(, "stages": [{"from": 5}])", "", ""), "stages[0].from", "read"},
       // Fields the tool never read are read as the wire and the simulator read them.
       {"shown: never read by the simulator", file("", R"("shown": 31, )", ""), "groups[0].shown", "groups[0].shown"},
       {"more rows than the count byte holds, without a count: the tool took them",
