@@ -194,10 +194,10 @@ class Reader {
     }
     bool ok = true;
     if (const Value* rows = Array(v, "rows", path, ok)) {
-      const std::optional<uint32_t> params = group.lists ? (*group.lists)[0].entries : std::nullopt;
+      const List* params = group.lists ? &(*group.lists)[0] : nullptr;
       group.rows.emplace();
       for (std::size_t r = 0; r < rows->items.size(); ++r) {
-        const bool listed = !params || r < *params;
+        const bool listed = !params || !params->entries || r < *params->entries;
         if (!RowOf(rows->items[r], Index(Member(path, "rows"), r), listed, d, group.rows->emplace_back())) return false;
         Consumed(rows->items[r]);
       }
