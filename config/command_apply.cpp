@@ -115,17 +115,14 @@ int Applying::Go() {
   if (const int names = CheckValueNames(plan); names != kExitDone) return names;
   for (const Change& change : plan.changes) {
     ChangeItem item{change, ValueName(change, change.from), ValueName(change, change.to)};
-    const auto shown = [](int32_t v, const std::optional<std::u16string>& name) {
-      return name ? ShownText(*name) + u" (" + Decimal(v) + u")" : Decimal(v);  // "浓 (2)", or the number alone
-    };
     if (!json_) {
-      run_.Out(ShownText(change.label) + texts::kChangeSeparator + shown(change.from, item.oldName) + texts::kArrow +
-               shown(change.to, item.newName));
+      run_.Out(Fill(texts::kChange, {ShownText(change.label), NamedValue(change.from, item.oldName),
+                                     NamedValue(change.to, item.newName)}));
     }
     report.changes.push_back(std::move(item));
   }
   for (const Ignored& ignored : plan.ignored) {
-    run_.Err(texts::kIgnoredWord + ShownText(FromUtf8(ignored.path)) + u"：" + OutcomeText(Coded(ignored.reason)));
+    run_.Err(Fill(texts::kIgnored, {ShownText(FromUtf8(ignored.path)), OutcomeText(Coded(ignored.reason))}));
     report.ignored.push_back(ignored);
   }
   if (plan.calibrationLeftOut) run_.Err(texts::kCalibrationLeftOut);

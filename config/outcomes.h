@@ -1,10 +1,11 @@
 #pragma once
 // The tool's own outcomes as data: a code with the row, the numbers, the bytes and the
 // places it names. The plan, the checks of the printer's replies and the comparisons after
-// a write give them; OutcomeText alone turns them into what the user reads, with the texts
-// of texts.h, as the core turns its messages (core/port_messages.h).
+// a write give them; OutcomeText alone turns them into what the user reads, from one table
+// of templates (outcomes.cpp), as the core turns its messages (core/port_messages.h).
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -36,9 +37,14 @@ enum class OutcomeCode : uint8_t {
   kPrintModeShort,     // `first` bytes of values
   kStatusWordsShort,   // `first` bytes of status words, `second` needed
   // After a write: the row's (or parameter `param`'s) value written `first`, read `second`;
-  // after Restore defaults: parameter `param` read `first`, its factory default `second`.
+  // not written (a value beyond those written), or not read back.
   kReadBackDiffers,
+  kReadBackNotWritten,
+  kReadBackMissing,
+  // After Restore defaults: parameter `param` read `first`, its factory default `second`, or
+  // no limits record to give one.
   kRestoreDiffers,
+  kRestoreNoDefault,
   // Edits of a settings file that apply does not take.
   kIgnoredNoPage,
   kIgnoredLimits,
@@ -72,7 +78,9 @@ inline Outcome Coded(OutcomeCode code, std::optional<int64_t> first = {}, std::o
 // What the user reads of an outcome: one line, without its line end.
 std::u16string OutcomeText(const Outcome& outcome);
 
-// The label of a row as the tool shows it, "参数 n" when the printer gave none.
-std::u16string RowLabel(const std::optional<std::u16string>& label, int param);
+// A template of texts.h (or of the outcomes' table) with each placeholder {n} replaced by
+// parts[n - 1], in one pass: a part's own braces are never read as placeholders. A
+// placeholder without its part stays as written.
+std::u16string Fill(const char16_t* form, std::initializer_list<std::u16string> parts);
 
 }  // namespace velmo::config

@@ -512,3 +512,20 @@ TEST(ConfigOutcomes, EveryOutcomeInItsWords) {
   EXPECT_EQ(Joined(RestoreDifferences(t.data)),
             "参数 2：读回 4，出厂默认值 1\n参数 4：读回 7，打印机没有给出它的出厂默认值\n");
 }
+
+// A template's placeholders each take their part, in one pass: a part's braces stay as they
+// are, and so does a placeholder without a part.
+TEST(ConfigOutcomes, TemplatesAreFilledInOnePass) {
+  const struct {
+    const char16_t* form;
+    std::initializer_list<std::u16string> parts;
+    const char16_t* filled;
+  } cases[] = {
+      {u"{2} 与 {1}", {u"甲", u"乙"}, u"乙 与 甲"},
+      {u"{1}{1}", {u"x"}, u"xx"},
+      {u"{1}：{2}", {u"{2}", u"b"}, u"{2}：b"},
+      {u"{3}{0}{}{x}{", {u"a", u"b"}, u"{3}{0}{}{x}{"},
+      {u"{11}|{1}1", {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11"}, u"11|11"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U8(Fill(c.form, c.parts)), U8(c.filled)) << U8(c.form);
+}
