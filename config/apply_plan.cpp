@@ -20,12 +20,7 @@ using Pages = std::array<std::vector<PrinterRow>, kGroupCount>;
 
 // An outcome that names row i of the printer's page g.
 Outcome AtRow(OutcomeCode code, std::size_t g, std::size_t i, const PrinterRow& row) {
-  Outcome named{code};
-  named.group = static_cast<int>(g);
-  named.row = static_cast<int>(i);
-  named.param = row.param;
-  named.label = row.label;
-  return named;
+  return config::AtRow(code, static_cast<int>(g), static_cast<int>(i), row.param, row.label);
 }
 
 bool SameLabel(const FileRow& file, const PrinterRow& printer) {

@@ -75,6 +75,16 @@ inline Outcome Coded(OutcomeCode code, std::optional<int64_t> first = {}, std::o
   return coded;
 }
 
+// An outcome that names a row: row `row` of page `group`, of parameter `param`.
+inline Outcome AtRow(OutcomeCode code, int group, int row, int param, std::optional<std::u16string> label) {
+  Outcome named{code};
+  named.group = group;
+  named.row = row;
+  named.param = param;
+  named.label = std::move(label);
+  return named;
+}
+
 // What the user reads of an outcome: one line, without its line end.
 std::u16string OutcomeText(const Outcome& outcome);
 
