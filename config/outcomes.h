@@ -11,46 +11,20 @@
 
 namespace velmo::config {
 
-// Each code says what its numbers stand for; "the row" is `group`, `row` and `param` with
-// the printer's `label`.
+// What each code names of its outcome shows in its template (outcomes.cpp): "the row" is
+// `group`, `row` and `param` with the printer's `label`.
 enum class OutcomeCode : uint8_t {
   // A settings file's refusals (apply_plan.h), the file's or the printer's own description's.
-  kGroupMissing,             // page `group` is missing from the file
-  kLabelEmpty,               // printer: the row's label came empty, the file's is `fileText`/`fileBytes`
-  kLabelNotConvertible,      // printer: the row's label `bytes` cannot be read; the file's as above
-  kAnotherModel,             // the row differs from the file's, of parameter `first`, at `where`
-  kAnotherModelLooksSame,    // the same, the labels shown alike but for their bytes
-  kRowCountDiffers,          // page `group`: `first` rows in the file, `second` in the printer
-  kTwoValues,                // the row's parameter: `first` at `where`, `second` at `otherWhere`
-  kNoSuchParam,              // printer: the row's parameter has no value
-  kNoLimits,                 // printer: no limits record to check the row's value `first` against
-  kOutOfLimits,              // the row's value `first` outside `second`..`third`, at `where`
-  kValueNameEmpty,           // printer: value `first` of the row, value text `second`, came empty
-  kValueNameNotConvertible,  // the same, its `bytes` cannot be read
+  kGroupMissing, kLabelEmpty, kLabelNotConvertible, kAnotherModel, kAnotherModelLooksSame, kRowCountDiffers,
+  kTwoValues, kNoSuchParam, kNoLimits, kOutOfLimits, kValueNameEmpty, kValueNameNotConvertible,
   // Replies relied on that fell short.
-  kValuesEmpty,
-  kValuesShort,        // `first` values, `second` limits records
-  kValuesShortBefore,  // `first` values, `second` read before
-  kValuesCut,          // `first` bytes, the last value cut off
-  kListEmpty,          // page `group`: a list without its count byte
-  kListShort,          // page `group`: the count byte `first`, `second` entries
-  kPrintModeShort,     // `first` bytes of values
-  kStatusWordsShort,   // `first` bytes of status words, `second` needed
-  // After a write: the row's (or parameter `param`'s) value written `first`, read `second`;
-  // not written (a value beyond those written), or not read back.
-  kReadBackDiffers,
-  kReadBackNotWritten,
-  kReadBackMissing,
-  // After Restore defaults: parameter `param` read `first`, its factory default `second`, or
-  // no limits record to give one.
-  kRestoreDiffers,
-  kRestoreNoDefault,
+  kValuesEmpty, kValuesShort, kValuesShortBefore, kValuesCut, kListEmpty, kListShort, kPrintModeShort,
+  kStatusWordsShort,
+  // A value read back after a write that differs from the value written, or one written or
+  // read alone; after Restore defaults, one that is not the factory default.
+  kReadBackDiffers, kReadBackNotWritten, kReadBackMissing, kRestoreDiffers, kRestoreNoDefault,
   // Edits of a settings file that apply does not take.
-  kIgnoredNoPage,
-  kIgnoredLimits,
-  kIgnoredValueName,
-  kIgnoredLabelText,
-  kIgnoredCalibration,
+  kIgnoredNoPage, kIgnoredLimits, kIgnoredValueName, kIgnoredLabelText, kIgnoredCalibration,
 };
 
 struct Outcome {

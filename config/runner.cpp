@@ -119,17 +119,10 @@ bool Runner::Write(const std::u16string& path, const std::string& bytes) {
 }
 
 int Runner::TakePrinter() {
-  switch (system.takePrinter ? system.takePrinter() : PrinterHolder::kNobody) {
-    case PrinterHolder::kNobody:
-      return kExitDone;
-    case PrinterHolder::kMonitor:
-      Err(texts::kMonitorRuns);
-      return kExitPrinterHeld;
-    case PrinterHolder::kAnotherTool:
-      Err(texts::kAnotherToolRuns);
-      return kExitPrinterHeld;
-  }
-  return kExitDone;
+  const PrinterHolder holder = system.takePrinter ? system.takePrinter() : PrinterHolder::kNobody;
+  if (holder == PrinterHolder::kNobody) return kExitDone;
+  Err(holder == PrinterHolder::kMonitor ? texts::kMonitorRuns : texts::kAnotherToolRuns);
+  return kExitPrinterHeld;
 }
 
 int Runner::JudgeProbe(const Transaction& probe) {
@@ -177,22 +170,13 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
   }
   Runner run(parsed.command, system, console);
   switch (parsed.command.verb) {
-    case Verb::kHelp:
-      system.console.Out(texts::kUsage);
-      return kExitDone;
-    case Verb::kVersion:
-      run.Out(Fill(texts::kProgramName, {FromUtf8(VELMO_VERSION)}));
-      return kExitDone;
-    case Verb::kStatus:
-      return RunStatus(run);
-    case Verb::kDump:
-      return RunDump(run);
-    case Verb::kApply:
-      return RunApply(run);
-    case Verb::kRestoreDefaults:
-      return RunRestoreDefaults(run);
-    case Verb::kDiff:  // never touches the printer, and takes no marker
-      return RunDiff(run);
+    case Verb::kHelp: system.console.Out(texts::kUsage); return kExitDone;
+    case Verb::kVersion: run.Out(Fill(texts::kProgramName, {FromUtf8(VELMO_VERSION)})); return kExitDone;
+    case Verb::kStatus: return RunStatus(run);
+    case Verb::kDump: return RunDump(run);
+    case Verb::kApply: return RunApply(run);
+    case Verb::kRestoreDefaults: return RunRestoreDefaults(run);
+    case Verb::kDiff: return RunDiff(run);  // never touches the printer, and takes no marker
   }
   return kExitUsage;
 }

@@ -3,11 +3,6 @@
 // port with the core's messages, the files by the paths the user gave, the marker and the
 // probe, the checks of the replies relied on, and the advice that ends a failed command.
 
-#include <array>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "config/cli.h"
 #include "config/outcomes.h"
 #include "config/settings_file.h"
@@ -83,10 +78,8 @@ class Runner : public MessageSink {
   // The probe, as the monitor makes it at start-up: a transaction without a command. The
   // monitor takes any answer as a printer; an operation needs exactly 1.
   int JudgeProbe(const Transaction& probe);
-  // The marker, then the probe: kExitDone when the printer is there to work on.
-  int Start();
-  // `ran`: every transaction in question reached the printer; otherwise says so, and the
-  // consequence.
+  int Start();  // the marker, then the probe
+  // Every transaction in question reached the printer; otherwise says so, and the consequence.
   bool AllRan(bool ran, const char16_t* consequence = nullptr);
   // Each reply relied on came whole; otherwise says which fell short (one per group at most),
   // and the consequence. The values: at least one, at least as many as the limits table has

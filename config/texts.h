@@ -9,7 +9,6 @@
 namespace velmo::config::texts {
 
 // --- usage --------------------------------------------------------------------------------
-
 inline constexpr char16_t kUsage[] =
     u"用法：\r\n"
     u"  VelmoPrinterConfig status [--json]\r\n"
@@ -41,7 +40,6 @@ inline constexpr char16_t kFileMissing[] = u"缺少文件名。";
 inline constexpr char16_t kRestoreNeedsYes[] = u"恢复出厂默认值会清除打印机的全部设置，请加 --yes 确认。";
 
 // --- the printer --------------------------------------------------------------------------
-
 // While a monitor runs, the tool keeps away from the printer: their transactions would
 // interleave on a printer that keeps its selected group between transactions.
 inline constexpr char16_t kMonitorRuns[] = u"请先关闭VelmoPrinterStatusMonitor";
@@ -66,7 +64,6 @@ inline constexpr char16_t kExplainEdsBad[] = u"（打印机的 EDS 数据没有�
 inline constexpr char16_t kExplainTooBig[] = u"（打印机给出的参数范围表比允许的长，这些范围没有被采用。）";
 
 // --- status -------------------------------------------------------------------------------
-
 // The status page's labels, in the order the tool prints them (the firmware goes first,
 // as the caption of the page's frame).
 inline constexpr char16_t kPrintModeLabel[] = u"打印模式：";
@@ -79,7 +76,6 @@ inline constexpr char16_t kVoltageLabel[] = u"打印头电压：";
 inline constexpr char16_t kStatusNotShown[] = u"打印机的应答无法理解，没有显示状态。";
 
 // --- files --------------------------------------------------------------------------------
-
 // A file the tool cannot read or write, and why: "无法读取文件 FILE：文件不存在".
 inline constexpr char16_t kCannotRead[] = u"无法读取文件 {1}：{2}";
 inline constexpr char16_t kCannotWrite[] = u"无法写入文件 {1}：{2}";
@@ -169,7 +165,6 @@ inline constexpr char16_t kSimulatorOnly[] = u"描述的是仿真打印机，不
 inline constexpr char16_t kRefused[] = u"文件被拒绝，打印机没有被写入。";
 
 // --- dump ---------------------------------------------------------------------------------
-
 inline constexpr char16_t kDumpWritten[] = u"已写入 {1}";
 inline constexpr char16_t kDumpNotWritten[] = u"没有写入文件。";
 // The free text at the top of a dump.
@@ -179,7 +174,6 @@ inline constexpr char kDumpComment[] =
     "printer takes this file as a profile.";
 
 // --- version and diff ---------------------------------------------------------------------
-
 inline constexpr char16_t kProgramName[] = u"VelmoPrinterConfig {1}";
 // A row of either file, and what differs: "系统参数“打印浓度”（参数 5）：浓 (2) → 淡 (0)".
 inline constexpr char16_t kDiffLine[] = u"{1}“{2}”（参数 {3}）：{4}";
@@ -191,7 +185,6 @@ inline constexpr char16_t kSettingsEqual[] = u"两个文件的设置相同。";
 inline constexpr char16_t kSettingsDiffer[] = u"两个文件的设置不同。";
 
 // --- apply --------------------------------------------------------------------------------
-
 // One line per change, a value with its name where its row names it: "打印浓度: 浓 (2) → 1".
 inline constexpr char16_t kChange[] = u"{1}: {2} → {3}";
 inline constexpr char16_t kNamedValue[] = u"{1} ({2})";
@@ -216,7 +209,6 @@ inline constexpr char16_t kNotVerifiedShort[] = u"已写入，未能核对：读
 inline constexpr char16_t kChangedSinceRead[] = u"打印机的设置在读取后发生了变化，没有写入：请再运行一次。";
 
 // --- restore defaults ---------------------------------------------------------------------
-
 // The printer gave no values: it answered badly, and nothing was restored.
 inline constexpr char16_t kRestoreNoValues[] =
     u"打印机没有给出参数值（应答为空或不完整），没有发送恢复出厂默认值的命令。";
