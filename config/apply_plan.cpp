@@ -20,12 +20,7 @@ using Pages = std::array<std::vector<PrinterRow>, kGroupCount>;
 
 // An outcome that names row i of the printer's page g.
 Outcome AtRow(OutcomeCode code, std::size_t g, std::size_t i, const PrinterRow& row) {
-  Outcome named{code};
-  named.group = static_cast<int>(g);
-  named.row = static_cast<int>(i);
-  named.param = row.param;
-  named.label = row.label;
-  return named;
+  return config::AtRow(code, static_cast<int>(g), static_cast<int>(i), row.param, row.label);
 }
 
 bool SameLabel(const FileRow& file, const PrinterRow& printer) {
@@ -239,10 +234,8 @@ std::vector<Outcome> RestoreDifferences(const PrinterData& printer) {
     const int32_t v = printer.pnt_params[p];
     const ParamLimit* limit = printer.Limit(p);
     if (v == -1 || (limit && v == limit->def)) continue;
-    Outcome differs{OutcomeCode::kRestoreDiffers};
+    Outcome differs = limit ? Coded(OutcomeCode::kRestoreDiffers, v, limit->def) : Coded(OutcomeCode::kRestoreNoDefault, v);
     differs.param = static_cast<int>(p);
-    differs.first = v;
-    if (limit) differs.second = limit->def;
     found.push_back(std::move(differs));
   }
   return found;
@@ -261,11 +254,11 @@ std::vector<Outcome> ReadBackDifferences(const std::vector<int32_t>& written, co
   std::vector<Outcome> found;
   for (std::size_t p = 0; p < std::max(written.size(), read.size()); ++p) {
     if (p < written.size() && p < read.size() && written[p] == read[p]) continue;
-    Outcome differs{OutcomeCode::kReadBackDiffers};
+    Outcome differs = p >= written.size() ? Coded(OutcomeCode::kReadBackNotWritten, {}, read[p])
+                      : p >= read.size()  ? Coded(OutcomeCode::kReadBackMissing, written[p])
+                                          : Coded(OutcomeCode::kReadBackDiffers, written[p], read[p]);
     differs.param = static_cast<int>(p);
     differs.label = labelOf(p);
-    if (p < written.size()) differs.first = written[p];
-    if (p < read.size()) differs.second = read[p];
     found.push_back(std::move(differs));
   }
   return found;

@@ -1,37 +1,36 @@
 #include "config/cli.h"
 
+#include <algorithm>
+
 #include "config/texts.h"
 
 namespace velmo::config {
 
 namespace {
 
+// Each command: its name, how many plain arguments (files) it takes, and its options.
+struct Option {
+  const char16_t* name = nullptr;
+  bool Command::*flag = nullptr;
+};
+const struct {
+  const char16_t* name;
+  Verb verb;
+  std::size_t files;
+  Option options[3];
+} kCommands[] = {
+    {u"status", Verb::kStatus, 0, {{u"--json", &Command::json}}},
+    {u"dump", Verb::kDump, 1, {}},
+    {u"apply", Verb::kApply, 1,
+     {{u"--dry-run", &Command::dryRun}, {u"--include-calibration", &Command::includeCalibration}, {u"--json", &Command::json}}},
+    {u"restore-defaults", Verb::kRestoreDefaults, 0, {{u"--yes", &Command::yes}}},
+    {u"diff", Verb::kDiff, 2, {}},
+};
+
 ParsedCommand Error(const std::u16string& what) {
   ParsedCommand parsed;
   parsed.error = what;
   return parsed;
-}
-
-bool IsOption(const std::u16string& arg) { return arg.size() > 1 && arg[0] == u'-'; }
-
-// The options each command takes, and where each goes.
-bool* OptionOf(Command& command, const std::u16string& arg, bool& yes) {
-  switch (command.verb) {
-    case Verb::kStatus:
-      if (arg == u"--json") return &command.json;
-      break;
-    case Verb::kApply:
-      if (arg == u"--dry-run") return &command.dryRun;
-      if (arg == u"--include-calibration") return &command.includeCalibration;
-      if (arg == u"--json") return &command.json;
-      break;
-    case Verb::kRestoreDefaults:
-      if (arg == u"--yes") return &yes;
-      break;
-    default:
-      break;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -41,9 +40,6 @@ ParsedCommand ParseCommandLine(const std::vector<std::u16string>& args) {
   const std::u16string& verb = args[0];
   ParsedCommand parsed;
   Command& command = parsed.command;
-  std::vector<std::u16string> files;
-  bool yes = false;
-
   const bool help = verb == u"help" || verb == u"--help" || verb == u"-h" || verb == u"-?" || verb == u"/?";
   if (help || verb == u"--version") {
     if (args.size() > 1) return Error(texts::kExtraArgument + args[1]);
@@ -51,42 +47,29 @@ ParsedCommand ParseCommandLine(const std::vector<std::u16string>& args) {
     command.verb = help ? Verb::kHelp : Verb::kVersion;
     return parsed;
   }
-  if (verb == u"status") {
-    command.verb = Verb::kStatus;
-  } else if (verb == u"dump") {
-    command.verb = Verb::kDump;
-  } else if (verb == u"apply") {
-    command.verb = Verb::kApply;
-  } else if (verb == u"restore-defaults") {
-    command.verb = Verb::kRestoreDefaults;
-  } else if (verb == u"diff") {
-    command.verb = Verb::kDiff;
-  } else {
-    return Error(texts::kUnknownCommand + verb);
-  }
+  const auto known = std::find_if(std::begin(kCommands), std::end(kCommands), [&](const auto& c) { return verb == c.name; });
+  if (known == std::end(kCommands)) return Error(texts::kUnknownCommand + verb);
+  command.verb = known->verb;
 
-  // Plain arguments: the file of dump and apply, the two files of diff, and nothing else.
-  const std::size_t fileCount = command.verb == Verb::kDiff ? 2 : (command.verb == Verb::kDump || command.verb == Verb::kApply) ? 1 : 0;
+  std::vector<std::u16string> files;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::u16string& arg = args[i];
-    if (IsOption(arg)) {
-      bool* option = OptionOf(command, arg, yes);
-      if (!option) return Error(texts::kUnknownOption + arg);
-      if (*option) return Error(texts::kRepeatedOption + arg);
-      *option = true;
-      continue;
-    }
-    if (files.size() < fileCount) {
+    if (arg.size() > 1 && arg[0] == u'-') {
+      const auto option = std::find_if(std::begin(known->options), std::end(known->options),
+                                       [&arg](const Option& o) { return o.name && arg == o.name; });
+      if (option == std::end(known->options)) return Error(texts::kUnknownOption + arg);
+      if (command.*option->flag) return Error(texts::kRepeatedOption + arg);
+      command.*option->flag = true;
+    } else if (files.size() < known->files) {
       files.push_back(arg);
-      continue;
+    } else {
+      return Error(texts::kExtraArgument + arg);
     }
-    return Error(texts::kExtraArgument + arg);
   }
-
-  if (files.size() < fileCount) return Error(texts::kFileMissing);
-  if (fileCount > 0) command.file = files[0];
-  if (fileCount > 1) command.otherFile = files[1];
-  if (command.verb == Verb::kRestoreDefaults && !yes) return Error(texts::kRestoreNeedsYes);
+  if (files.size() < known->files) return Error(texts::kFileMissing);
+  if (!files.empty()) command.file = files[0];
+  if (files.size() > 1) command.otherFile = files[1];
+  if (command.verb == Verb::kRestoreDefaults && !command.yes) return Error(texts::kRestoreNeedsYes);
   parsed.ok = true;
   return parsed;
 }

@@ -26,6 +26,7 @@ struct Command {
   bool json = false;                // status --json, apply --json
   bool dryRun = false;              // apply --dry-run
   bool includeCalibration = false;  // apply --include-calibration
+  bool yes = false;                 // restore-defaults --yes, which it needs
 };
 
 struct ParsedCommand {

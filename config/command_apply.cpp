@@ -82,20 +82,171 @@ bool PageRan(const ParamRowPlan& page) {
 class Applying {
  public:
   explicit Applying(Runner& run) : run_(run) {}
-  int Go();
   ApplyReport report;
 
+  int Go() {
+    SettingsFile settings;
+    // The file is read and checked whole before anything goes to the printer.
+    if (!run_.ReadFile(run_.command.file, settings, texts::kRefused, &report.refusals)) return kExitFileRefused;
+    if (const int found = run_.Start(); found != kExitDone) return found;
+    if (const int read = ReadPrinter(); read != kExitDone) return read;
+    const ApplyPlan plan = PlanApply(settings, data_, pages_, calibration_);
+    if (!plan.refusals.empty()) return Refuse(plan);
+    if (const int names = CheckValueNames(plan); names != kExitDone) return names;
+    for (const Change& change : plan.changes) {
+      ChangeItem item{change, ValueName(change, change.from), ValueName(change, change.to)};
+      if (!run_.command.json) {
+        run_.Out(Fill(texts::kChange, {ShownText(change.label), NamedValue(change.from, item.oldName),
+                                       NamedValue(change.to, item.newName)}));
+      }
+      report.changes.push_back(std::move(item));
+    }
+    for (const Ignored& ignored : plan.ignored) {
+      run_.Err(Fill(texts::kIgnored, {ShownText(FromUtf8(ignored.path)), OutcomeText(Coded(ignored.reason))}));
+      report.ignored.push_back(ignored);
+    }
+    if (plan.calibrationLeftOut) run_.Err(texts::kCalibrationLeftOut);
+    if (plan.changes.empty() || run_.command.dryRun) {
+      // Every value taken equals the printer's; what was not taken is listed above.
+      run_.Err(plan.changes.empty() ? texts::kNothingToChange : texts::kDryRunEnd);
+      return kExitDone;
+    }
+    return WriteAndVerify(plan);
+  }
+
  private:
-  int ReadPrinter();
-  int Refuse(const ApplyPlan& plan);
-  int CheckValueNames(const ApplyPlan& plan);
-  int WriteAndVerify(const ApplyPlan& plan);
-  const TextResult& Text(uint8_t n);
-  std::optional<uint8_t> TextNumber(const Change& change, int32_t v) const;
-  std::optional<std::u16string> ValueName(const Change& change, int32_t v);
+  // The limits, the values, and the rows and labels of every page taken, in the monitor's
+  // order; no value text is needed. Nothing is written from an incomplete picture of the
+  // printer.
+  int ReadPrinter() {
+    limits_ = ReadParamLimits(run_.port, data_);
+    run_.messages.Show(limits_.warnings);
+    values_ = ReadParamValues(run_.port, data_);
+    bool ran = limits_.transaction.Ran() && values_.transaction.Ran();
+    for (uint8_t g = 0; g < kGroupCount; ++g) {
+      if (!GroupTaken(g, calibration_)) continue;
+      rows_[g] = PlanRowLabels(run_.port, data_, g);
+      ran = ran && PageRan(rows_[g]);
+    }
+    if (!run_.AllRan(ran)) return kExitNoPrinter;
+    if (!run_.Whole({values_.fill, data_.ParamLimits.size(), 0, &rows_, calibration_}, texts::kWriteNotSent)) {
+      return kExitNoPrinter;
+    }
+    // The labels compared by the bytes the printer sent (a group not taken has no rows).
+    for (uint8_t g = 0; g < kGroupCount; ++g) {
+      for (const ParamRow& shown : rows_[g].rows) {
+        const Transaction& read = shown.labelRead.transaction;
+        pages_[g].push_back({shown.param, TextBytes(read.reply.bytes, read.capacity), shown.labelRead.text});
+      }
+    }
+    return kExitDone;
+  }
+
+  // The printer's faults come first; any of them makes the refusal the printer's.
+  int Refuse(const ApplyPlan& plan) {
+    bool printer = false;
+    for (const Refusal& refusal : plan.refusals) {
+      const std::u16string message = OutcomeText(refusal.what);
+      run_.Err(message);
+      report.refusals.push_back({refusal.place, message, refusal.printer});
+      printer = printer || refusal.printer;
+    }
+    run_.Err(printer ? texts::kWriteNotSent : texts::kRefused);
+    return printer ? kExitNoPrinter : kExitFileRefused;
+  }
+
+  // The changed rows' value names, read after the plan and before the write. A name the
+  // page's box would list (a value within the limits) must come as a text.
+  int CheckValueNames(const ApplyPlan& plan) {
+    bool namesRan = true;
+    std::vector<std::u16string> badNames;
+    for (const Change& change : plan.changes) {
+      for (const int32_t v : {change.from, change.to}) {
+        const std::vector<uint8_t>& bases = data_.ParamGroup[change.group].textBase;
+        const std::optional<uint8_t> n = change.row < bases.size() ? NamingText(bases[change.row], v) : std::nullopt;
+        if (!n) continue;
+        const TextResult& read = Text(*n);
+        namesRan = namesRan && read.transaction.Ran();
+        const ParamLimit* limit = data_.Limit(change.param);
+        if (!read.transaction.Ran() || !limit || v < limit->minimum || v > limit->maximum) continue;
+        const std::string bytes = TextBytes(read.transaction.reply.bytes, read.transaction.capacity);
+        if (!bytes.empty() && read.text) continue;
+        Outcome bad = AtRow(bytes.empty() ? OutcomeCode::kValueNameEmpty : OutcomeCode::kValueNameNotConvertible,
+                            change.group, change.row, change.param, change.label);
+        bad.first = v;
+        bad.second = *n;
+        bad.bytes = bytes;
+        const std::u16string line = OutcomeText(bad);
+        if (std::find(badNames.begin(), badNames.end(), line) == badNames.end()) badNames.push_back(line);
+      }
+    }
+    if (!run_.AllRan(namesRan, texts::kWriteNotSent)) return kExitNoPrinter;
+    if (badNames.empty()) return kExitDone;
+    for (const std::u16string& line : badNames) {
+      run_.Err(line);
+      report.refusals.push_back({FilePlace(), line, true});
+    }
+    run_.Err(texts::kWriteNotSent);
+    return kExitNoPrinter;
+  }
+
+  int WriteAndVerify(const ApplyPlan& plan) {
+    // Right before the write, the limits and the values once more: the plan stands only on
+    // the very replies it was made from. (Someone at the printer's panel, or another program
+    // before the tool took its marker, may have changed them.) The values come last, next
+    // to the write: between their read and the write there is nothing but the component's
+    // unloading and loading.
+    PrinterData now;
+    const ReadOutcome limitsNow = ReadParamLimits(run_.port, now);
+    const ReadOutcome valuesNow = ReadParamValues(run_.port, now);
+    if (!run_.AllRan(limitsNow.transaction.Ran() && valuesNow.transaction.Ran(), texts::kWriteNotSent)) {
+      return kExitNoPrinter;
+    }
+    if (!run_.Whole({valuesNow.fill, now.ParamLimits.size()}, texts::kWriteNotSent)) return kExitNoPrinter;
+    if (!SameReply(limitsNow.transaction, limits_.transaction) ||
+        !SameReply(valuesNow.transaction, values_.transaction)) {
+      run_.Err(texts::kChangedSinceRead);
+      run_.changedSinceRead = true;
+      return kExitNoPrinter;
+    }
+    // The whole value array, as Save writes it: the command and the block in one transaction.
+    if (!run_.AllRan(SendSave(run_.port, PlanWrite(plan.values)).Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
+
+    // The read-back, judged as the read before it: whole, as many values as the limits
+    // table has records and as were written, none cut off; only then compared.
+    PrinterData after;
+    const ReadOutcome readBack = ReadParamValues(run_.port, after);
+    if (!readBack.transaction.Ran()) {
+      run_.Err(texts::kNotVerified);
+      return kExitNotVerified;
+    }
+    if (!run_.Whole({readBack.fill, now.ParamLimits.size(), plan.values.size()}, texts::kNotVerifiedShort)) {
+      return kExitNotVerified;
+    }
+    const std::vector<Outcome> differences = ReadBackDifferences(plan.values, after.pnt_params, pages_);
+    run_.Err(differences.empty() ? texts::kWrittenVerified : texts::kReadBackDiffers);
+    for (const Outcome& differs : differences) run_.Err(OutcomeText(differs));
+    return differences.empty() ? kExitDone : kExitReadBackDiffers;
+  }
+
+  // Value text n, read once.
+  const TextResult& Text(uint8_t n) {
+    const auto known = names_.find(n);
+    return known != names_.end() ? known->second : names_.emplace(n, ReadValueText(run_.port, n)).first->second;
+  }
+
+  // The name of value v of the change's row, as the page's box lists it: the printer's value
+  // text; "默认值" for -1; none for a plain-number row, or when the printer gives none.
+  std::optional<std::u16string> ValueName(const Change& change, int32_t v) {
+    const std::vector<uint8_t>& bases = data_.ParamGroup[change.group].textBase;
+    if (change.row >= bases.size()) return std::nullopt;
+    return NameOfValue(bases[change.row], v, [this](uint8_t n) -> std::optional<std::u16string> {
+      const TextResult& read = Text(n);
+      return read.text && !read.text->empty() ? read.text : std::nullopt;
+    });
+  }
 
   Runner& run_;
-  bool json_ = run_.command.json;
   bool calibration_ = run_.command.includeCalibration;
   PrinterData data_;
   ReadOutcome limits_, values_;
@@ -103,181 +254,6 @@ class Applying {
   std::array<std::vector<PrinterRow>, kGroupCount> pages_;
   std::map<uint8_t, TextResult> names_;  // value texts read, by number
 };
-
-int Applying::Go() {
-  SettingsFile settings;
-  // The file is read and checked whole before anything goes to the printer.
-  if (!run_.ReadFile(run_.command.file, settings, texts::kRefused, &report.refusals)) return kExitFileRefused;
-  if (const int found = run_.Start(); found != kExitDone) return found;
-  if (const int read = ReadPrinter(); read != kExitDone) return read;
-  const ApplyPlan plan = PlanApply(settings, data_, pages_, calibration_);
-  if (!plan.refusals.empty()) return Refuse(plan);
-  if (const int names = CheckValueNames(plan); names != kExitDone) return names;
-  for (const Change& change : plan.changes) {
-    ChangeItem item{change, ValueName(change, change.from), ValueName(change, change.to)};
-    const auto shown = [](int32_t v, const std::optional<std::u16string>& name) {
-      return name ? ShownText(*name) + u" (" + Decimal(v) + u")" : Decimal(v);  // "浓 (2)", or the number alone
-    };
-    if (!json_) {
-      run_.Out(ShownText(change.label) + texts::kChangeSeparator + shown(change.from, item.oldName) + texts::kArrow +
-               shown(change.to, item.newName));
-    }
-    report.changes.push_back(std::move(item));
-  }
-  for (const Ignored& ignored : plan.ignored) {
-    run_.Err(texts::kIgnoredWord + ShownText(FromUtf8(ignored.path)) + u"：" + OutcomeText(Coded(ignored.reason)));
-    report.ignored.push_back(ignored);
-  }
-  if (plan.calibrationLeftOut) run_.Err(texts::kCalibrationLeftOut);
-  if (plan.changes.empty() || run_.command.dryRun) {
-    // Every value taken equals the printer's; what was not taken is listed above.
-    run_.Err(plan.changes.empty() ? texts::kNothingToChange : texts::kDryRunEnd);
-    return kExitDone;
-  }
-  return WriteAndVerify(plan);
-}
-
-// The limits, the values, and the rows and labels of every page taken, in the monitor's
-// order; no value text is needed. Nothing is written from an incomplete picture of the
-// printer.
-int Applying::ReadPrinter() {
-  limits_ = ReadParamLimits(run_.port, data_);
-  run_.messages.Show(limits_.warnings);
-  values_ = ReadParamValues(run_.port, data_);
-  bool ran = limits_.transaction.Ran() && values_.transaction.Ran();
-  for (uint8_t g = 0; g < kGroupCount; ++g) {
-    if (!GroupTaken(g, calibration_)) continue;
-    rows_[g] = PlanRowLabels(run_.port, data_, g);
-    ran = ran && PageRan(rows_[g]);
-  }
-  if (!run_.AllRan(ran)) return kExitNoPrinter;
-  if (!run_.Whole({values_.fill, data_.ParamLimits.size(), 0, &rows_, calibration_}, texts::kWriteNotSent)) {
-    return kExitNoPrinter;
-  }
-  // The labels compared by the bytes the printer sent (a group not taken has no rows).
-  for (uint8_t g = 0; g < kGroupCount; ++g) {
-    for (const ParamRow& shown : rows_[g].rows) {
-      const Transaction& read = shown.labelRead.transaction;
-      pages_[g].push_back({shown.param, TextBytes(read.reply.bytes, read.capacity), shown.labelRead.text});
-    }
-  }
-  return kExitDone;
-}
-
-// The printer's faults come first; any of them makes the refusal the printer's.
-int Applying::Refuse(const ApplyPlan& plan) {
-  bool printer = false;
-  for (const Refusal& refusal : plan.refusals) {
-    const std::u16string message = OutcomeText(refusal.what);
-    run_.Err(message);
-    report.refusals.push_back({refusal.place, message, refusal.printer});
-    printer = printer || refusal.printer;
-  }
-  run_.Err(printer ? texts::kWriteNotSent : texts::kRefused);
-  return printer ? kExitNoPrinter : kExitFileRefused;
-}
-
-// The changed rows' value names, read after the plan and before the write. A name the
-// page's box would list (a value within the limits) must come as a text.
-int Applying::CheckValueNames(const ApplyPlan& plan) {
-  bool namesRan = true;
-  std::vector<std::u16string> badNames;
-  for (const Change& change : plan.changes) {
-    for (const int32_t v : {change.from, change.to}) {
-      const std::optional<uint8_t> n = TextNumber(change, v);
-      if (!n) continue;
-      const TextResult& read = Text(*n);
-      namesRan = namesRan && read.transaction.Ran();
-      const ParamLimit* limit = data_.Limit(change.param);
-      if (!read.transaction.Ran() || !limit || v < limit->minimum || v > limit->maximum) continue;
-      const std::string bytes = TextBytes(read.transaction.reply.bytes, read.transaction.capacity);
-      if (!bytes.empty() && read.text) continue;
-      Outcome bad{bytes.empty() ? OutcomeCode::kValueNameEmpty : OutcomeCode::kValueNameNotConvertible};
-      bad.group = change.group;
-      bad.row = change.row;
-      bad.param = change.param;
-      bad.label = change.label;
-      bad.first = v;
-      bad.second = *n;
-      bad.bytes = bytes;
-      const std::u16string line = OutcomeText(bad);
-      if (std::find(badNames.begin(), badNames.end(), line) == badNames.end()) badNames.push_back(line);
-    }
-  }
-  if (!run_.AllRan(namesRan, texts::kWriteNotSent)) return kExitNoPrinter;
-  if (badNames.empty()) return kExitDone;
-  for (const std::u16string& line : badNames) {
-    run_.Err(line);
-    report.refusals.push_back({FilePlace(), line, true});
-  }
-  run_.Err(texts::kWriteNotSent);
-  return kExitNoPrinter;
-}
-
-int Applying::WriteAndVerify(const ApplyPlan& plan) {
-  // Right before the write, the limits and the values once more: the plan stands only on
-  // the very replies it was made from. (Someone at the printer's panel, or another program
-  // before the tool took its marker, may have changed them.) The values come last, next
-  // to the write: between their read and the write there is nothing but the component's
-  // unloading and loading.
-  PrinterData now;
-  const ReadOutcome limitsNow = ReadParamLimits(run_.port, now);
-  const ReadOutcome valuesNow = ReadParamValues(run_.port, now);
-  if (!run_.AllRan(limitsNow.transaction.Ran() && valuesNow.transaction.Ran(), texts::kWriteNotSent)) {
-    return kExitNoPrinter;
-  }
-  if (!run_.Whole({valuesNow.fill, now.ParamLimits.size()}, texts::kWriteNotSent)) return kExitNoPrinter;
-  if (!SameReply(limitsNow.transaction, limits_.transaction) || !SameReply(valuesNow.transaction, values_.transaction)) {
-    run_.Err(texts::kChangedSinceRead);
-    run_.changedSinceRead = true;
-    return kExitNoPrinter;
-  }
-
-  // The whole value array, as Save writes it: the command and the block in one transaction.
-  if (!run_.AllRan(SendSave(run_.port, PlanWrite(plan.values)).Ran(), texts::kWriteNotSent)) return kExitNoPrinter;
-
-  // The read-back, judged as the read before it: whole, as many values as the limits
-  // table has records and as were written, none cut off; only then compared.
-  PrinterData after;
-  const ReadOutcome readBack = ReadParamValues(run_.port, after);
-  if (!readBack.transaction.Ran()) {
-    run_.Err(texts::kNotVerified);
-    return kExitNotVerified;
-  }
-  if (!run_.Whole({readBack.fill, now.ParamLimits.size(), plan.values.size()}, texts::kNotVerifiedShort)) {
-    return kExitNotVerified;
-  }
-  const std::vector<Outcome> differences = ReadBackDifferences(plan.values, after.pnt_params, pages_);
-  run_.Err(differences.empty() ? texts::kWrittenVerified : texts::kReadBackDiffers);
-  for (const Outcome& differs : differences) run_.Err(OutcomeText(differs));
-  return differences.empty() ? kExitDone : kExitReadBackDiffers;
-}
-
-// Value text n, read once.
-const TextResult& Applying::Text(uint8_t n) {
-  const auto known = names_.find(n);
-  if (known != names_.end()) return known->second;
-  return names_.emplace(n, ReadValueText(run_.port, n)).first->second;
-}
-
-// The number of the value text that names value v of the change's row (NamingText); none
-// for a plain-number row and for -1.
-std::optional<uint8_t> Applying::TextNumber(const Change& change, int32_t v) const {
-  const std::vector<uint8_t>& bases = data_.ParamGroup[change.group].textBase;
-  return change.row < bases.size() ? NamingText(bases[change.row], v) : std::nullopt;
-}
-
-// The name of value v of the change's row, as the page's box lists it: the printer's value
-// text; "默认值" for -1; none for a plain-number row, or when the printer gives none.
-std::optional<std::u16string> Applying::ValueName(const Change& change, int32_t v) {
-  const std::vector<uint8_t>& bases = data_.ParamGroup[change.group].textBase;
-  if (change.row >= bases.size()) return std::nullopt;
-  return NameOfValue(bases[change.row], v, [this](uint8_t n) -> std::optional<std::u16string> {
-    const TextResult& read = Text(n);
-    if (!read.text || read.text->empty()) return std::nullopt;
-    return read.text;
-  });
-}
 
 }  // namespace
 

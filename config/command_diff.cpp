@@ -17,18 +17,14 @@ const FileRow* Find(const FileGroup& group, uint8_t param) {
 
 // "浓 (2)", the number alone, or "（无值）".
 std::u16string Shown(const SettingsFile& file, const FileRow& row) {
-  if (!row.value) return texts::kNoValue;
-  const std::optional<std::u16string> name = FileValueName(file, row, *row.value);
-  if (!name) return Decimal(*row.value);
-  return ShownText(*name) + u" (" + Decimal(*row.value) + u")";
+  return row.value ? NamedValue(*row.value, FileValueName(file, row, *row.value)) : texts::kNoValue;
 }
 
 // "系统参数“打印浓度”（参数 5）：…"
 void Line(Runner& run, std::size_t g, const FileRow& row, const std::u16string& what) {
-  const std::u16string label =
-      row.labelText ? ShownText(FromUtf8(*row.labelText)) : texts::kParamWord + Decimal(row.param);
-  run.Out(ParamPageEntry(static_cast<int>(g)).name + (u"“" + label + u"”（") + texts::kParamWord +
-          Decimal(row.param) + u"）：" + what);
+  const std::u16string param = Decimal(row.param);
+  const std::u16string label = row.labelText ? ShownText(FromUtf8(*row.labelText)) : texts::kParamWord + param;
+  run.Out(Fill(texts::kDiffLine, {ParamPageEntry(static_cast<int>(g)).name, label, param, what}));
 }
 
 }  // namespace
@@ -45,15 +41,15 @@ int RunDiff(Runner& run) {
     for (const FileRow& row : a.groups[g].rows) {
       const FileRow* theirs = Find(b.groups[g], row.param);
       if (!theirs) {
-        Line(run, g, row, texts::kOnlyIn + ShownText(one) + texts::kOnlyInEnd);
+        Line(run, g, row, Fill(texts::kOnlyIn, {ShownText(one)}));
       } else if (row.value != theirs->value) {
-        Line(run, g, row, Shown(a, row) + texts::kArrow + Shown(b, *theirs));
+        Line(run, g, row, Fill(texts::kDiffValues, {Shown(a, row), Shown(b, *theirs)}));
       }
       differ = differ || !theirs || row.value != theirs->value;
     }
     for (const FileRow& row : b.groups[g].rows) {
       if (Find(a.groups[g], row.param)) continue;
-      Line(run, g, row, texts::kOnlyIn + ShownText(other) + texts::kOnlyInEnd);
+      Line(run, g, row, Fill(texts::kOnlyIn, {ShownText(other)}));
       differ = true;
     }
   }

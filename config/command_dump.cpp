@@ -31,20 +31,12 @@ int Dump(Runner& run) {
   // The target is checked before the printer is touched: a long load must not end in a
   // file that cannot be written.
   const std::u16string& file = run.command.file;
-  std::u16string why;
-  if (const std::optional<std::u16string> device = DeviceRefusal(file)) {
-    run.Err(texts::kCannotWrite + *device);
-    return kExitFileRefused;
-  }
-  if (!run.system.files.CanWrite(file, why)) {
-    run.Err(texts::kCannotWrite + ShownText(file) + u"：" + why);
-    return kExitFileRefused;
-  }
+  if (!run.CanWrite(file)) return kExitFileRefused;
   if (const int held = run.TakePrinter(); held != kExitDone) return held;
   // The core's load, in its one order, without windows: the probe, then the EDS image,
   // the limits, the values, the firmware, the status, the three pages.
   PrinterData data;
-  LinkSession session(run.port, data, run.sink);
+  LinkSession session(run.port, data, run);
   LoadRecord load;
   session.SetObserver(&load);
   LoadedPages pages(session);
@@ -62,11 +54,8 @@ int Dump(Runner& run) {
   for (const ReadWarning& warning : session.LoadWarnings()) {
     for (std::u16string& text : WarningTexts(warning)) source.warnings.push_back(std::move(text));
   }
-  if (!run.system.files.Write(file, printerfile::Write(DumpDocument(source)), why)) {
-    run.Err(texts::kCannotWrite + ShownText(file) + u"：" + why);
-    return kExitFileRefused;
-  }
-  run.Err(texts::kDumpWritten + ShownText(file));
+  if (!run.Write(file, printerfile::Write(DumpDocument(source)))) return kExitFileRefused;
+  run.Err(Fill(texts::kDumpWritten, {ShownText(file)}));
   return kExitDone;
 }
 

@@ -21,12 +21,28 @@ class StatusTextsKept : public StatusDisplay {
   StatusTexts texts;
 };
 
+// The page's texts below the firmware, in the order the tool prints them, with their keys in
+// status --json.
+constexpr struct {
+  const char* key;
+  const char16_t* label;
+  std::u16string StatusTexts::*text;
+} kShown[] = {
+    {"printMode", texts::kPrintModeLabel, &StatusTexts::printMode},
+    {"paperPath", texts::kPaperPathLabel, &StatusTexts::paperPath},
+    {"online", texts::kOnlineLabel, &StatusTexts::online},
+    {"paperOut", texts::kPaperLabel, &StatusTexts::paper},
+    {"multiPart", texts::kMultiPartLabel, &StatusTexts::multiPart},
+    {"temperature", texts::kTemperatureLabel, &StatusTexts::temperature},
+    {"voltage", texts::kVoltageLabel, &StatusTexts::voltage},
+};
+
 // status --json, on every exit: the exit code, what was said on the error output (none when
 // nothing was), and the status, each field none when it was not read.
 struct StatusReport {
   int exitCode = 0;
-  std::optional<std::u16string> message;
-  std::optional<std::u16string> firmware, printMode, paperPath, online, paperOut, multiPart, temperature, voltage;
+  std::optional<std::u16string> message, firmware;
+  std::optional<StatusTexts> shown;
   std::optional<std::vector<int32_t>> statusWords;
   // The same, typed; none where the printer did not report it.
   std::optional<int32_t> temperatureC, voltageV;
@@ -45,13 +61,9 @@ JsonValue StatusJson(const StatusReport& report) {
   json.Add("exitCode", JsonValue::Int(report.exitCode));
   json.Add("message", text(report.message));
   json.Add("firmware", text(report.firmware));
-  json.Add("printMode", text(report.printMode));
-  json.Add("paperPath", text(report.paperPath));
-  json.Add("online", text(report.online));
-  json.Add("paperOut", text(report.paperOut));
-  json.Add("multiPart", text(report.multiPart));
-  json.Add("temperature", text(report.temperature));
-  json.Add("voltage", text(report.voltage));
+  for (const auto& shown : kShown) {
+    json.Add(shown.key, report.shown ? text((*report.shown).*shown.text) : JsonValue::Null());
+  }
   json.Add("statusWords", std::move(words));
   json.Add("temperatureC", number(report.temperatureC));
   json.Add("voltageV", number(report.voltageV));
@@ -87,27 +99,14 @@ int Status(Runner& run, StatusReport& report) {
     run.Err(texts::kStatusNotShown);
     return kExitNoPrinter;
   }
-  const StatusTexts& shown = kept.texts;
   if (!run.command.json) {
     // The firmware's text is the printer's: shown, never obeyed by the console.
     run.Out(firmware.text ? FirmwareCaption(ShownText(*firmware.text)) : velmo::texts::kFirmwareCaption);
-    run.Out(texts::kPrintModeLabel + shown.printMode);
-    run.Out(texts::kPaperPathLabel + shown.paperPath);
-    run.Out(texts::kOnlineLabel + shown.online);
-    run.Out(texts::kPaperLabel + shown.paper);
-    run.Out(texts::kMultiPartLabel + shown.multiPart);
-    run.Out(texts::kTemperatureLabel + shown.temperature);
-    run.Out(texts::kVoltageLabel + shown.voltage);
+    for (const auto& shown : kShown) run.Out(shown.label + kept.texts.*shown.text);
     return kExitDone;
   }
   report.firmware = firmware.text;
-  report.printMode = shown.printMode;
-  report.paperPath = shown.paperPath;
-  report.online = shown.online;
-  report.paperOut = shown.paper;
-  report.multiPart = shown.multiPart;
-  report.temperature = shown.temperature;
-  report.voltage = shown.voltage;
+  report.shown = kept.texts;
   report.statusWords = data.StatusWords;
   const ShownStatusWords typed = StatusWordsShown(data);
   if (typed.temperature) report.temperatureC = *typed.temperature;

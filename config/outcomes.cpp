@@ -1,5 +1,7 @@
 #include "config/outcomes.h"
 
+#include <algorithm>
+
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/page_table.h"
@@ -12,116 +14,86 @@ namespace {
 
 using Text = std::u16string;
 
-Text Quoted(const Text& text) { return u"“" + text + u"”"; }
+// Every outcome's text, by its code. The parts of an outcome, by number:
+//   {1} the row: "系统参数第 6 行“打印浓度”（参数 5）"   {2} its page   {3} its row, from 1
+//   {4} the parameter   {5} the row's label as shown ("参数 n" without one)
+//   {6} `first`   {7} `second`   {8} `third`   {9} the printer's bytes   {10} the file's label
+//   {11} the file's bytes   {12} `where`   {13} `otherWhere`   {14} the page group
+// A fault of the printer's own description says so first: "打印机的应答有误：".
+constexpr struct {
+  OutcomeCode code;
+  const char16_t* form;
+} kForms[] = {
+    {OutcomeCode::kGroupMissing, u"{2}：文件中没有这一页（groups 中缺少第 {14} 项）"},
+    {OutcomeCode::kLabelEmpty, u"打印机的应答有误：{2}第 {3} 行（参数 {4}）的标签是空的，无法与文件中的{10}比较"},
+    {OutcomeCode::kLabelNotConvertible,
+     u"打印机的应答有误：{2}第 {3} 行（参数 {4}）的标签无法按本机的代码页转换（字节 {9}），无法与文件中的{10}比较"},
+    {OutcomeCode::kAnotherModel, u"文件属于另一型号的打印机：{1}，文件中为{10}（参数 {6}），见{12}"},
+    {OutcomeCode::kAnotherModelLooksSame,
+     u"文件属于另一型号的打印机：{1}，文件中为{10}（参数 {6}），见{12}（两者显示相同，字节不同：打印机 {9}，文件 {11}）"},
+    {OutcomeCode::kRowCountDiffers, u"文件属于另一型号的打印机：{2}的行数不同，文件中 {6} 行，打印机 {7} 行"},
+    {OutcomeCode::kTwoValues, u"{1}：同一参数在文件中有两个不同的值：{6}，见{12}；{7}，见{13}"},
+    {OutcomeCode::kNoSuchParam, u"打印机的应答有误：{1}：打印机没有这个参数（它的页上列出了这个参数，却没有给出它的值）"},
+    {OutcomeCode::kNoLimits, u"打印机的应答有误：{1}：打印机没有给出这个参数的范围，无法检查值 {6}"},
+    {OutcomeCode::kOutOfLimits, u"{1}：值 {6} 超出打印机的范围 {7}..{8}，见{12}"},
+    {OutcomeCode::kValueNameEmpty, u"打印机的应答有误：{1}的值 {6} 的名称（文字 {7}）是空的"},
+    {OutcomeCode::kValueNameNotConvertible,
+     u"打印机的应答有误：{1}的值 {6} 的名称（文字 {7}）无法按本机的代码页转换（字节 {9}）"},
+    {OutcomeCode::kValuesEmpty, u"打印机的参数值应答是空的。"},
+    {OutcomeCode::kValuesShort, u"打印机的参数值应答不完整：只有 {6} 个值，范围表有 {7} 项。"},
+    {OutcomeCode::kValuesShortBefore, u"打印机的参数值应答不完整：只有 {6} 个值，之前读到 {7} 个。"},
+    {OutcomeCode::kValuesCut, u"打印机的参数值应答不完整：收到 {6} 个字节，最后一个值被截断。"},
+    {OutcomeCode::kListEmpty, u"{2}的列表应答是空的（没有计数字节）。"},
+    {OutcomeCode::kListShort, u"{2}的列表应答不完整：计数为 {6}，只收到 {7} 项。"},
+    {OutcomeCode::kPrintModeShort, u"打印机的参数值应答不完整：收到 {6} 个字节，打印模式（第一个值）需要 4 个字节。"},
+    {OutcomeCode::kStatusWordsShort, u"打印机的状态应答不完整：收到 {6} 个字节，状态页显示的状态字需要 {7} 个字节。"},
+    {OutcomeCode::kReadBackDiffers, u"{5}：写入 {6}，读回 {7}"},
+    {OutcomeCode::kReadBackNotWritten, u"{5}：没有写入这个参数，读回 {7}"},
+    {OutcomeCode::kReadBackMissing, u"{5}：写入 {6}，读回时没有这个参数"},
+    {OutcomeCode::kRestoreDiffers, u"参数 {4}：读回 {6}，出厂默认值 {7}"},
+    {OutcomeCode::kRestoreNoDefault, u"参数 {4}：读回 {6}，打印机没有给出它的出厂默认值"},
+    {OutcomeCode::kIgnoredNoPage, u"这个参数不在任何一页上，apply 不写它"},
+    {OutcomeCode::kIgnoredLimits, u"范围描述的是打印机本身，不是设置，apply 从不写它"},
+    {OutcomeCode::kIgnoredValueName, u"值的名称描述的是打印机本身，不是设置，apply 从不写它（要改设置，请改 value）"},
+    {OutcomeCode::kIgnoredLabelText, u"标签的文字描述的是打印机本身，apply 从不写它（比较的是 hex 中的字节）"},
+    {OutcomeCode::kIgnoredCalibration,
+     u"纵向校正参数是每台打印机自己的校准值，只在加 --include-calibration 时写入"},
+};
 
 Text HexOf(const std::string& bytes) {
   return FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-Text N(const std::optional<int64_t>& number) { return Decimal(number.value_or(0)); }
-
-Text Page(const Outcome& o) { return ParamPageEntry(o.group).name; }
-
-Text ParamNamed(int param) { return (Text(u"（") += texts::kParamWord) + Decimal(param) + u"）"; }
-
-// "系统参数第 3 行"
-Text RowWhere(const Outcome& o) { return Page(o) + texts::kRowWord + Decimal(o.row + 1) + texts::kRowWordEnd; }
-
-// "系统参数第 3 行“打印模式”（参数 0）"
-Text RowName(const Outcome& o) { return RowWhere(o) + Quoted(RowLabel(o.label, o.param)) + ParamNamed(o.param); }
-
-// The file's label as a person reads it: its text, or its bytes when it gives no text.
-Text FileLabel(const Outcome& o) {
-  return o.fileText ? Quoted(ShownText(FromUtf8(*o.fileText))) : u"hex " + Quoted(HexOf(o.fileBytes));
-}
-
-Text Refused(const Outcome& o) {
-  switch (o.code) {
-    case OutcomeCode::kGroupMissing:
-      return Page(o) + u"：" + texts::kGroupMissing + Decimal(o.group) + texts::kGroupMissingEnd;
-    case OutcomeCode::kLabelEmpty:
-    case OutcomeCode::kLabelNotConvertible:
-      return texts::kPrinterAnswerWrong + RowWhere(o) + ParamNamed(o.param) +
-             (o.code == OutcomeCode::kLabelEmpty
-                  ? Text(texts::kLabelEmpty)
-                  : texts::kLabelNotConvertible + HexOf(o.bytes) + texts::kLabelNotConvertibleEnd) +
-             texts::kCannotCompareWith + FileLabel(o) + texts::kCannotCompareEnd;
-    case OutcomeCode::kAnotherModel:
-    case OutcomeCode::kAnotherModelLooksSame:
-      return texts::kAnotherModel + RowName(o) + texts::kInFile + FileLabel(o) + ParamNamed(int(*o.first)) +
-             texts::kSee + o.where +
-             (o.code == OutcomeCode::kAnotherModel ? Text()
-                                                    : texts::kSameAsShown + HexOf(o.bytes) + texts::kSameAsShownFile +
-                                                          HexOf(o.fileBytes) + texts::kSameAsShownEnd);
-    case OutcomeCode::kRowCountDiffers:
-      return texts::kAnotherModel + Page(o) + texts::kRowCountDiffers + N(o.first) + texts::kPrinterHas +
-             N(o.second) + texts::kRowCountEnd;
-    case OutcomeCode::kTwoValues:
-      return RowName(o) + texts::kTwoValues + N(o.first) + texts::kSee + o.where + u"；" + N(o.second) + texts::kSee +
-             o.otherWhere;
-    case OutcomeCode::kNoSuchParam:
-      return texts::kPrinterAnswerWrong + RowName(o) + u"：" + texts::kNoSuchParam + texts::kNoSuchParamOnPage;
-    case OutcomeCode::kNoLimits:
-      return texts::kPrinterAnswerWrong + RowName(o) + u"：" + texts::kNoLimits + N(o.first);
-    case OutcomeCode::kOutOfLimits:
-      return RowName(o) + u"：" + texts::kValueWord + N(o.first) + texts::kOutOfLimits + N(o.second) + u".." +
-             N(o.third) + texts::kSee + o.where;
-    case OutcomeCode::kValueNameEmpty:
-    case OutcomeCode::kValueNameNotConvertible:
-      return texts::kPrinterAnswerWrong + RowName(o) + texts::kValueNameOf + N(o.first) + texts::kValueNameNumber +
-             N(o.second) +
-             (o.code == OutcomeCode::kValueNameEmpty
-                  ? Text(texts::kValueNameEmpty)
-                  : texts::kValueNameNotConvertible + HexOf(o.bytes) + texts::kValueNameNotConvertibleEnd);
-    default:
-      return {};
-  }
-}
-
 }  // namespace
 
-Text RowLabel(const std::optional<Text>& label, int param) {
-  return ShownText(label ? *label : texts::kParamWord + Decimal(param));
+Text OutcomeText(const Outcome& o) {
+  const auto found = std::find_if(std::begin(kForms), std::end(kForms), [&o](const auto& f) { return f.code == o.code; });
+  if (found == std::end(kForms)) return {};
+  const auto n = [](const std::optional<int64_t>& number) { return Decimal(number.value_or(0)); };
+  const Text page = o.group >= 0 ? ParamPageEntry(o.group).name : u"";
+  const Text row = Decimal(o.row + 1), param = Decimal(o.param);
+  const Text label = ShownText(o.label ? *o.label : texts::kParamWord + param);
+  // The file's label as a person reads it: its text, or its bytes when it gives no text.
+  const Text fileLabel = o.fileText ? u"“" + ShownText(FromUtf8(*o.fileText)) + u"”" : u"hex “" + HexOf(o.fileBytes) + u"”";
+  return Fill(found->form, {Fill(u"{1}第 {2} 行“{3}”（参数 {4}）", {page, row, label, param}), page, row, param, label,
+                            n(o.first), n(o.second), n(o.third), HexOf(o.bytes), fileLabel, HexOf(o.fileBytes), o.where,
+                            o.otherWhere, Decimal(o.group)});
 }
 
-Text OutcomeText(const Outcome& o) {
-  switch (o.code) {
-    case OutcomeCode::kValuesEmpty:
-      return texts::kValuesEmpty;
-    case OutcomeCode::kValuesShort:
-      return texts::kValuesShort + N(o.first) + texts::kValuesShortLimits + N(o.second) + texts::kValuesShortEnd;
-    case OutcomeCode::kValuesShortBefore:
-      return texts::kValuesShort + N(o.first) + texts::kValuesShortBefore + N(o.second) + texts::kValuesShortBeforeEnd;
-    case OutcomeCode::kValuesCut:
-      return texts::kValuesCut + N(o.first) + texts::kValuesCutEnd;
-    case OutcomeCode::kListEmpty:
-      return Page(o) + texts::kListEmpty;
-    case OutcomeCode::kListShort:
-      return Page(o) + texts::kListShort + N(o.first) + texts::kListShortReceived + N(o.second) + texts::kListShortEnd;
-    case OutcomeCode::kPrintModeShort:
-      return texts::kPrintModeShort + N(o.first) + texts::kPrintModeShortEnd;
-    case OutcomeCode::kStatusWordsShort:
-      return texts::kStatusWordsShort + N(o.first) + texts::kStatusWordsShortNeeds + N(o.second) +
-             texts::kStatusWordsShortEnd;
-    case OutcomeCode::kReadBackDiffers:
-      return RowLabel(o.label, o.param) + (o.first ? texts::kWroteReads + N(o.first) : Text(texts::kWroteNothing)) +
-             (o.second ? texts::kReads + N(o.second) : Text(texts::kReadsNothing));
-    case OutcomeCode::kRestoreDiffers:
-      return texts::kParamWord + Decimal(o.param) + texts::kReadsNow + N(o.first) +
-             (o.second ? texts::kFactoryDefault + N(o.second) : Text(texts::kNoFactoryDefault));
-    case OutcomeCode::kIgnoredNoPage:
-      return texts::kIgnoredNoPage;
-    case OutcomeCode::kIgnoredLimits:
-      return texts::kIgnoredLimits;
-    case OutcomeCode::kIgnoredValueName:
-      return texts::kIgnoredValueName;
-    case OutcomeCode::kIgnoredLabelText:
-      return texts::kIgnoredLabelText;
-    case OutcomeCode::kIgnoredCalibration:
-      return texts::kIgnoredCalibration;
-    default:
-      return Refused(o);
+Text Fill(const char16_t* form, std::initializer_list<Text> parts) {
+  Text filled;
+  for (const char16_t* at = form; *at; ++at) {
+    const char16_t* end = at + 1;
+    std::size_t n = 0;
+    for (; *at == u'{' && *end >= u'0' && *end <= u'9'; ++end) n = n * 10 + (*end - u'0');
+    if (*end == u'}' && n >= 1 && n <= parts.size()) {
+      filled += parts.begin()[n - 1];
+      at = end;
+    } else {
+      filled += *at;
+    }
   }
+  return filled;
 }
 
 }  // namespace velmo::config

@@ -1,50 +1,30 @@
 #pragma once
 // The tool's own outcomes as data: a code with the row, the numbers, the bytes and the
 // places it names. The plan, the checks of the printer's replies and the comparisons after
-// a write give them; OutcomeText alone turns them into what the user reads, with the texts
-// of texts.h, as the core turns its messages (core/port_messages.h).
+// a write give them; OutcomeText alone turns them into what the user reads, from one table
+// of templates (outcomes.cpp), as the core turns its messages (core/port_messages.h).
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
 namespace velmo::config {
 
-// Each code says what its numbers stand for; "the row" is `group`, `row` and `param` with
-// the printer's `label`.
+// What each code names of its outcome shows in its template (outcomes.cpp): "the row" is
+// `group`, `row` and `param` with the printer's `label`.
 enum class OutcomeCode : uint8_t {
   // A settings file's refusals (apply_plan.h), the file's or the printer's own description's.
-  kGroupMissing,             // page `group` is missing from the file
-  kLabelEmpty,               // printer: the row's label came empty, the file's is `fileText`/`fileBytes`
-  kLabelNotConvertible,      // printer: the row's label `bytes` cannot be read; the file's as above
-  kAnotherModel,             // the row differs from the file's, of parameter `first`, at `where`
-  kAnotherModelLooksSame,    // the same, the labels shown alike but for their bytes
-  kRowCountDiffers,          // page `group`: `first` rows in the file, `second` in the printer
-  kTwoValues,                // the row's parameter: `first` at `where`, `second` at `otherWhere`
-  kNoSuchParam,              // printer: the row's parameter has no value
-  kNoLimits,                 // printer: no limits record to check the row's value `first` against
-  kOutOfLimits,              // the row's value `first` outside `second`..`third`, at `where`
-  kValueNameEmpty,           // printer: value `first` of the row, value text `second`, came empty
-  kValueNameNotConvertible,  // the same, its `bytes` cannot be read
+  kGroupMissing, kLabelEmpty, kLabelNotConvertible, kAnotherModel, kAnotherModelLooksSame, kRowCountDiffers,
+  kTwoValues, kNoSuchParam, kNoLimits, kOutOfLimits, kValueNameEmpty, kValueNameNotConvertible,
   // Replies relied on that fell short.
-  kValuesEmpty,
-  kValuesShort,        // `first` values, `second` limits records
-  kValuesShortBefore,  // `first` values, `second` read before
-  kValuesCut,          // `first` bytes, the last value cut off
-  kListEmpty,          // page `group`: a list without its count byte
-  kListShort,          // page `group`: the count byte `first`, `second` entries
-  kPrintModeShort,     // `first` bytes of values
-  kStatusWordsShort,   // `first` bytes of status words, `second` needed
-  // After a write: the row's (or parameter `param`'s) value written `first`, read `second`;
-  // after Restore defaults: parameter `param` read `first`, its factory default `second`.
-  kReadBackDiffers,
-  kRestoreDiffers,
+  kValuesEmpty, kValuesShort, kValuesShortBefore, kValuesCut, kListEmpty, kListShort, kPrintModeShort,
+  kStatusWordsShort,
+  // A value read back after a write that differs from the value written, or one written or
+  // read alone; after Restore defaults, one that is not the factory default.
+  kReadBackDiffers, kReadBackNotWritten, kReadBackMissing, kRestoreDiffers, kRestoreNoDefault,
   // Edits of a settings file that apply does not take.
-  kIgnoredNoPage,
-  kIgnoredLimits,
-  kIgnoredValueName,
-  kIgnoredLabelText,
-  kIgnoredCalibration,
+  kIgnoredNoPage, kIgnoredLimits, kIgnoredValueName, kIgnoredLabelText, kIgnoredCalibration,
 };
 
 struct Outcome {
@@ -69,10 +49,22 @@ inline Outcome Coded(OutcomeCode code, std::optional<int64_t> first = {}, std::o
   return coded;
 }
 
+// An outcome that names a row: row `row` of page `group`, of parameter `param`.
+inline Outcome AtRow(OutcomeCode code, int group, int row, int param, std::optional<std::u16string> label) {
+  Outcome named{code};
+  named.group = group;
+  named.row = row;
+  named.param = param;
+  named.label = std::move(label);
+  return named;
+}
+
 // What the user reads of an outcome: one line, without its line end.
 std::u16string OutcomeText(const Outcome& outcome);
 
-// The label of a row as the tool shows it, "参数 n" when the printer gave none.
-std::u16string RowLabel(const std::optional<std::u16string>& label, int param);
+// A template of texts.h (or of the outcomes' table) with each placeholder {n} replaced by
+// parts[n - 1], in one pass: a part's own braces are never read as placeholders. A
+// placeholder without its part stays as written.
+std::u16string Fill(const char16_t* form, std::initializer_list<std::u16string> parts);
 
 }  // namespace velmo::config

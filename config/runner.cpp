@@ -2,20 +2,13 @@
 
 #include "config/apply_plan.h"
 #include "core/page_table.h"
+#include "printerdata/format.h"
 
 namespace velmo::config {
 
-void ConsoleSink::ShowMessage(const Message& message) {
-  console_.Err(MessageText(message) + kEndOfLine);
-  const char16_t* explained = message.code == MessageCode::kLibraryNotFound ? texts::kExplainNoComponent
-                              : message.code == MessageCode::kEdsCrc  // the second line of the EDS warning
-                                  ? texts::kExplainEdsBad
-                              : message.code == MessageCode::kLimitsTooBig ? texts::kExplainTooBig
-                                                                           : nullptr;
-  if (explained) console_.Err(explained + std::u16string(kEndOfLine));
-  componentMissing = componentMissing || message.code == MessageCode::kLibraryNotFound;
-}
+namespace {
 
+// One outcome for each reply relied on that fell short (Runner::Whole).
 std::vector<Outcome> FellShort(const Relied& relied) {
   std::vector<Outcome> found;
   const ReplyFill& values = relied.values;
@@ -45,6 +38,9 @@ std::vector<Outcome> FellShort(const Relied& relied) {
   return found;
 }
 
+// Why a path names a device of Windows, not a file (NUL, CON, PRN, AUX, COM1 to COM9, LPT1
+// to LPT9, CONIN$, CONOUT$, with or without an extension, in any case): a dump into it is
+// lost, and reading it reads no file. None for any other path.
 std::optional<std::u16string> DeviceRefusal(const std::u16string& path) {
   const std::size_t slash = path.find_last_of(u"\\/:");
   const std::u16string file = path.substr(slash == std::u16string::npos ? 0 : slash + 1);
@@ -59,13 +55,32 @@ std::optional<std::u16string> DeviceRefusal(const std::u16string& path) {
       name != u"CONOUT$") {
     return std::nullopt;
   }
-  return ShownText(path) + u"：" + ShownText(file) + texts::kDeviceName;
+  return Fill(texts::kDeviceName, {ShownText(file)});
+}
+
+}  // namespace
+
+std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name) {
+  return name ? Fill(texts::kNamedValue, {ShownText(*name), Decimal(value)}) : Decimal(value);
 }
 
 Runner::Runner(const Command& command, ToolSystem& system, SafeConsole& console)
-    : command(command), system(system), console(console), sink(system.console), port(system.loader),
-      messages(sink) {
+    : command(command), system(system), console(console), port(system.loader), messages(*this) {
   port.SetListener(&messages);
+}
+
+// The monitor's fixed texts stay as they are; the line that follows is chosen by the
+// message's code. A user told that the component could not be loaded is not told to try
+// again.
+void Runner::ShowMessage(const Message& message) {
+  Err(MessageText(message));
+  const char16_t* explained = message.code == MessageCode::kLibraryNotFound ? texts::kExplainNoComponent
+                              : message.code == MessageCode::kEdsCrc  // the second line of the EDS warning
+                                  ? texts::kExplainEdsBad
+                              : message.code == MessageCode::kLimitsTooBig ? texts::kExplainTooBig
+                                                                           : nullptr;
+  if (explained) Err(explained);
+  componentMissing_ = componentMissing_ || message.code == MessageCode::kLibraryNotFound;
 }
 
 bool Runner::ReadFile(const std::u16string& path, SettingsFile& settings, const char16_t* refused,
@@ -73,11 +88,9 @@ bool Runner::ReadFile(const std::u16string& path, SettingsFile& settings, const 
   std::string bytes;
   std::u16string why, message;
   FilePlace where;
-  if (const std::optional<std::u16string> device = DeviceRefusal(path)) {
-    message = texts::kCannotRead + *device;
-    Err(message);
-  } else if (!system.files.Read(path, bytes, why)) {
-    message = texts::kCannotRead + ShownText(path) + u"：" + why;
+  const std::optional<std::u16string> device = DeviceRefusal(path);
+  if (device || !system.files.Read(path, bytes, why)) {
+    message = Fill(texts::kCannotRead, {ShownText(path), device.value_or(why)});
     Err(message);
   } else if (!ReadSettingsFile(bytes, settings, why, &where)) {
     Err(ShownText(path) + u"：" + why);
@@ -90,18 +103,26 @@ bool Runner::ReadFile(const std::u16string& path, SettingsFile& settings, const 
   return false;
 }
 
+bool Runner::CanWrite(const std::u16string& path) {
+  std::u16string why;
+  const std::optional<std::u16string> device = DeviceRefusal(path);
+  if (!device && system.files.CanWrite(path, why)) return true;
+  Err(Fill(texts::kCannotWrite, {ShownText(path), device.value_or(why)}));
+  return false;
+}
+
+bool Runner::Write(const std::u16string& path, const std::string& bytes) {
+  std::u16string why;
+  if (system.files.Write(path, bytes, why)) return true;
+  Err(Fill(texts::kCannotWrite, {ShownText(path), why}));
+  return false;
+}
+
 int Runner::TakePrinter() {
-  switch (system.takePrinter ? system.takePrinter() : PrinterHolder::kNobody) {
-    case PrinterHolder::kNobody:
-      return kExitDone;
-    case PrinterHolder::kMonitor:
-      Err(texts::kMonitorRuns);
-      return kExitPrinterHeld;
-    case PrinterHolder::kAnotherTool:
-      Err(texts::kAnotherToolRuns);
-      return kExitPrinterHeld;
-  }
-  return kExitDone;
+  const PrinterHolder holder = system.takePrinter ? system.takePrinter() : PrinterHolder::kNobody;
+  if (holder == PrinterHolder::kNobody) return kExitDone;
+  Err(holder == PrinterHolder::kMonitor ? texts::kMonitorRuns : texts::kAnotherToolRuns);
+  return kExitPrinterHeld;
 }
 
 int Runner::JudgeProbe(const Transaction& probe) {
@@ -131,7 +152,7 @@ bool Runner::Whole(const Relied& relied, const char16_t* consequence) {
 int Runner::Advise(int code) {
   // A printer changed meanwhile needs no cable: its sentence said what.
   const bool restore = command.verb == Verb::kRestoreDefaults;
-  if (code == kExitNoPrinter && !sink.componentMissing && !changedSinceRead) Err(texts::kTryAgain);
+  if (code == kExitNoPrinter && !componentMissing_ && !changedSinceRead) Err(texts::kTryAgain);
   if (code == kExitReadBackDiffers) Err(restore ? texts::kTryRestoreAgain : texts::kTryReadBack);
   if (code == kExitNotVerified) Err(restore ? texts::kTryRestoreNotVerified : texts::kTryNotVerified);
   return code;
@@ -149,22 +170,13 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
   }
   Runner run(parsed.command, system, console);
   switch (parsed.command.verb) {
-    case Verb::kHelp:
-      system.console.Out(texts::kUsage);
-      return kExitDone;
-    case Verb::kVersion:
-      run.Out(texts::kProgramName + FromUtf8(VELMO_VERSION));
-      return kExitDone;
-    case Verb::kStatus:
-      return RunStatus(run);
-    case Verb::kDump:
-      return RunDump(run);
-    case Verb::kApply:
-      return RunApply(run);
-    case Verb::kRestoreDefaults:
-      return RunRestoreDefaults(run);
-    case Verb::kDiff:  // never touches the printer, and takes no marker
-      return RunDiff(run);
+    case Verb::kHelp: system.console.Out(texts::kUsage); return kExitDone;
+    case Verb::kVersion: run.Out(Fill(texts::kProgramName, {FromUtf8(VELMO_VERSION)})); return kExitDone;
+    case Verb::kStatus: return RunStatus(run);
+    case Verb::kDump: return RunDump(run);
+    case Verb::kApply: return RunApply(run);
+    case Verb::kRestoreDefaults: return RunRestoreDefaults(run);
+    case Verb::kDiff: return RunDiff(run);  // never touches the printer, and takes no marker
   }
   return kExitUsage;
 }

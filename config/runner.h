@@ -1,12 +1,7 @@
 #pragma once
 // What the tool's commands (command_*.cpp) share: the console as the tool writes to it, the
-// port with the core's messages, a settings file read from a path, the marker and the
+// port with the core's messages, the files by the paths the user gave, the marker and the
 // probe, the checks of the replies relied on, and the advice that ends a failed command.
-
-#include <array>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "config/cli.h"
 #include "config/outcomes.h"
@@ -41,21 +36,6 @@ class SafeConsole : public Console {
   Console& to_;
 };
 
-// The messages the core decides on (the component not found, the warnings of the EDS
-// check and of the limits) go to the error output as they come, never into a box. The
-// monitor's fixed texts stay as they are; a line in the user's words follows each, chosen
-// by the message's code. The sink keeps whether the component could not be loaded for some
-// transaction: the user has been told so, and is not told to try again.
-class ConsoleSink : public MessageSink {
- public:
-  explicit ConsoleSink(Console& console) : console_(console) {}
-  void ShowMessage(const Message& message) override;
-  bool componentMissing = false;
-
- private:
-  Console& console_;
-};
-
 // A refusal as apply --json reports it: the file's, or the printer's.
 struct RefusalItem {
   FilePlace place;
@@ -74,41 +54,38 @@ struct Relied {
   bool includeCalibration = true;
 };
 
-// One outcome for each reply relied on that fell short (one per group at most). The values:
-// at least one, at least as many as the limits table has records (and as `valuesBefore`),
-// and no word cut off at the end. Each list: its count byte, and the entries that count
-// announces (AnnouncedRowCount). The same rule judges a values reply before a write and
-// after it.
-std::vector<Outcome> FellShort(const Relied& relied);
-
-// A path the user gave that names a device of Windows, not a file (NUL, CON, PRN, AUX, COM1
-// to COM9, LPT1 to LPT9, CONIN$, CONOUT$, with or without an extension, in any case): a dump
-// into it is lost, and reading it reads no file. What is said of it after "无法写入文件 "
-// or "无法读取文件 ": "NUL：NUL 是 Windows 的设备名，不是文件"; none for any other path.
-std::optional<std::u16string> DeviceRefusal(const std::u16string& path);
-
-class Runner {
+// The runner is the sink of the messages the core decides on (the component not found, the
+// warnings of the EDS check and of the limits): each goes to the error output as it comes,
+// never into a box, and for some a line in the user's words follows.
+class Runner : public MessageSink {
  public:
   Runner(const Command& command, ToolSystem& system, SafeConsole& console);
 
   void Err(const std::u16string& line) { system.console.Err(line + kEndOfLine); }
   void Out(const std::u16string& line) { system.console.Out(line + kEndOfLine); }
+  void ShowMessage(const Message& message) override;
   // Reads and checks a settings file; false, having said why, when it is refused (`refused`
   // follows a file that was read but is not right). The refusal goes to `refusals` too.
   bool ReadFile(const std::u16string& path, SettingsFile& settings, const char16_t* refused,
                 std::vector<RefusalItem>* refusals = nullptr);
+  // Whether the file can be written (asked before any work), or is: false, having said why.
+  // A device of Windows (NUL, CON, COM1, ...) is no file.
+  bool CanWrite(const std::u16string& path);
+  bool Write(const std::u16string& path, const std::string& bytes);
   // The tool's own marker first, then the others': of two programs starting at once, at
   // worst both stay away. kExitDone when nobody else works on the printer.
   int TakePrinter();
   // The probe, as the monitor makes it at start-up: a transaction without a command. The
   // monitor takes any answer as a printer; an operation needs exactly 1.
   int JudgeProbe(const Transaction& probe);
-  // The marker, then the probe: kExitDone when the printer is there to work on.
-  int Start();
-  // `ran`: every transaction in question reached the printer; otherwise says so, and the
-  // consequence.
+  int Start();  // the marker, then the probe
+  // Every transaction in question reached the printer; otherwise says so, and the consequence.
   bool AllRan(bool ran, const char16_t* consequence = nullptr);
-  // The replies came whole (FellShort); otherwise says which fell short, and the consequence.
+  // Each reply relied on came whole; otherwise says which fell short (one per group at most),
+  // and the consequence. The values: at least one, at least as many as the limits table has
+  // records (and as `valuesBefore`), and no word cut off at the end. Each list: its count
+  // byte, and the entries that count announces (AnnouncedRowCount). The same rule judges a
+  // values reply before a write and after it.
   bool Whole(const Relied& relied, const char16_t* consequence);
   // What to try next after a command that ended in `code`; the code.
   int Advise(int code);
@@ -116,10 +93,12 @@ class Runner {
   const Command& command;
   ToolSystem& system;
   SafeConsole& console;
-  ConsoleSink sink;
   PrinterPort port;
   PortMessages messages;
   bool changedSinceRead = false;  // the printer's settings changed between the read and the write
+
+ private:
+  bool componentMissing_ = false;  // the user was told the component could not be loaded
 };
 
 // The commands, each to its exit code.
@@ -128,5 +107,8 @@ int RunDump(Runner& run);
 int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
+
+// A value as a change or a difference shows it: "浓 (2)", or the number alone.
+std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name);
 
 }  // namespace velmo::config

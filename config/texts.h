@@ -1,13 +1,14 @@
 #pragma once
-// Every text VelmoPrinterConfig shows, in one place. The tool writes them to its output
-// (results) or to its error output (everything else); none of them is ever a message box.
+// Every text VelmoPrinterConfig shows, in one place, but its outcomes' (the table in
+// outcomes.cpp). The tool writes them to its output (results) or to its error output
+// (everything else); none of them is ever a message box. A text with placeholders {n} is a
+// template, filled by Fill (outcomes.h).
 // Texts that the monitor shows too (the status page's labels and texts, the port's
 // not-found message) are the monitor's own, from the core.
 
 namespace velmo::config::texts {
 
 // --- usage --------------------------------------------------------------------------------
-
 inline constexpr char16_t kUsage[] =
     u"用法：\r\n"
     u"  VelmoPrinterConfig status [--json]\r\n"
@@ -39,7 +40,6 @@ inline constexpr char16_t kFileMissing[] = u"缺少文件名。";
 inline constexpr char16_t kRestoreNeedsYes[] = u"恢复出厂默认值会清除打印机的全部设置，请加 --yes 确认。";
 
 // --- the printer --------------------------------------------------------------------------
-
 // While a monitor runs, the tool keeps away from the printer: their transactions would
 // interleave on a printer that keeps its selected group between transactions.
 inline constexpr char16_t kMonitorRuns[] = u"请先关闭VelmoPrinterStatusMonitor";
@@ -64,7 +64,6 @@ inline constexpr char16_t kExplainEdsBad[] = u"（打印机的 EDS 数据没有�
 inline constexpr char16_t kExplainTooBig[] = u"（打印机给出的参数范围表比允许的长，这些范围没有被采用。）";
 
 // --- status -------------------------------------------------------------------------------
-
 // The status page's labels, in the order the tool prints them (the firmware goes first,
 // as the caption of the page's frame).
 inline constexpr char16_t kPrintModeLabel[] = u"打印模式：";
@@ -74,21 +73,12 @@ inline constexpr char16_t kPaperLabel[] = u"缺纸状态：";
 inline constexpr char16_t kMultiPartLabel[] = u"多层纸打印：";
 inline constexpr char16_t kTemperatureLabel[] = u"打印头温度：";
 inline constexpr char16_t kVoltageLabel[] = u"打印头电压：";
-// Replies too short for what the status page shows: nothing is shown.
-// "打印机的状态应答不完整：收到 3 个字节，状态页显示的状态字需要 20 个字节。"
-inline constexpr char16_t kStatusWordsShort[] = u"打印机的状态应答不完整：收到 ";
-inline constexpr char16_t kStatusWordsShortNeeds[] = u" 个字节，状态页显示的状态字需要 ";
-inline constexpr char16_t kStatusWordsShortEnd[] = u" 个字节。";
-// "打印机的参数值应答不完整：收到 3 个字节，打印模式（第一个值）需要 4 个字节。"
-inline constexpr char16_t kPrintModeShort[] = u"打印机的参数值应答不完整：收到 ";
-inline constexpr char16_t kPrintModeShortEnd[] = u" 个字节，打印模式（第一个值）需要 4 个字节。";
 inline constexpr char16_t kStatusNotShown[] = u"打印机的应答无法理解，没有显示状态。";
 
 // --- files --------------------------------------------------------------------------------
-
-// "无法读取文件 FILE：文件不存在"
-inline constexpr char16_t kCannotRead[] = u"无法读取文件 ";
-inline constexpr char16_t kCannotWrite[] = u"无法写入文件 ";
+// A file the tool cannot read or write, and why: "无法读取文件 FILE：文件不存在".
+inline constexpr char16_t kCannotRead[] = u"无法读取文件 {1}：{2}";
+inline constexpr char16_t kCannotWrite[] = u"无法写入文件 {1}：{2}";
 inline constexpr char16_t kFileNotFound[] = u"文件不存在";
 inline constexpr char16_t kAccessDenied[] = u"没有访问权限";
 // "文件太大：设置文件最大为 16 MiB"
@@ -111,8 +101,8 @@ inline constexpr char16_t kNetworkNameNotFound[] = u"找不到网络名";
 inline constexpr char16_t kNotAFileName[] = u"这个名字不是文件：它是一个设备，或含有文件名中不允许的字符";
 inline constexpr char16_t kNameTooLong[] = u"文件名或路径太长";
 inline constexpr char16_t kNotAFile[] = u"这不是磁盘上的文件（是一个设备或管道）";
-// "无法写入文件 NUL：NUL 是 Windows 的设备名，不是文件"
-inline constexpr char16_t kDeviceName[] = u" 是 Windows 的设备名，不是文件";
+// Why, for a device of Windows: "无法写入文件 NUL：NUL 是 Windows 的设备名，不是文件".
+inline constexpr char16_t kDeviceName[] = u"{1} 是 Windows 的设备名，不是文件";
 // A file that is not UTF-8 but reads as GBK (the ANSI code page of a Chinese system).
 inline constexpr char16_t kLooksGbk[] =
     u"文件不是 UTF-8 编码，看来是 GBK（ANSI）编码：请在记事本中用“另存为”，编码选 UTF-8，保存后再试。";
@@ -175,8 +165,7 @@ inline constexpr char16_t kSimulatorOnly[] = u"描述的是仿真打印机，不
 inline constexpr char16_t kRefused[] = u"文件被拒绝，打印机没有被写入。";
 
 // --- dump ---------------------------------------------------------------------------------
-
-inline constexpr char16_t kDumpWritten[] = u"已写入 ";
+inline constexpr char16_t kDumpWritten[] = u"已写入 {1}";
 inline constexpr char16_t kDumpNotWritten[] = u"没有写入文件。";
 // The free text at the top of a dump.
 inline constexpr char kDumpComment[] =
@@ -185,102 +174,33 @@ inline constexpr char kDumpComment[] =
     "printer takes this file as a profile.";
 
 // --- version and diff ---------------------------------------------------------------------
-
-inline constexpr char16_t kProgramName[] = u"VelmoPrinterConfig ";
-// "系统参数“打印浓度”（参数 5）：浓 (2) → 淡 (0)"
-// "系统参数“打印浓度”（参数 5）：只在 A.json 中"
-inline constexpr char16_t kOnlyIn[] = u"只在 ";
-inline constexpr char16_t kOnlyInEnd[] = u" 中";
+inline constexpr char16_t kProgramName[] = u"VelmoPrinterConfig {1}";
+// A row of either file, and what differs: "系统参数“打印浓度”（参数 5）：浓 (2) → 淡 (0)".
+inline constexpr char16_t kDiffLine[] = u"{1}“{2}”（参数 {3}）：{4}";
+inline constexpr char16_t kDiffValues[] = u"{1} → {2}";
+inline constexpr char16_t kOnlyIn[] = u"只在 {1} 中";
 inline constexpr char16_t kNoValue[] = u"（无值）";
 inline constexpr char16_t kDiffRefused[] = u"文件被拒绝，没有比较。";
 inline constexpr char16_t kSettingsEqual[] = u"两个文件的设置相同。";
 inline constexpr char16_t kSettingsDiffer[] = u"两个文件的设置不同。";
 
 // --- apply --------------------------------------------------------------------------------
-
-// One line per change: "打印浓度: 2 → 1".
-inline constexpr char16_t kChangeSeparator[] = u": ";
-inline constexpr char16_t kArrow[] = u" → ";
-// "系统参数第 3 行“打印模式”（参数 0）", the page named as the page table has it
-// (core/page_table.h).
+// One line per change, a value with its name where its row names it: "打印浓度: 浓 (2) → 1".
+inline constexpr char16_t kChange[] = u"{1}: {2} → {3}";
+inline constexpr char16_t kNamedValue[] = u"{1} ({2})";
+// A row named by its parameter, where the printer gives no label.
+inline constexpr char16_t kParamWord[] = u"参数 ";
 // The name of -1 in a change line: "not set, the default applies".
 inline constexpr char16_t kDefaultValueName[] = u"默认值";
-inline constexpr char16_t kRowWord[] = u"第 ";
-inline constexpr char16_t kRowWordEnd[] = u" 行";
-inline constexpr char16_t kParamWord[] = u"参数 ";
-inline constexpr char16_t kGroupMissing[] = u"文件中没有这一页（groups 中缺少第 ";
-inline constexpr char16_t kGroupMissingEnd[] = u" 项）";
-inline constexpr char16_t kAnotherModel[] = u"文件属于另一型号的打印机：";
-inline constexpr char16_t kInFile[] = u"，文件中为";
-// After an "another model" refusal whose two labels look the same:
-// "（两者显示相同，字节不同：打印机 B4 F2，文件 B4 F3）"
-inline constexpr char16_t kSameAsShown[] = u"（两者显示相同，字节不同：打印机 ";
-inline constexpr char16_t kSameAsShownFile[] = u"，文件 ";
-inline constexpr char16_t kSameAsShownEnd[] = u"）";
-// A fault of the printer's own description: the printer's, not the file's.
-// "打印机的应答有误：系统参数第 6 行（参数 5）的标签是空的，无法与文件中的“打印浓度”比较"
-inline constexpr char16_t kPrinterAnswerWrong[] = u"打印机的应答有误：";
-inline constexpr char16_t kLabelEmpty[] = u"的标签是空的";
-inline constexpr char16_t kLabelNotConvertible[] = u"的标签无法按本机的代码页转换（字节 ";
-inline constexpr char16_t kLabelNotConvertibleEnd[] = u"）";
-inline constexpr char16_t kCannotCompareWith[] = u"，无法与文件中的";
-inline constexpr char16_t kCannotCompareEnd[] = u"比较";
-// "…（参数 5）：打印机没有这个参数（它的页上列出了这个参数，却没有给出它的值）"
-inline constexpr char16_t kNoSuchParamOnPage[] = u"（它的页上列出了这个参数，却没有给出它的值）";
-// "打印机的应答有误：系统参数第 6 行“打印浓度”（参数 5）的值 2 的名称（文字 62）是空的"
-inline constexpr char16_t kValueNameOf[] = u"的值 ";
-inline constexpr char16_t kValueNameNumber[] = u" 的名称（文字 ";
-inline constexpr char16_t kValueNameEmpty[] = u"）是空的";
-inline constexpr char16_t kValueNameNotConvertible[] = u"）无法按本机的代码页转换（字节 ";
-inline constexpr char16_t kValueNameNotConvertibleEnd[] = u"）";
-inline constexpr char16_t kRowCountDiffers[] = u"的行数不同，文件中 ";
-inline constexpr char16_t kPrinterHas[] = u" 行，打印机 ";
-inline constexpr char16_t kRowCountEnd[] = u" 行";
-inline constexpr char16_t kTwoValues[] = u"：同一参数在文件中有两个不同的值：";
-// Where in the file: "，见第 12 行第 7 列（groups[0].rows[3].value）".
-inline constexpr char16_t kSee[] = u"，见";
-inline constexpr char16_t kNoSuchParam[] = u"打印机没有这个参数";
-inline constexpr char16_t kNoLimits[] = u"打印机没有给出这个参数的范围，无法检查值 ";
-inline constexpr char16_t kValueWord[] = u"值 ";
-inline constexpr char16_t kOutOfLimits[] = u" 超出打印机的范围 ";
-// Replies that fell short: a fault of the printer or the link, not of the file.
-inline constexpr char16_t kValuesEmpty[] = u"打印机的参数值应答是空的。";
-// "打印机的参数值应答不完整：只有 2 个值，范围表有 32 项。"
-inline constexpr char16_t kValuesShort[] = u"打印机的参数值应答不完整：只有 ";
-inline constexpr char16_t kValuesShortLimits[] = u" 个值，范围表有 ";
-inline constexpr char16_t kValuesShortEnd[] = u" 项。";
-// A read-back: "打印机的参数值应答不完整：只有 1 个值，之前读到 14 个。"
-inline constexpr char16_t kValuesShortBefore[] = u" 个值，之前读到 ";
-inline constexpr char16_t kValuesShortBeforeEnd[] = u" 个。";
-// "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。"
-inline constexpr char16_t kValuesCut[] = u"打印机的参数值应答不完整：收到 ";
-inline constexpr char16_t kValuesCutEnd[] = u" 个字节，最后一个值被截断。";
-// "系统参数的列表应答是空的（没有计数字节）。"
-inline constexpr char16_t kListEmpty[] = u"的列表应答是空的（没有计数字节）。";
-// "系统参数的列表应答不完整：计数为 12，只收到 3 项。"
-inline constexpr char16_t kListShort[] = u"的列表应答不完整：计数为 ";
-inline constexpr char16_t kListShortReceived[] = u"，只收到 ";
-inline constexpr char16_t kListShortEnd[] = u" 项。";
 inline constexpr char16_t kCalibrationLeftOut[] =
     u"纵向校正参数没有应用：它们是每台打印机自己的校准值（需要时加 --include-calibration）。";
 inline constexpr char16_t kNothingToChange[] = u"打印机的设置与文件相同，没有写入。";
-// Edits of FILE that apply does not take, each with its reason: "忽略 parameters[40].value：…"
-inline constexpr char16_t kIgnoredWord[] = u"忽略 ";
-inline constexpr char16_t kIgnoredNoPage[] = u"这个参数不在任何一页上，apply 不写它";
-inline constexpr char16_t kIgnoredLimits[] = u"范围描述的是打印机本身，不是设置，apply 从不写它";
-inline constexpr char16_t kIgnoredValueName[] = u"值的名称描述的是打印机本身，不是设置，apply 从不写它（要改设置，请改 value）";
-inline constexpr char16_t kIgnoredLabelText[] = u"标签的文字描述的是打印机本身，apply 从不写它（比较的是 hex 中的字节）";
-inline constexpr char16_t kIgnoredCalibration[] =
-    u"纵向校正参数是每台打印机自己的校准值，只在加 --include-calibration 时写入";
+// An edit of FILE that apply does not take, with its reason: "忽略 parameters[40].value：…".
+inline constexpr char16_t kIgnored[] = u"忽略 {1}：{2}";
 inline constexpr char16_t kDryRunEnd[] = u"试运行：以上修改没有写入。";
 inline constexpr char16_t kWriteNotSent[] = u"没有写入。";
 inline constexpr char16_t kWrittenVerified[] = u"已写入，读回核对无误。";
 inline constexpr char16_t kReadBackDiffers[] = u"已写入，但读回的值与写入的不同：";
-// "打印浓度：写入 1，读回 2"
-inline constexpr char16_t kWroteReads[] = u"：写入 ";
-inline constexpr char16_t kWroteNothing[] = u"：没有写入这个参数";
-inline constexpr char16_t kReads[] = u"，读回 ";
-inline constexpr char16_t kReadsNothing[] = u"，读回时没有这个参数";
 inline constexpr char16_t kNotVerified[] = u"已写入，未能核对：打印机在写入后没有应答。";
 // The read-back came, but not whole (the line before says what fell short).
 inline constexpr char16_t kNotVerifiedShort[] = u"已写入，未能核对：读回的应答不完整。";
@@ -289,16 +209,11 @@ inline constexpr char16_t kNotVerifiedShort[] = u"已写入，未能核对：读
 inline constexpr char16_t kChangedSinceRead[] = u"打印机的设置在读取后发生了变化，没有写入：请再运行一次。";
 
 // --- restore defaults ---------------------------------------------------------------------
-
 // The printer gave no values: it answered badly, and nothing was restored.
 inline constexpr char16_t kRestoreNoValues[] =
     u"打印机没有给出参数值（应答为空或不完整），没有发送恢复出厂默认值的命令。";
 inline constexpr char16_t kRestoreVerified[] = u"已恢复出厂默认值，读回核对无误。";
 inline constexpr char16_t kRestoreDiffers[] = u"已发送恢复出厂默认值的命令，但读回的值不是出厂默认值：";
-// "参数 5：读回 2，出厂默认值 1"
-inline constexpr char16_t kReadsNow[] = u"：读回 ";
-inline constexpr char16_t kFactoryDefault[] = u"，出厂默认值 ";
-inline constexpr char16_t kNoFactoryDefault[] = u"，打印机没有给出它的出厂默认值";
 inline constexpr char16_t kRestoreNotVerified[] = u"已发送恢复出厂默认值的命令，未能核对：打印机在之后没有应答。";
 inline constexpr char16_t kRestoreNotVerifiedShort[] = u"已发送恢复出厂默认值的命令，未能核对：读回的应答不完整。";
 // The values before the restore came, but not whole (the line before says what fell short).

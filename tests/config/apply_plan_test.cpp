@@ -435,3 +435,97 @@ TEST(ConfigSettingsFile, TheSimulatorsOwnKeysAreRefusedWhereTheyStand) {
     EXPECT_NE(U8(error).find(std::string("“") + c.path + "”描述的是仿真打印机"), std::string::npos) << U8(error);
   }
 }
+
+// Every outcome in the words the user reads, its numbers, places and both labels where they
+// go; a text of the printer's or of a file is shown escaped, and never read as a placeholder.
+TEST(ConfigOutcomes, EveryOutcomeInItsWords) {
+  const auto at = [](OutcomeCode code, std::optional<std::u16string> label = u"打印浓度") {
+    Outcome o{code};
+    o.group = 0;
+    o.row = 5;
+    o.param = 5;
+    o.label = std::move(label);
+    o.first = 2;
+    o.second = 62;
+    o.third = 9;
+    o.bytes = "\xB4\xF2";
+    o.fileText = "浓度";
+    o.fileBytes = "\xB4\xF3";
+    o.where = u"第 12 行第 7 列（groups[0].rows[5].value）";
+    o.otherWhere = u"第 20 行第 3 列（groups[1].rows[0].value）";
+    return o;
+  };
+  Outcome missing = at(OutcomeCode::kGroupMissing);
+  missing.group = 2;
+  Outcome byBytes = at(OutcomeCode::kLabelNotConvertible);
+  byBytes.fileText.reset();
+  Outcome rows = Coded(OutcomeCode::kRowCountDiffers, 3, 4);
+  rows.group = 1;
+  Outcome list = Coded(OutcomeCode::kListShort, 12, 3);
+  list.group = 1;
+  Outcome empty = Coded(OutcomeCode::kListEmpty);
+  empty.group = 0;
+  const struct {
+    Outcome outcome;
+    const char* text;
+  } cases[] = {
+      {missing, "纵向校正参数：文件中没有这一页（groups 中缺少第 2 项）"},
+      {at(OutcomeCode::kLabelEmpty), "打印机的应答有误：系统参数第 6 行（参数 5）的标签是空的，无法与文件中的“浓度”比较"},
+      {byBytes,
+       "打印机的应答有误：系统参数第 6 行（参数 5）的标签无法按本机的代码页转换（字节 B4 F2），"
+       "无法与文件中的hex “B4 F3”比较"},
+      {at(OutcomeCode::kAnotherModel),
+       "文件属于另一型号的打印机：系统参数第 6 行“打印浓度”（参数 5），文件中为“浓度”（参数 2），"
+       "见第 12 行第 7 列（groups[0].rows[5].value）"},
+      {at(OutcomeCode::kAnotherModelLooksSame),
+       "文件属于另一型号的打印机：系统参数第 6 行“打印浓度”（参数 5），文件中为“浓度”（参数 2），"
+       "见第 12 行第 7 列（groups[0].rows[5].value）（两者显示相同，字节不同：打印机 B4 F2，文件 B4 F3）"},
+      {rows, "文件属于另一型号的打印机：仿真参数的行数不同，文件中 3 行，打印机 4 行"},
+      {at(OutcomeCode::kTwoValues),
+       "系统参数第 6 行“打印浓度”（参数 5）：同一参数在文件中有两个不同的值：2，见第 12 行第 7 列"
+       "（groups[0].rows[5].value）；62，见第 20 行第 3 列（groups[1].rows[0].value）"},
+      {at(OutcomeCode::kNoSuchParam),
+       "打印机的应答有误：系统参数第 6 行“打印浓度”（参数 5）：打印机没有这个参数（它的页上列出了这个参数，却没有给出它的值）"},
+      {at(OutcomeCode::kNoLimits, std::nullopt),
+       "打印机的应答有误：系统参数第 6 行“参数 5”（参数 5）：打印机没有给出这个参数的范围，无法检查值 2"},
+      {at(OutcomeCode::kOutOfLimits, u"浓\x1b{2}"),
+       "系统参数第 6 行“浓\\x1b{2}”（参数 5）：值 2 超出打印机的范围 62..9，见第 12 行第 7 列（groups[0].rows[5].value）"},
+      {at(OutcomeCode::kValueNameEmpty), "打印机的应答有误：系统参数第 6 行“打印浓度”（参数 5）的值 2 的名称（文字 62）是空的"},
+      {at(OutcomeCode::kValueNameNotConvertible),
+       "打印机的应答有误：系统参数第 6 行“打印浓度”（参数 5）的值 2 的名称（文字 62）无法按本机的代码页转换（字节 B4 F2）"},
+      {Coded(OutcomeCode::kValuesEmpty), "打印机的参数值应答是空的。"},
+      {Coded(OutcomeCode::kValuesShort, 2, 32), "打印机的参数值应答不完整：只有 2 个值，范围表有 32 项。"},
+      {Coded(OutcomeCode::kValuesShortBefore, 1, 14), "打印机的参数值应答不完整：只有 1 个值，之前读到 14 个。"},
+      {Coded(OutcomeCode::kValuesCut, 21), "打印机的参数值应答不完整：收到 21 个字节，最后一个值被截断。"},
+      {empty, "系统参数的列表应答是空的（没有计数字节）。"},
+      {list, "仿真参数的列表应答不完整：计数为 12，只收到 3 项。"},
+      {Coded(OutcomeCode::kPrintModeShort, 3), "打印机的参数值应答不完整：收到 3 个字节，打印模式（第一个值）需要 4 个字节。"},
+      {Coded(OutcomeCode::kStatusWordsShort, 3, 20), "打印机的状态应答不完整：收到 3 个字节，状态页显示的状态字需要 20 个字节。"},
+      {Coded(OutcomeCode::kIgnoredNoPage), "这个参数不在任何一页上，apply 不写它"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U8(OutcomeText(c.outcome)), c.text);
+
+  // The differences after a write and after Restore defaults, each way a value can be missing.
+  Target t;
+  EXPECT_EQ(Joined(ReadBackDifferences({1}, {1, 0}, t.pages)), "进纸方式：没有写入这个参数，读回 0\n");
+  t.data.pnt_params = {-1, 1, 4, 0, 7};
+  EXPECT_EQ(Joined(RestoreDifferences(t.data)),
+            "参数 2：读回 4，出厂默认值 1\n参数 4：读回 7，打印机没有给出它的出厂默认值\n");
+}
+
+// A template's placeholders each take their part, in one pass: a part's braces stay as they
+// are, and so does a placeholder without a part.
+TEST(ConfigOutcomes, TemplatesAreFilledInOnePass) {
+  const struct {
+    const char16_t* form;
+    std::initializer_list<std::u16string> parts;
+    const char16_t* filled;
+  } cases[] = {
+      {u"{2} 与 {1}", {u"甲", u"乙"}, u"乙 与 甲"},
+      {u"{1}{1}", {u"x"}, u"xx"},
+      {u"{1}：{2}", {u"{2}", u"b"}, u"{2}：b"},
+      {u"{3}{0}{}{x}{", {u"a", u"b"}, u"{3}{0}{}{x}{"},
+      {u"{11}|{1}1", {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11"}, u"11|11"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U8(Fill(c.form, c.parts)), U8(c.filled)) << U8(c.form);
+}
