@@ -317,7 +317,9 @@ TEST(ConfigApply, OnlyChangesAreJudged) {
     const ApplyPlan plan = Planned(Read(File("1", "-1", c.v2, "")), t.data, t.pages, false);
     EXPECT_EQ(!plan.refusals.empty(), c.refused) << c.v2 << ": " << Joined(plan.refusals);
     EXPECT_EQ(plan.changes.size(), c.changes) << c.v2;
-    if (!c.refused) EXPECT_EQ(plan.values.size(), t.data.pnt_params.size());
+    if (!c.refused) {
+      EXPECT_EQ(plan.values.size(), t.data.pnt_params.size());
+    }
   }
 }
 
