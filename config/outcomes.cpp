@@ -60,6 +60,9 @@ constexpr struct {
      u"纵向校正参数是每台打印机自己的校准值，只在加 --include-calibration 时写入"},
 };
 
+// "未知的键“x”", "缺少键“x”"
+Text Keyed(const char16_t* before, const std::string& key) { return before + ShownText(FromUtf8(key)) + texts::kQuoteEnd; }
+
 Text HexOf(const std::string& bytes) {
   return FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
@@ -94,6 +97,67 @@ Text Fill(const char16_t* form, std::initializer_list<Text> parts) {
     }
   }
   return filled;
+}
+
+std::u16string DocumentFaultText(const printerfile::DocumentFault& fault) {
+  using Code = printerfile::DocumentFault::Code;
+  switch (fault.code) {
+    case Code::kExpectedObject: return texts::kExpectedObject;
+    case Code::kExpectedArray: return texts::kExpectedArray;
+    case Code::kExpectedTwoLists: return texts::kExpectedTwoLists;
+    case Code::kExpectedBool: return texts::kExpectedBool;
+    case Code::kOutOfRange: return Decimal(fault.value) + texts::kNotBetween + Decimal(fault.lo) + u".." + Decimal(fault.hi);
+    case Code::kNotANumber:
+    case Code::kTooLarge: return texts::kExpectedInteger;
+    case Code::kText: {
+      printerfile::TextFault text;
+      text.kind = fault.textKind;
+      return text.OfHex() ? texts::kExpectedHex : texts::kExpectedText;
+    }
+    case Code::kUnknownKey: return Keyed(texts::kUnknownKey, fault.key);
+    case Code::kMissingKey: return Keyed(texts::kMissingKey, fault.key);
+    case Code::kDisagrees:
+      return Decimal(fault.value) + texts::kDisagrees + FromUtf8(fault.text) + texts::kDisagreesWith + Decimal(fault.held) +
+             texts::kDisagreesEnd;
+    case Code::kNoRecord:
+      return texts::kNoRecord + Decimal(fault.value) + (fault.key == "value" ? texts::kNoRecordValue : texts::kNoRecordLimits);
+    case Code::kRowsBeyondCount: return texts::kRowsBeyondCount;
+    case Code::kHexAndLength: return texts::kHexAndLength;
+    case Code::kExpectedFrom: return texts::kExpectedFrom;
+    case Code::kSyntax:
+    case Code::kOnlyDefault:
+    case Code::kExpectedString: break;
+  }
+  // A string where a text belongs (a value's name) is asked for as a text.
+  return texts::kExpectedText;
+}
+
+std::u16string JsonFaultText(const printerfile::Fault& fault) {
+  using printerfile::FaultCode;
+  switch (fault.code) {
+    case FaultCode::kExpectedValue: return texts::kJsonExpectedValue;
+    case FaultCode::kEndedBeforeValue: return texts::kJsonEndedBeforeValue;
+    case FaultCode::kExpectedKey: return texts::kJsonExpectedKey;
+    case FaultCode::kExpectedColon: return texts::kJsonExpectedColon;
+    case FaultCode::kExpectedCommaOrBrace: return texts::kJsonExpectedCommaOrBrace;
+    case FaultCode::kExpectedCommaOrBracket: return texts::kJsonExpectedCommaOrBracket;
+    case FaultCode::kNumberWithoutDigits: return texts::kJsonNumberWithoutDigits;
+    case FaultCode::kFractionWithoutDigits: return texts::kJsonFractionWithoutDigits;
+    case FaultCode::kExponentWithoutDigits: return texts::kJsonExponentWithoutDigits;
+    case FaultCode::kBadUnicodeEscape: return texts::kJsonBadUnicodeEscape;
+    case FaultCode::kLowSurrogateMissing: return texts::kJsonLowSurrogateMissing;
+    case FaultCode::kHighSurrogateMissing: return texts::kJsonHighSurrogateMissing;
+    case FaultCode::kUnknownEscape: return texts::kJsonUnknownEscape + ShownText(FromUtf8(fault.text));
+    case FaultCode::kNotUtf8: return texts::kJsonNotUtf8;
+    case FaultCode::kUnterminatedString: return texts::kJsonUnterminatedString;
+    case FaultCode::kControlCharacter: return texts::kJsonControlCharacter;
+    case FaultCode::kTrailingContent: return texts::kJsonTrailingContent;
+    case FaultCode::kTooDeep: return texts::kJsonTooDeep + Decimal(printerfile::kMaxDepth) + texts::kJsonTooDeepEnd;
+    case FaultCode::kKeyTwice: return texts::kJsonKeyTwice + ShownText(FromUtf8(fault.text)) + texts::kJsonKeyTwiceEnd;
+    case FaultCode::kTooManyValues:
+      return texts::kTooManyValues + Decimal(static_cast<int64_t>(fault.count)) + texts::kTooManyValuesCount;
+  }
+  return texts::kJsonExpectedValue;
 }
 
 }  // namespace velmo::config

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "printerfile/printer.h"
+
 namespace velmo::config {
 
 // What each code names of its outcome shows in its template (outcomes.cpp): "the row" is
@@ -66,5 +68,10 @@ std::u16string OutcomeText(const Outcome& outcome);
 // parts[n - 1], in one pass: a part's own braces are never read as placeholders. A
 // placeholder without its part stays as written.
 std::u16string Fill(const char16_t* form, std::initializer_list<std::u16string> parts);
+
+// What is wrong with a printer file that the format's reader refused, in the tool's words
+// ("应为整数", "未知的键“x”"), and with one that is no JSON ("这里应为一个 JSON 值").
+std::u16string DocumentFaultText(const printerfile::DocumentFault& fault);
+std::u16string JsonFaultText(const printerfile::Fault& fault);
 
 }  // namespace velmo::config

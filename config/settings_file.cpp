@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "config/outcomes.h"
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/row_plan.h"
@@ -32,41 +33,11 @@ std::u16string Place(int line, int column, const std::string& path) {
   return place;
 }
 
-std::u16string Quoted(const char16_t* before, const std::string& key) {
-  return before + ShownText(FromUtf8(key)) + texts::kQuoteEnd;
-}
-
-// What is wrong with a file of the format's kind, in the tool's words.
-std::u16string What(const DocumentFault& fault) {
-  switch (fault.code) {
-    case Code::kExpectedObject: return texts::kExpectedObject;
-    case Code::kExpectedArray: return texts::kExpectedArray;
-    case Code::kExpectedTwoLists: return texts::kExpectedTwoLists;
-    case Code::kExpectedBool: return texts::kExpectedBool;
-    case Code::kOutOfRange: return Decimal(fault.value) + texts::kNotBetween + Decimal(fault.lo) + u".." + Decimal(fault.hi);
-    case Code::kNotANumber:
-    case Code::kTooLarge: return texts::kExpectedInteger;
-    case Code::kText: {
-      printerfile::TextFault text;
-      text.kind = fault.textKind;
-      return text.OfHex() ? texts::kExpectedHex : texts::kExpectedText;
-    }
-    case Code::kUnknownKey: return Quoted(texts::kUnknownKey, fault.key);
-    case Code::kMissingKey: return Quoted(texts::kMissingKey, fault.key);
-    case Code::kDisagrees:
-      return Decimal(fault.value) + texts::kDisagrees + FromUtf8(fault.text) + texts::kDisagreesWith + Decimal(fault.held) +
-             texts::kDisagreesEnd;
-    case Code::kNoRecord:
-      return texts::kNoRecord + Decimal(fault.value) + (fault.key == "value" ? texts::kNoRecordValue : texts::kNoRecordLimits);
-    case Code::kRowsBeyondCount: return texts::kRowsBeyondCount;
-    case Code::kHexAndLength: return texts::kHexAndLength;
-    case Code::kExpectedFrom: return texts::kExpectedFrom;
-    case Code::kSyntax:
-    case Code::kOnlyDefault:
-    case Code::kExpectedString: break;
-  }
-  // A string where a text belongs (a value's name) is asked for as a text.
-  return texts::kExpectedText;
+std::u16string MissingKey(const char* key) {
+  DocumentFault fault;
+  fault.code = Code::kMissingKey;
+  fault.key = key;
+  return DocumentFaultText(fault);
 }
 
 bool Refuse(const printerfile::Place& at, const std::string& path, const std::u16string& what, std::u16string& error,
@@ -100,7 +71,7 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
   for (std::size_t r = 0; r < shown; ++r) {
     const printerfile::Row& given = rows[r];
     const std::string rowPath = path + ".rows[" + std::to_string(r) + "]";
-    if (!given.label) return Refuse(given.at, rowPath, Quoted(texts::kMissingKey, "label"), error, where);
+    if (!given.label) return Refuse(given.at, rowPath, MissingKey("label"), error, where);
     FileRow& row = read.rows.emplace_back();
     row.param = given.param.value_or(0);
     row.labelText = given.label->text;
@@ -133,9 +104,9 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
 // settings, and a file without "groups" no pages.
 bool SettingsOf(const printerfile::Document& doc, SettingsFile& file, std::u16string& error, FilePlace& where) {
   for (const auto& [key, at] : {std::pair{"extends", doc.extendsAt}, std::pair{"faults", doc.faultsAt}}) {
-    if (at) return Refuse(*at, key, Quoted(u"“", key) + texts::kSimulatorOnly, error, where);
+    if (at) return Refuse(*at, key, u"“" + FromUtf8(key) + texts::kQuoteEnd + texts::kSimulatorOnly, error, where);
   }
-  if (!doc.hasGroups) return Refuse(doc.at, "", Quoted(texts::kMissingKey, "groups"), error, where);
+  if (!doc.hasGroups) return Refuse(doc.at, "", MissingKey("groups"), error, where);
   for (std::size_t p = 0; p < doc.parameters.size() && p <= 255; ++p) {
     const printerfile::Parameter& given = doc.parameters[p];
     const std::string path = "parameters[" + std::to_string(p) + "]";
@@ -181,34 +152,6 @@ std::optional<std::u16string> FileValueName(const SettingsFile& file, const File
   });
 }
 
-std::u16string JsonFaultText(const printerfile::Fault& fault) {
-  using printerfile::FaultCode;
-  switch (fault.code) {
-    case FaultCode::kExpectedValue: return texts::kJsonExpectedValue;
-    case FaultCode::kEndedBeforeValue: return texts::kJsonEndedBeforeValue;
-    case FaultCode::kExpectedKey: return texts::kJsonExpectedKey;
-    case FaultCode::kExpectedColon: return texts::kJsonExpectedColon;
-    case FaultCode::kExpectedCommaOrBrace: return texts::kJsonExpectedCommaOrBrace;
-    case FaultCode::kExpectedCommaOrBracket: return texts::kJsonExpectedCommaOrBracket;
-    case FaultCode::kNumberWithoutDigits: return texts::kJsonNumberWithoutDigits;
-    case FaultCode::kFractionWithoutDigits: return texts::kJsonFractionWithoutDigits;
-    case FaultCode::kExponentWithoutDigits: return texts::kJsonExponentWithoutDigits;
-    case FaultCode::kBadUnicodeEscape: return texts::kJsonBadUnicodeEscape;
-    case FaultCode::kLowSurrogateMissing: return texts::kJsonLowSurrogateMissing;
-    case FaultCode::kHighSurrogateMissing: return texts::kJsonHighSurrogateMissing;
-    case FaultCode::kUnknownEscape: return texts::kJsonUnknownEscape + ShownText(FromUtf8(fault.text));
-    case FaultCode::kNotUtf8: return texts::kJsonNotUtf8;
-    case FaultCode::kUnterminatedString: return texts::kJsonUnterminatedString;
-    case FaultCode::kControlCharacter: return texts::kJsonControlCharacter;
-    case FaultCode::kTrailingContent: return texts::kJsonTrailingContent;
-    case FaultCode::kTooDeep: return texts::kJsonTooDeep + Decimal(printerfile::kMaxDepth) + texts::kJsonTooDeepEnd;
-    case FaultCode::kKeyTwice: return texts::kJsonKeyTwice + ShownText(FromUtf8(fault.text)) + texts::kJsonKeyTwiceEnd;
-    case FaultCode::kTooManyValues:
-      return texts::kTooManyValues + Decimal(static_cast<int64_t>(fault.count)) + texts::kTooManyValuesCount;
-  }
-  return texts::kJsonExpectedValue;
-}
-
 bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error, FilePlace* where) {
   FilePlace none;
   FilePlace& at = where ? *where : none;
@@ -224,7 +167,7 @@ bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16stri
   printerfile::Document doc;
   DocumentFault fault;
   if (!printerfile::ReadPrinterFile(utf16 ? converted : bytes, doc, fault)) {
-    if (fault.code != Code::kSyntax) return Refuse({fault.line, fault.column}, fault.path, What(fault), error, at);
+    if (fault.code != Code::kSyntax) return Refuse({fault.line, fault.column}, fault.path, DocumentFaultText(fault), error, at);
     const printerfile::Fault& syntax = fault.syntax;
     if (syntax.code == printerfile::FaultCode::kTooManyValues) {
       // Well-formed, but far larger than any settings file: no one place is at fault.

@@ -86,7 +86,4 @@ std::optional<std::u16string> FileValueName(const SettingsFile& file, const File
 // mark; a file in GBK is refused with a message that says to save it as UTF-8. Lines end in
 // CR, LF or CRLF.
 bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16string& error, FilePlace* where = nullptr);
-// What is wrong with a file that is no JSON, in the tool's words: "这里应为一个 JSON 值".
-std::u16string JsonFaultText(const printerfile::Fault& fault);
-
 }  // namespace velmo::config

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "config/outcomes.h"
 #include "config/settings_file.h"
 #include "config/utf.h"
 #include "printerfile/document.h"
