@@ -9,7 +9,7 @@
 //   firmware       the firmware version's text
 //   codePage       the ANSI code page the texts were read in (1..65535)
 //   statusWords    the status words, each a signed or unsigned 32-bit word
-//   groups         per page group: "count" (the count byte, -128..255), "shown" (the rows
+//   groups         per page group: "count" (the count byte, signed or not), "shown" (the rows
 //                  a dump says the monitor showed, 0..30), "lists" (two objects, each list's
 //                  "count" byte and "entries", when the two lists disagree) and "rows",
 //                  each "param", "label", "base", and "min", "max", "default", "value",
@@ -64,13 +64,13 @@ struct Row {
 using Rows = std::deque<Row>;
 
 struct List {
-  std::optional<int> count;  // -128..255, as written
+  std::optional<int> count;  // the count byte as written, kCountFirst..kCountLast
   std::optional<uint32_t> entries;
   Place entriesAt;
 };
 
 struct Group {
-  std::optional<int> count;  // -128..255, as written
+  std::optional<int> count;  // the count byte as written, kCountFirst..kCountLast
   std::optional<int> shown;
   std::optional<std::array<List, 2>> lists;  // 0 the parameters, 1 the bases
   std::optional<Rows> rows;
