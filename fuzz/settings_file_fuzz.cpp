@@ -23,6 +23,7 @@
 
 #include "config/apply_plan.h"
 #include "printerfile/document.h"
+#include "printerfile/printer.h"
 
 using namespace velmo;
 using namespace velmo::config;
@@ -68,7 +69,7 @@ void Check(const SettingsFile& file, const PrinterData& printer,
   const ApplyPlan plan = PlanApply(file, printer, pages, calibration);
   if (!plan.refusals.empty()) {
     for (const Refusal& refusal : plan.refusals) {
-      if (refusal.message.empty()) Broken("a refusal without a message");
+      if (OutcomeText(refusal.what).empty()) Broken("a refusal without a message");
     }
     return;
   }
@@ -89,7 +90,9 @@ void Check(const SettingsFile& file, const PrinterData& printer,
     if (plan.values[change.param] != change.to) Broken("a change the array does not hold");
   }
   for (const Ignored& ignored : plan.ignored) {
-    if (ignored.path.empty() || ignored.reason.empty()) Broken("an ignored edit without its place or reason");
+    if (ignored.path.empty() || OutcomeText(Coded(ignored.reason)).empty()) {
+      Broken("an ignored edit without its place or reason");
+    }
   }
 }
 
@@ -109,11 +112,33 @@ void CheckWrittenReadsBack(const std::string& bytes) {
   if (!back || printerfile::Write(*back) != written) Broken("a written document that does not read back as it was");
 }
 
+// A printer file the typed reader takes, written from its typed document, reads back as a
+// document that is written the very same again.
+void CheckTypedWritingReadsBack(const std::string& bytes) {
+  printerfile::Document doc;
+  printerfile::DocumentFault fault;
+  if (!printerfile::ReadPrinterFile(bytes, doc, fault)) {
+    if (fault.line < 1 || fault.column < 1) Broken("a fault of the document without its place");
+    return;
+  }
+  const std::string written = printerfile::Write(printerfile::ToValue(doc));
+  printerfile::Document back;
+  if (!printerfile::ReadPrinterFile(written, back, fault)) {
+    if (fault.code == printerfile::DocumentFault::Code::kSyntax &&
+        fault.syntax.code == printerfile::FaultCode::kTooManyValues) {
+      return;  // written without its blanks, as above
+    }
+    Broken("a typed document written that its reader refuses");
+  }
+  if (printerfile::Write(printerfile::ToValue(back)) != written) Broken("a typed document that does not read back as it was");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   CheckWrittenReadsBack(bytes);
+  CheckTypedWritingReadsBack(bytes);
   SettingsFile file;
   std::u16string error;
   FilePlace where;
