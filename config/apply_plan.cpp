@@ -45,7 +45,7 @@ Refusal RowDiffers(std::size_t g, std::size_t i, const FileRow& f, const Printer
   what.bytes = p.labelBytes;
   what.fileText = f.labelText;
   what.fileBytes = f.labelBytes.value_or("");
-  what.where = f.place;
+  what.where = f.rowAt;
   return {std::move(what), std::move(at), printer};
 }
 
@@ -107,9 +107,9 @@ TakenValues TakeValues(const SettingsFile& file, const PrinterData& printer, con
       } else if (*seen->second.row->value != *row.value) {
         Outcome twice = AtRow(OutcomeCode::kTwoValues, g, i, pages[g][i]);
         twice.first = *seen->second.row->value;
-        twice.where = seen->second.row->valuePlace;
+        twice.where = seen->second.row->valueAt;
         twice.second = *row.value;
-        twice.otherWhere = row.valuePlace;
+        twice.otherWhere = row.valueAt;
         refusals.push_back({std::move(twice), row.valueAt});
       }
     }
@@ -119,7 +119,7 @@ TakenValues TakeValues(const SettingsFile& file, const PrinterData& printer, con
     const int32_t value = *t.row->value;
     Outcome what = AtRow(OutcomeCode::kNoSuchParam, t.g, t.i, pages[t.g][t.i]);
     what.first = value;
-    what.where = t.row->valuePlace;
+    what.where = t.row->valueAt;
     if (param >= printer.pnt_params.size()) {
       refusals.push_back({std::move(what), t.row->valueAt, true});
       continue;

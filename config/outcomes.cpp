@@ -79,8 +79,8 @@ Text OutcomeText(const Outcome& o) {
   // The file's label as a person reads it: its text, or its bytes when it gives no text.
   const Text fileLabel = o.fileText ? u"“" + ShownText(FromUtf8(*o.fileText)) + u"”" : u"hex “" + HexOf(o.fileBytes) + u"”";
   return Fill(found->form, {Fill(u"{1}第 {2} 行“{3}”（参数 {4}）", {page, row, label, param}), page, row, param, label,
-                            n(o.first), n(o.second), n(o.third), HexOf(o.bytes), fileLabel, HexOf(o.fileBytes), o.where,
-                            o.otherWhere, Decimal(o.group)});
+                            n(o.first), n(o.second), n(o.third), HexOf(o.bytes), fileLabel, HexOf(o.fileBytes), PlaceText(o.where),
+                            PlaceText(o.otherWhere), Decimal(o.group)});
 }
 
 Text Fill(const char16_t* form, std::initializer_list<Text> parts) {
@@ -158,6 +158,22 @@ std::u16string JsonFaultText(const printerfile::Fault& fault) {
       return texts::kTooManyValues + Decimal(static_cast<int64_t>(fault.count)) + texts::kTooManyValuesCount;
   }
   return texts::kJsonExpectedValue;
+}
+
+// "第 12 行第 7 列（groups[0].rows[3]）"
+std::u16string PlaceText(const FilePlace& at) {
+  // Appended piece by piece (GCC 12 misjudges a literal put before a temporary string).
+  std::u16string place(texts::kLine);
+  place += Decimal(at.line);
+  place += texts::kLineColumn;
+  place += Decimal(at.column);
+  place += texts::kColumn;
+  if (!at.path.empty()) {
+    place += u"（";
+    place += ShownText(FromUtf8(at.path));
+    place += u"）";
+  }
+  return place;
 }
 
 }  // namespace velmo::config

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "config/settings_file.h"
 #include "printerfile/printer.h"
 
 namespace velmo::config {
@@ -40,7 +41,7 @@ struct Outcome {
   std::string bytes;                    // the printer's
   std::optional<std::string> fileText;  // the file's label: its text (UTF-8), else its bytes
   std::string fileBytes;
-  std::u16string where, otherWhere;     // places in the file, as the file's reader says them
+  FilePlace where, otherWhere;          // places in the file
 };
 
 // An outcome that names its numbers alone.
@@ -72,6 +73,8 @@ std::u16string Fill(const char16_t* form, std::initializer_list<std::u16string> 
 // What is wrong with a printer file that the format's reader refused, in the tool's words
 // ("应为整数", "未知的键“x”"), and with one that is no JSON ("这里应为一个 JSON 值").
 std::u16string DocumentFaultText(const printerfile::DocumentFault& fault);
+// Where in a file: "第 12 行第 7 列（groups[0].rows[3].value）".
+std::u16string PlaceText(const FilePlace& at);
 std::u16string JsonFaultText(const printerfile::Fault& fault);
 
 }  // namespace velmo::config

@@ -17,21 +17,6 @@ namespace {
 using printerfile::DocumentFault;
 using Code = DocumentFault::Code;
 
-// "第 12 行第 7 列（groups[0].rows[3]）"
-std::u16string Place(int line, int column, const std::string& path) {
-  // Appended piece by piece (GCC 12 misjudges a literal put before a temporary string).
-  std::u16string place(texts::kLine);
-  place += Decimal(line);
-  place += texts::kLineColumn;
-  place += Decimal(column);
-  place += texts::kColumn;
-  if (!path.empty()) {
-    place += u"（";
-    place += ShownText(FromUtf8(path));
-    place += u"）";
-  }
-  return place;
-}
 
 std::u16string MissingKey(const char* key) {
   DocumentFault fault;
@@ -42,7 +27,7 @@ std::u16string MissingKey(const char* key) {
 
 bool Refuse(const printerfile::Place& at, const std::string& path, const std::u16string& what, std::u16string& error,
             FilePlace& where) {
-  error = Place(at.line, at.column, path) + u"：" + what;
+  error = PlaceText({path, at.line, at.column}) + u"：" + what;
   where = {path, at.line, at.column};
   return false;
 }
@@ -77,7 +62,6 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
     row.labelText = given.label->text;
     // The text is what the bytes say up to their first zero byte, as for the printer's own.
     if (given.label->bytes) row.labelBytes = given.label->bytes->substr(0, given.label->bytes->find('\0'));
-    row.place = Place(given.at.line, given.at.column, rowPath);
     row.rowAt = {rowPath, given.at.line, given.at.column};
     row.valueName = given.valueName;
     if (given.base) row.base = *given.base;
@@ -93,7 +77,6 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
       valueAt = doc.parameters[p].valueAt;
     }
     if (!row.value) continue;
-    row.valuePlace = Place(valueAt.line, valueAt.column, valuePath);
     row.valueAt = {valuePath, valueAt.line, valueAt.column};
   }
   return true;
@@ -174,7 +157,7 @@ bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16stri
       error = JsonFaultText(syntax) + texts::kTooManyValuesEnd;
       return false;
     }
-    error = Place(syntax.line, syntax.column, "") + u"：" + texts::kNotJson + u"（" + JsonFaultText(syntax) + u"）";
+    error = PlaceText({"", syntax.line, syntax.column}) + u"：" + texts::kNotJson + u"（" + JsonFaultText(syntax) + u"）";
     at = {"", syntax.line, syntax.column};
     return false;
   }

@@ -38,10 +38,8 @@ struct FileRow {
   std::optional<std::string> labelBytes;  // the label's bytes from "hex", up to a zero byte
   std::optional<std::string> labelText;   // its reading, UTF-8, when the file gives only "text"
   std::optional<int32_t> value;           // none: the row leaves its parameter as it is
-  std::u16string place;                   // "第 12 行第 7 列（groups[0].rows[3]）"
-  FilePlace rowAt;                        // the same, for --json
-  std::u16string valuePlace;              // the same for the row's value
-  FilePlace valueAt;
+  FilePlace rowAt;                        // where the row stands
+  FilePlace valueAt;                      // where its value stands, in the row or its parameter
   std::optional<std::string> valueName;   // what the page's box showed, UTF-8
   std::optional<int32_t> base;            // the value-text base of the row
   FileLimits limits;

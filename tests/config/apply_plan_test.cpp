@@ -453,8 +453,8 @@ TEST(ConfigOutcomes, EveryOutcomeInItsWords) {
     o.bytes = "\xB4\xF2";
     o.fileText = "浓度";
     o.fileBytes = "\xB4\xF3";
-    o.where = u"第 12 行第 7 列（groups[0].rows[5].value）";
-    o.otherWhere = u"第 20 行第 3 列（groups[1].rows[0].value）";
+    o.where = {"groups[0].rows[5].value", 12, 7};
+    o.otherWhere = {"groups[1].rows[0].value", 20, 3};
     return o;
   };
   Outcome missing = at(OutcomeCode::kGroupMissing);
