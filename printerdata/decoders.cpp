@@ -14,44 +14,36 @@ EdsCheck CheckEdsImage(const std::vector<uint8_t>& image) {
   return {crc == stored, crc, stored};
 }
 
-std::optional<EdsCheck> DecodeEdsImage(std::vector<uint8_t> reply, PrinterData& data) {
+std::optional<EdsImage> DecodeEdsImage(const std::vector<uint8_t>& reply) {
   if (reply.size() < 4) return std::nullopt;
-  data.EdsImage = std::move(reply);
-  return CheckEdsImage(data.EdsImage);
+  return EdsImage{reply, CheckEdsImage(reply)};
 }
 
-bool DecodeParamLimits(const Reply& reply, PrinterData& data) {
-  if (reply.reportedLength > EDS_LMT_SIZE) return false;
-  if (reply.bytes.empty()) return true;  // nothing received: the table keeps what it had
+std::optional<Decoded<std::vector<ParamLimit>>> DecodeParamLimits(const Reply& reply) {
+  if (reply.reportedLength > EDS_LMT_SIZE) return std::nullopt;
   const std::size_t count = reply.bytes.size() / 12;
-  std::vector<ParamLimit> limits(count);
+  Decoded<std::vector<ParamLimit>> limits{std::vector<ParamLimit>(count),
+                                          {reply.bytes.size(), count, std::nullopt, reply.bytes.size() % 12}};
   for (std::size_t i = 0; i < count; ++i) {
     const uint8_t* record = &reply.bytes[12 * i];
-    limits[i] = {static_cast<int32_t>(ReadLe32(record)), static_cast<int32_t>(ReadLe32(record + 4)),
-                 static_cast<int32_t>(ReadLe32(record + 8))};
+    limits.value[i] = {static_cast<int32_t>(ReadLe32(record)), static_cast<int32_t>(ReadLe32(record + 4)),
+                       static_cast<int32_t>(ReadLe32(record + 8))};
   }
-  data.ParamLimits = std::move(limits);
-  return true;
+  return limits;
 }
 
-ReplyFill DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table) {
+Decoded<std::vector<int32_t>> DecodeWords(const std::vector<uint8_t>& reply) {
   const std::size_t count = reply.size() / 4;
-  const ReplyFill fill{reply.size(), count, std::nullopt, reply.size() % 4};
-  if (reply.empty()) return fill;  // nothing received: the table keeps what it had
-  std::vector<int32_t> words(count);
-  for (std::size_t i = 0; i < count; ++i) words[i] = static_cast<int32_t>(ReadLe32(&reply[4 * i]));
-  table = std::move(words);
-  return fill;
+  Decoded<std::vector<int32_t>> words{std::vector<int32_t>(count), {reply.size(), count, std::nullopt, reply.size() % 4}};
+  for (std::size_t i = 0; i < count; ++i) words.value[i] = static_cast<int32_t>(ReadLe32(&reply[4 * i]));
+  return words;
 }
 
-ReplyFill DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group) {
-  // An empty reply carries no count byte: the group stays as it was.
+Decoded<std::optional<GroupList>> DecodeGroupList(const std::vector<uint8_t>& reply) {
   if (reply.empty()) return {};
-  group.count = static_cast<int8_t>(reply[0]);
-  std::vector<uint8_t> entries(reply.begin() + 1, reply.end());
-  const ReplyFill fill{reply.size(), entries.size(), std::size_t{reply[0]}, 0};
-  (k == 0 ? group.paramIndex : group.textBase) = std::move(entries);
-  return fill;
+  GroupList list{static_cast<int8_t>(reply[0]), std::vector<uint8_t>(reply.begin() + 1, reply.end())};
+  const ReplyFill fill{reply.size(), list.entries.size(), std::size_t{reply[0]}, 0};
+  return {std::move(list), fill};
 }
 
 std::string TextBytes(const std::vector<uint8_t>& reply, uint32_t capacity) {

@@ -36,23 +36,38 @@ struct EdsCheck {
 };
 EdsCheck CheckEdsImage(const std::vector<uint8_t>& image);
 
-// The EDS image: kept as it came when it has at least 4 bytes (its check only warns), and
-// checked; a shorter reply leaves the image as it was and gives nothing.
-std::optional<EdsCheck> DecodeEdsImage(std::vector<uint8_t> reply, PrinterData& data);
+// What a decoder made of a reply: what it decoded, and how whole the reply came. A decoder
+// keeps nothing: whether an empty reply leaves a table as it was is its caller's choice.
+template <typename T>
+struct Decoded {
+  T value{};
+  ReplyFill fill;
+};
+
+// The EDS image as it came, when it has at least 4 bytes (its check only warns), with its
+// check; nothing from a shorter reply.
+struct EdsImage {
+  std::vector<uint8_t> bytes;
+  EdsCheck check;
+};
+std::optional<EdsImage> DecodeEdsImage(const std::vector<uint8_t>& reply);
 
 // The limits: one 12-byte record (maximum, minimum, default) per parameter, a partial
-// record at the end ignored. A reply that claims more than EDS_LMT_SIZE bytes is refused
-// (false: the caller warns), and an empty one keeps the table as it was.
-bool DecodeParamLimits(const Reply& reply, PrinterData& data);
+// record at the end cut off (`fill.cutOff` its bytes). Nothing from a reply that claims
+// more than EDS_LMT_SIZE bytes (the caller warns).
+std::optional<Decoded<std::vector<ParamLimit>>> DecodeParamLimits(const Reply& reply);
 
-// Values or status words: one 32-bit word per 4 bytes, trailing bytes ignored (cut off); an
-// empty reply keeps the table as it was.
-ReplyFill DecodeWords(const std::vector<uint8_t>& reply, std::vector<int32_t>& table);
+// Values or status words: one 32-bit word per 4 bytes, trailing bytes cut off.
+Decoded<std::vector<int32_t>> DecodeWords(const std::vector<uint8_t>& reply);
 
-// Group list k (0: parameter indices, 1: value-text bases): byte 0 the group's count
+// A group list (0: parameter indices, 1: value-text bases): byte 0 the group's count
 // (signed), then one byte per row; the count announces that many entries, read unsigned.
-// A reply without its count byte keeps the group as it was.
-ReplyFill DecodeGroupList(const std::vector<uint8_t>& reply, int k, ParamGroupTable& group);
+// Nothing from a reply without its count byte.
+struct GroupList {
+  int32_t count = 0;
+  std::vector<uint8_t> entries;
+};
+Decoded<std::optional<GroupList>> DecodeGroupList(const std::vector<uint8_t>& reply);
 
 // The bytes of a printer text itself: the reply cut one byte short when it fills the
 // query's capacity (so its terminator fits), ended at the first zero byte.

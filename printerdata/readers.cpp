@@ -4,10 +4,14 @@ namespace velmo {
 
 namespace {
 
-// A table of 32-bit words: the parameters' values, or the status words.
+// A table of 32-bit words: the parameters' values, or the status words. An empty reply
+// keeps the table as it was: the printer said nothing new.
 ReadOutcome ReadWords(PrinterPort& port, CommandId id, std::vector<int32_t>& table) {
   ReadOutcome outcome{port.Query(EncodeQuery(id)), {}, {}};
-  if (outcome.transaction.Ran()) outcome.fill = DecodeWords(outcome.transaction.reply.bytes, table);
+  if (!outcome.transaction.Ran()) return outcome;
+  Decoded<std::vector<int32_t>> words = DecodeWords(outcome.transaction.reply.bytes);
+  outcome.fill = words.fill;
+  if (words.fill.bytes > 0) table = std::move(words.value);
   return outcome;
 }
 
@@ -16,18 +20,27 @@ ReadOutcome ReadWords(PrinterPort& port, CommandId id, std::vector<int32_t>& tab
 ReadOutcome ReadEdsImage(PrinterPort& port, PrinterData& data) {
   ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_EDS_IMAGE)), {}, {}};
   if (!outcome.transaction.Ran()) return outcome;
-  // The tables keep their own copy; the record keeps the bytes as they came.
-  const std::optional<EdsCheck> check = DecodeEdsImage(outcome.transaction.reply.bytes, data);
-  if (check && !check->ok) outcome.warnings.push_back({WarningCode::kEdsCheckFailed, check->computed, check->stored});
+  // The tables keep their own copy; the record keeps the bytes as they came. A reply too
+  // short for an image keeps the image as it was.
+  std::optional<EdsImage> image = DecodeEdsImage(outcome.transaction.reply.bytes);
+  if (!image) return outcome;
+  data.EdsImage = std::move(image->bytes);
+  if (!image->check.ok) outcome.warnings.push_back({WarningCode::kEdsCheckFailed, image->check.computed, image->check.stored});
   return outcome;
 }
 
 ReadOutcome ReadParamLimits(PrinterPort& port, PrinterData& data) {
   ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_PARAM_LIMITS)), {}, {}};
   if (!outcome.transaction.Ran()) return outcome;
-  if (!DecodeParamLimits(outcome.transaction.reply, data)) {
+  std::optional<Decoded<std::vector<ParamLimit>>> limits = DecodeParamLimits(outcome.transaction.reply);
+  if (!limits) {
     outcome.warnings.push_back({WarningCode::kLimitsTooLong, outcome.transaction.reply.reportedLength, 0});
+    return outcome;
   }
+  // A whole reply and one whose last record is cut off are taken alike; an empty one keeps
+  // the table as it was.
+  outcome.fill = limits->fill;
+  if (limits->fill.bytes > 0) data.ParamLimits = std::move(limits->value);
   return outcome;
 }
 
@@ -43,7 +56,13 @@ Transaction SelectParamGroup(PrinterPort& port, uint8_t group) { return port.Con
 
 ReadOutcome ReadGroupList(PrinterPort& port, int k, ParamGroupTable& group) {
   ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_GROUP_LIST, static_cast<uint8_t>(k))), {}, {}};
-  if (outcome.transaction.Ran()) outcome.fill = DecodeGroupList(outcome.transaction.reply.bytes, k, group);
+  if (!outcome.transaction.Ran()) return outcome;
+  Decoded<std::optional<GroupList>> list = DecodeGroupList(outcome.transaction.reply.bytes);
+  outcome.fill = list.fill;
+  // A reply without its count byte keeps the group as it was.
+  if (!list.value) return outcome;
+  group.count = list.value->count;
+  (k == 0 ? group.paramIndex : group.textBase) = std::move(list.value->entries);
   return outcome;
 }
 

@@ -34,7 +34,7 @@ struct ReadWarning {
 struct ReadOutcome {
   Transaction transaction;
   std::vector<ReadWarning> warnings;  // in the order they were found
-  ReplyFill fill;  // the values, the status words and the group lists: how whole the reply came
+  ReplyFill fill;  // the values, the status words, the limits and the group lists: how whole the reply came
 };
 
 // Status of the text readers: 0, or 3 when the text cannot be converted.

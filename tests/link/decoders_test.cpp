@@ -23,64 +23,68 @@ std::vector<uint8_t> Plus(std::vector<uint8_t> bytes, std::initializer_list<uint
 
 }  // namespace
 
-// The decoder also says how whole the reply came: its bytes, its whole words, and the bytes
-// of a word cut off at the end; a table of words announces no count.
-TEST(Decoders, WordsReplaceTheTableUnlessNothingCame) {
+// A decoder gives what it decoded and how whole the reply came: its bytes, its whole items,
+// and the bytes of an item cut off at the end; it keeps nothing (the readers keep a table on
+// an empty reply, readers_test.cpp). A table of words announces no count.
+TEST(Decoders, WordsAreFourByteItems) {
   struct Case {
     const char* name;
     std::vector<uint8_t> reply;
-    std::vector<int32_t> after;  // the table held {9, 9} before
-    std::size_t words, cutOff;
+    std::vector<int32_t> words;
+    std::size_t cutOff;
   };
   const Case cases[] = {
-      {"empty reply keeps the table", {}, {9, 9}, 0, 0},
-      {"whole words", Le({5, -1, 300}), {5, -1, 300}, 3, 0},
-      {"trailing bytes ignored", Plus(Le({7}), {1, 2}), {7}, 1, 2},
-      {"shorter than a word empties it", {1, 2, 3}, {}, 0, 3},
-      {"extremes", Le({INT32_MIN, INT32_MAX}), {INT32_MIN, INT32_MAX}, 2, 0},
+      {"empty reply", {}, {}, 0},
+      {"whole words", Le({5, -1, 300}), {5, -1, 300}, 0},
+      {"trailing bytes cut off", Plus(Le({7}), {1, 2}), {7}, 2},
+      {"shorter than a word", {1, 2, 3}, {}, 3},
+      {"extremes", Le({INT32_MIN, INT32_MAX}), {INT32_MIN, INT32_MAX}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<int32_t> table = {9, 9};
-    const ReplyFill fill = DecodeWords(c.reply, table);
-    EXPECT_EQ(table, c.after) << c.name;
-    EXPECT_EQ(fill.bytes, c.reply.size());
-    EXPECT_EQ(fill.items, c.words);
-    EXPECT_EQ(fill.cutOff, c.cutOff);
-    EXPECT_FALSE(fill.announced);
+    const Decoded<std::vector<int32_t>> words = DecodeWords(c.reply);
+    EXPECT_EQ(words.value, c.words);
+    EXPECT_EQ(words.fill.bytes, c.reply.size());
+    EXPECT_EQ(words.fill.items, c.words.size());
+    EXPECT_EQ(words.fill.cutOff, c.cutOff);
+    EXPECT_FALSE(words.fill.announced);
   }
 }
 
+// The limits decoder says how whole its reply came too: a record cut off at the end.
 TEST(Decoders, LimitsAreTwelveByteRecords) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
     uint32_t reported;
     bool taken;
-    std::size_t records;  // the table held one record before
+    std::size_t records, cutOff;
     ParamLimit last;
   };
   const Case cases[] = {
-      {"two records and a byte", Plus(Le({10, 0, 3, 5, -5, 0}), {0xAA}), 25, true, 2, {5, -5, 0}},
-      {"a full reply", std::vector<uint8_t>(1536, 0), 1536, true, 128, {0, 0, 0}},
-      {"empty keeps the table", {}, 0, true, 1, {1, 2, 3}},
-      {"less than a record empties it", {1, 2, 3}, 3, true, 0, {}},
-      {"a claim past the buffer is refused", Le({1, 1, 1}), 1537, false, 1, {1, 2, 3}},
-      {"a claim of 0xFFFFFFFF too", Le({1, 1, 1}), 0xFFFFFFFFu, false, 1, {1, 2, 3}},
+      {"two records and a byte", Plus(Le({10, 0, 3, 5, -5, 0}), {0xAA}), 25, true, 2, 1, {5, -5, 0}},
+      {"a full reply", std::vector<uint8_t>(1536, 0), 1536, true, 128, 0, {0, 0, 0}},
+      {"empty", {}, 0, true, 0, 0, {}},
+      {"less than a record", {1, 2, 3}, 3, true, 0, 3, {}},
+      {"a claim past the buffer is refused", Le({1, 1, 1}), 1537, false, 0, 0, {}},
+      {"a claim of 0xFFFFFFFF too", Le({1, 1, 1}), 0xFFFFFFFFu, false, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PrinterData data;
-    data.ParamLimits = {{1, 2, 3}};
     Reply reply;
     reply.bytes = c.bytes;
     reply.reportedLength = c.reported;
-    EXPECT_EQ(DecodeParamLimits(reply, data), c.taken);
-    ASSERT_EQ(data.ParamLimits.size(), c.records);
+    const std::optional<Decoded<std::vector<ParamLimit>>> limits = DecodeParamLimits(reply);
+    ASSERT_EQ(limits.has_value(), c.taken);
+    if (!limits) continue;
+    ASSERT_EQ(limits->value.size(), c.records);
+    EXPECT_EQ(limits->fill.bytes, c.bytes.size());
+    EXPECT_EQ(limits->fill.items, c.records);
+    EXPECT_EQ(limits->fill.cutOff, c.cutOff);
     if (c.records > 0) {
-      EXPECT_EQ(data.ParamLimits.back().maximum, c.last.maximum);
-      EXPECT_EQ(data.ParamLimits.back().minimum, c.last.minimum);
-      EXPECT_EQ(data.ParamLimits.back().def, c.last.def);
+      EXPECT_EQ(limits->value.back().maximum, c.last.maximum);
+      EXPECT_EQ(limits->value.back().minimum, c.last.minimum);
+      EXPECT_EQ(limits->value.back().def, c.last.def);
     }
   }
 }
@@ -91,32 +95,28 @@ TEST(Decoders, GroupListsCarryTheCountByteFirst) {
   struct Case {
     const char* name;
     std::vector<uint8_t> reply;
-    int k;
-    int32_t count;  // the group held count 4, indices {1}, bases {255}
-    std::vector<uint8_t> indices, bases;
-    std::size_t entries;
+    std::optional<int32_t> count;  // none: no list
+    std::vector<uint8_t> entries;
     std::optional<std::size_t> announced;
   };
   const Case cases[] = {
-      {"indices", {0x03, 0x05, 0x07, 0x09}, 0, 3, {5, 7, 9}, {255}, 3, 3},
-      {"bases, count read as signed", {0x80, 0xFF}, 1, -128, {1}, {255}, 1, 128},
-      {"count byte only", {0x05}, 0, 5, {}, {255}, 0, 5},
-      {"no count byte keeps the group", {}, 1, 4, {1}, {255}, 0, std::nullopt},
+      {"entries", {0x03, 0x05, 0x07, 0x09}, 3, {5, 7, 9}, 3},
+      {"count read as signed", {0x80, 0xFF}, -128, {255}, 128},
+      {"count byte only", {0x05}, 5, {}, 5},
+      {"no count byte", {}, std::nullopt, {}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ParamGroupTable group;
-    group.count = 4;
-    group.paramIndex = {1};
-    group.textBase = {255};
-    const ReplyFill fill = DecodeGroupList(c.reply, c.k, group);
-    EXPECT_EQ(group.count, c.count);
-    EXPECT_EQ(group.paramIndex, c.indices);
-    EXPECT_EQ(group.textBase, c.bases);
-    EXPECT_EQ(fill.bytes, c.reply.size());
-    EXPECT_EQ(fill.items, c.entries);
-    EXPECT_EQ(fill.announced, c.announced);
-    EXPECT_EQ(fill.cutOff, 0u);
+    const Decoded<std::optional<GroupList>> list = DecodeGroupList(c.reply);
+    ASSERT_EQ(list.value.has_value(), c.count.has_value());
+    if (list.value) {
+      EXPECT_EQ(list.value->count, *c.count);
+      EXPECT_EQ(list.value->entries, c.entries);
+    }
+    EXPECT_EQ(list.fill.bytes, c.reply.size());
+    EXPECT_EQ(list.fill.items, c.entries.size());
+    EXPECT_EQ(list.fill.announced, c.announced);
+    EXPECT_EQ(list.fill.cutOff, 0u);
   }
 }
 
@@ -170,13 +170,11 @@ TEST(Decoders, MemoryWordAndEdsImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PrinterData data;
-    data.EdsImage = {7};
-    const std::optional<EdsCheck> check = DecodeEdsImage(c.reply, data);
-    ASSERT_EQ(check.has_value(), c.taken);
-    EXPECT_EQ(data.EdsImage, c.taken ? c.reply : std::vector<uint8_t>{7});
-    if (check) {
-      EXPECT_EQ(check->ok, c.ok);
+    const std::optional<EdsImage> image = DecodeEdsImage(c.reply);
+    ASSERT_EQ(image.has_value(), c.taken);
+    if (image) {
+      EXPECT_EQ(image->bytes, c.reply);
+      EXPECT_EQ(image->check.ok, c.ok);
     }
   }
 }

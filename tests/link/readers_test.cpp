@@ -59,9 +59,11 @@ TEST_F(Readers, ValuesAndStatusWords) {
 
 TEST_F(Readers, Limits) {
   std::vector<uint8_t> reply = Le({10, 0, 3, 5, -5, 0});
-  reply.push_back(0xAA);  // 25 bytes: two records
+  reply.push_back(0xAA);  // 25 bytes: two records, and a byte of a third cut off
   stub.Reply(reply);
-  ReadParamLimits(port, data);
+  const ReadOutcome cut = ReadParamLimits(port, data);
+  EXPECT_EQ(cut.fill.items, 2u);
+  EXPECT_EQ(cut.fill.cutOff, 1u);
   ASSERT_EQ(data.ParamLimits.size(), 2u);
   EXPECT_EQ(data.ParamLimits[1].maximum, 5);
   EXPECT_EQ(data.ParamLimits[1].minimum, -5);
@@ -87,6 +89,11 @@ TEST_F(Readers, Limits) {
             Le({1, 1, 1}));
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0], u"Error too big! EDS_LMT_SIZE:1537");
+  EXPECT_EQ(data.ParamLimits.size(), 128u);
+
+  // An empty reply keeps the table as it was.
+  stub.Reply({});
+  EXPECT_EQ(ReadParamLimits(port, data).fill.bytes, 0u);
   EXPECT_EQ(data.ParamLimits.size(), 128u);
 }
 
