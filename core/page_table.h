@@ -6,9 +6,9 @@
 // load's steps and its progress line, and the tool all take a page from here.
 //
 // The printer has one page group per parameter page (kGroupCount, printerdata/tables.h);
-// the templates are compiled from the pages' .rc file, whose IDs the pages check against
-// this table.
+// the templates are compiled from the pages' .rc file, under the IDs of page_templates.h.
 
+#include "core/page_templates.h"
 #include "printerdata/tables.h"
 
 namespace velmo {
@@ -27,10 +27,10 @@ struct PageEntry {
 
 inline constexpr int kPageCount = 4;
 inline constexpr PageEntry kPages[kPageCount] = {
-    {129, -1, u"打印机状态", nullptr, false, nullptr, false},
-    {130, 0, u"针式打印机系统参数", u"sys", false, u"系统参数", false},
-    {131, 1, u"针式打印机仿真参数", u"sim", false, u"仿真参数", false},
-    {132, 2, u"针式打印机纵向校正参数", u"col", true, u"纵向校正参数", true},
+    {IDD_STATUS_PAGE, -1, u"打印机状态", nullptr, false, nullptr, false},
+    {IDD_SYSTEM_PAGE, 0, u"针式打印机系统参数", u"sys", false, u"系统参数", false},
+    {IDD_SIMULATION_PAGE, 1, u"针式打印机仿真参数", u"sim", false, u"仿真参数", false},
+    {IDD_COLADJ_PAGE, 2, u"针式打印机纵向校正参数", u"col", true, u"纵向校正参数", true},
 };
 
 // The status page is the first tab; the parameter page of group g follows it as tab g + 1.

@@ -21,12 +21,6 @@ constexpr int kListTextMargins = 8;
 
 }  // namespace
 
-// The templates compiled from pages.rc are those of the page table.
-static_assert(velmo::kPages[velmo::kStatusPage].templateId == IDD_STATUS_PAGE, "the status page's template");
-static_assert(velmo::ParamPageEntry(0).templateId == IDD_SYSTEM_PAGE, "the system page's template");
-static_assert(velmo::ParamPageEntry(1).templateId == IDD_SIMULATION_PAGE, "the emulation page's template");
-static_assert(velmo::ParamPageEntry(2).templateId == IDD_COLADJ_PAGE, "the vertical-correction page's template");
-
 ParamPage::ParamPage(int templateId, velmo::LinkSession& link)
     : ui::Dialog(static_cast<UINT>(templateId)),
       m_link(link),

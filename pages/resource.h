@@ -4,10 +4,7 @@
 #pragma once
 
 // Dialog templates
-#define IDD_STATUS_PAGE 129
-#define IDD_SYSTEM_PAGE 130
-#define IDD_SIMULATION_PAGE 131
-#define IDD_COLADJ_PAGE 132
+#include "core/page_templates.h"
 
 // Status page (template 129)
 #define IDC_BTN_UPDATE_STATUS 1002
