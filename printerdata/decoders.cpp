@@ -39,9 +39,9 @@ Decoded<std::vector<int32_t>> DecodeWords(const std::vector<uint8_t>& reply) {
   return words;
 }
 
-Decoded<std::optional<GroupList>> DecodeGroupList(const std::vector<uint8_t>& reply) {
+Decoded<std::optional<GroupListReply>> DecodeGroupList(const std::vector<uint8_t>& reply) {
   if (reply.empty()) return {};
-  GroupList list{static_cast<int8_t>(reply[0]), std::vector<uint8_t>(reply.begin() + 1, reply.end())};
+  GroupListReply list{static_cast<int8_t>(reply[0]), std::vector<uint8_t>(reply.begin() + 1, reply.end())};
   const ReplyFill fill{reply.size(), list.entries.size(), std::size_t{reply[0]}, 0};
   return {std::move(list), fill};
 }

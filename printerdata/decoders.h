@@ -63,11 +63,11 @@ Decoded<std::vector<int32_t>> DecodeWords(const std::vector<uint8_t>& reply);
 // A group list (0: parameter indices, 1: value-text bases): byte 0 the group's count
 // (signed), then one byte per row; the count announces that many entries, read unsigned.
 // Nothing from a reply without its count byte.
-struct GroupList {
+struct GroupListReply {
   int32_t count = 0;
   std::vector<uint8_t> entries;
 };
-Decoded<std::optional<GroupList>> DecodeGroupList(const std::vector<uint8_t>& reply);
+Decoded<std::optional<GroupListReply>> DecodeGroupList(const std::vector<uint8_t>& reply);
 
 // The bytes of a printer text itself: the reply cut one byte short when it fills the
 // query's capacity (so its terminator fits), ended at the first zero byte.

@@ -57,7 +57,7 @@ Transaction SelectParamGroup(PrinterPort& port, uint8_t group) { return port.Con
 ReadOutcome ReadGroupList(PrinterPort& port, int k, ParamGroupTable& group) {
   ReadOutcome outcome{port.Query(EncodeQuery(CommandId::CMD_GET_GROUP_LIST, static_cast<uint8_t>(k))), {}, {}};
   if (!outcome.transaction.Ran()) return outcome;
-  Decoded<std::optional<GroupList>> list = DecodeGroupList(outcome.transaction.reply.bytes);
+  Decoded<std::optional<GroupListReply>> list = DecodeGroupList(outcome.transaction.reply.bytes);
   outcome.fill = list.fill;
   // A reply without its count byte keeps the group as it was.
   if (!list.value) return outcome;

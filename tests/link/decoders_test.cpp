@@ -107,7 +107,7 @@ TEST(Decoders, GroupListsCarryTheCountByteFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Decoded<std::optional<GroupList>> list = DecodeGroupList(c.reply);
+    const Decoded<std::optional<GroupListReply>> list = DecodeGroupList(c.reply);
     ASSERT_EQ(list.value.has_value(), c.count.has_value());
     if (list.value) {
       EXPECT_EQ(list.value->count, *c.count);
