@@ -176,4 +176,6 @@ std::u16string PlaceText(const FilePlace& at) {
   return place;
 }
 
+std::u16string SimulatorKeyText(const std::string& key) { return Keyed(u"“", key) + texts::kSimulatorOnly; }
+
 }  // namespace velmo::config

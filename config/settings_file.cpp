@@ -17,11 +17,19 @@ namespace {
 using printerfile::DocumentFault;
 using Code = DocumentFault::Code;
 
-
+// A rule of the tool's own, said in the words of the format's faults.
 std::u16string MissingKey(const char* key) {
   DocumentFault fault;
   fault.code = Code::kMissingKey;
   fault.key = key;
+  return DocumentFaultText(fault);
+}
+
+std::u16string OutOfRange(int64_t value, int64_t hi) {
+  DocumentFault fault;
+  fault.code = Code::kOutOfRange;
+  fault.value = value;
+  fault.hi = hi;
   return DocumentFaultText(fault);
 }
 
@@ -45,8 +53,7 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
     if (!list.entries) continue;
     if (*list.entries > rows.size()) {
       const std::string at = path + ".lists[" + std::to_string(k) + "].entries";
-      const std::u16string range = u"0.." + Decimal(static_cast<int64_t>(rows.size()));
-      return Refuse(list.entriesAt, at, Decimal(*list.entries) + texts::kNotBetween + range, error, where);
+      return Refuse(list.entriesAt, at, OutOfRange(*list.entries, static_cast<int64_t>(rows.size())), error, where);
     }
     entries[k] = *list.entries;
   }
@@ -87,7 +94,7 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
 // settings, and a file without "groups" no pages.
 bool SettingsOf(const printerfile::Document& doc, SettingsFile& file, std::u16string& error, FilePlace& where) {
   for (const auto& [key, at] : {std::pair{"extends", doc.extendsAt}, std::pair{"faults", doc.faultsAt}}) {
-    if (at) return Refuse(*at, key, u"“" + FromUtf8(key) + texts::kQuoteEnd + texts::kSimulatorOnly, error, where);
+    if (at) return Refuse(*at, key, SimulatorKeyText(key), error, where);
   }
   if (!doc.hasGroups) return Refuse(doc.at, "", MissingKey("groups"), error, where);
   for (std::size_t p = 0; p < doc.parameters.size() && p <= 255; ++p) {

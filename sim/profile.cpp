@@ -24,6 +24,10 @@ std::string Fingerprint(const std::string& text) {
   return hex;
 }
 
+std::string PlaceOf(const printerfile::Place& at) {
+  return " (line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ")";
+}
+
 // A fault of the profile in the simulator's words, with its place: "groups[0].rows[0].param:
 // 300 is outside 0..255 (line 3, column 21)".
 std::string Described(const printerfile::DocumentFault& fault) {
@@ -61,12 +65,7 @@ std::string Described(const printerfile::DocumentFault& fault) {
         default: what = "expected a string";
       }
   }
-  return (fault.path.empty() ? std::string("profile") : fault.path) + ": " + what + " (line " +
-         std::to_string(fault.line) + ", column " + std::to_string(fault.column) + ")";
-}
-
-std::string PlaceOf(const printerfile::Place& at) {
-  return " (line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ")";
+  return (fault.path.empty() ? std::string("profile") : fault.path) + ": " + what + PlaceOf({fault.line, fault.column});
 }
 
 Text TextOf(const printerfile::Text* read) {
