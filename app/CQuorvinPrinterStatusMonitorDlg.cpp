@@ -98,10 +98,10 @@ BOOL CQuorvinPrinterStatusMonitorDlg::OnInitDialog() {
   for (int id : kHiddenStatusControls) ::ShowWindow(m_statusPage.GetDlgItem(id), SW_HIDE);
 
   // The probe, then the load sequence; without a printer the window ends before the user
-  // sees it (EndForNoPrinter), and the program with it. The window shows once the load has
-  // run; a long load shows its progress meanwhile.
+  // sees it, and the program with it. The window shows once the load has run; a long load
+  // shows its progress meanwhile.
   m_link.SetObserver(&m_loadProgress);
-  m_link.StartUp(*this);
+  TakeTransition(m_link.StartUp());
   return TRUE;
 }
 
@@ -123,26 +123,39 @@ void CQuorvinPrinterStatusMonitorDlg::ShowOnlyPage(int k) {
   }
 }
 
-// The load's steps that need the pages, in the order the session takes them.
-void CQuorvinPrinterStatusMonitorDlg::ShowFirmwareVersion() { m_statusPage.ShowFirmwareVersion(); }
-
-void CQuorvinPrinterStatusMonitorDlg::UpdateStatus() { m_statusPage.OnBnClickedUpdateStatus(); }
-
-void CQuorvinPrinterStatusMonitorDlg::BuildParamRows(int group, velmo::LoadBudget& budget,
-                                                     velmo::RowProgress& progress) {
-  m_paramPages[group]->BuildParamRows(budget, &progress);
+void CQuorvinPrinterStatusMonitorDlg::TakeTransition(const velmo::LinkTransition& t) {
+  // Without a printer at start-up the window ends before the user sees it.
+  if (t.endWindow) OnOK();
+  if (t.buttons != velmo::ButtonChange::kKeep) {
+    const BOOL enable = t.buttons == velmo::ButtonChange::kEnable ? TRUE : FALSE;
+    ::EnableWindow(GetDlgItem(IDC_BTN_SAVE), enable);
+    ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), enable);
+  }
+  if (t.load) RunLoad();
 }
 
-void CQuorvinPrinterStatusMonitorDlg::EnableWriteButtons(bool enable) {
-  ::EnableWindow(GetDlgItem(IDC_BTN_SAVE), enable ? TRUE : FALSE);
-  ::EnableWindow(GetDlgItem(IDC_BTN_RESTORE_DEFAULTS), enable ? TRUE : FALSE);
+void CQuorvinPrinterStatusMonitorDlg::RunLoad() {
+  while (const std::optional<velmo::LoadStep> step = m_link.NextLoadStep()) {
+    const int group = velmo::PageGroup(*step);
+    if (group >= 0) {
+      m_paramPages[group]->BuildParamRows();
+    } else if (*step == velmo::LoadStep::kFirmware) {
+      m_statusPage.ShowFirmwareVersion();
+    } else if (*step == velmo::LoadStep::kStatus) {
+      m_statusPage.OnBnClickedUpdateStatus();
+    } else {
+      m_link.ReadTable(*step);
+    }
+  }
+  // The user stopped the load in its progress window: nothing was written, and the window
+  // ends as it does without a printer.
+  if (m_link.LoadStopped()) {
+    OnOK();
+    return;
+  }
+  // An arrival during the load: its probe now, and the buttons as the session's table has it.
+  if (m_link.TakeKeptArrival()) TakeTransition(m_link.OnArrival());
 }
-
-void CQuorvinPrinterStatusMonitorDlg::EndForNoPrinter() { OnOK(); }
-
-// The user stopped the load in its progress window: nothing was written, and the window
-// ends as it does without a printer.
-void CQuorvinPrinterStatusMonitorDlg::EndForStoppedLoad() { OnOK(); }
 
 void CQuorvinPrinterStatusMonitorDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) {
   const int k = m_tab.GetCurSel();
@@ -250,9 +263,9 @@ bool CQuorvinPrinterStatusMonitorDlg::OnDeviceChange(WPARAM wParam, LPARAM, LRES
   // The event's device data is not looked at: any arrival or removal counts.
   result = TRUE;
   if (wParam == DBT_DEVICEARRIVAL) {
-    m_link.OnArrival(*this);
+    TakeTransition(m_link.OnArrival());
   } else if (wParam == DBT_DEVICEREMOVECOMPLETE) {
-    m_link.OnRemoval(*this);
+    TakeTransition(m_link.OnRemoval());
   }
   return true;
 }

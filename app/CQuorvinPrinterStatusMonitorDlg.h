@@ -1,8 +1,8 @@
 #pragma once
 // The main window (template 102): a tab control with the status page and the three
 // parameter pages, and the Save and Restore-defaults buttons. When it opens, the link
-// session probes the printer and runs the load sequence; USB printer arrivals and removals
-// go to the session too. The window gives the session its pages (LinkWindows).
+// session probes the printer and the window takes the load's steps, each shown by its page;
+// USB printer arrivals and removals go to the session too.
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
-class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWindows, private velmo::WriteWindow {
+class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::WriteWindow {
  public:
   // Every printer operation goes through `link`, which the pages share.
   explicit CQuorvinPrinterStatusMonitorDlg(velmo::LinkSession& link);
@@ -47,13 +47,11 @@ class CQuorvinPrinterStatusMonitorDlg : public ui::Dialog, private velmo::LinkWi
   ui::Dialog& Page(int k);
 
  private:
-  // What the session's load and device changes need of the window and its pages.
-  void ShowFirmwareVersion() override;
-  void UpdateStatus() override;
-  void BuildParamRows(int group, velmo::LoadBudget& budget, velmo::RowProgress& progress) override;
-  void EnableWriteButtons(bool enable) override;
-  void EndForNoPrinter() override;
-  void EndForStoppedLoad() override;
+  // Does what the session's transition for an event says: ends the window, enables or
+  // disables Save and Restore defaults, and takes the load's steps, each shown by its page
+  // before the next is asked for.
+  void TakeTransition(const velmo::LinkTransition& t);
+  void RunLoad();
   // What the session's Save and Restore defaults do with the window once they have written.
   void EnableWriteButton() override;
   void RunOnAfterWrite() override;

@@ -21,7 +21,6 @@
 #include "bench/exchange_count.h"
 #include "bench/replay.h"
 #include "core/link_session.h"
-#include "core/loaded_pages.h"
 #include "link/port.h"
 #include "link/port_api.h"
 #include "sim/profile.h"
@@ -66,8 +65,7 @@ uint64_t Expected(const Case& c) { return bench::ExpectedLoadTransactions(c.prof
 void LoadSequence(PrinterPort& port, PrinterData& data) {
   NullSink sink;
   LinkSession session(port, data, sink);
-  LoadedPages pages(session);
-  session.StartUp(pages);
+  const LoadedPrinter pages = StartUpAndLoad(session);
   benchmark::DoNotOptimize(pages.rows);
 }
 

@@ -2,7 +2,6 @@
 #include "config/dump_document.h"
 #include "config/runner.h"
 #include "core/link_session.h"
-#include "core/loaded_pages.h"
 #include "printerfile/document.h"
 
 namespace velmo::config {
@@ -39,8 +38,7 @@ int Dump(Runner& run) {
   LinkSession session(run.port, data, run);
   LoadRecord load;
   session.SetObserver(&load);
-  LoadedPages pages(session);
-  session.StartUp(pages);
+  const LoadedPrinter pages = StartUpAndLoad(session);
   if (const int found = run.JudgeProbe(session.LastProbe()); found != kExitDone) return found;
   // A file that lacks what the printer did not say would describe another printer.
   if (!run.AllRan(load.allRan, texts::kDumpNotWritten)) return kExitNoPrinter;

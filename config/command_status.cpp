@@ -12,15 +12,6 @@ namespace velmo::config {
 
 namespace {
 
-// The status texts of one status update, as the status page would show them.
-class StatusTextsKept : public StatusDisplay {
- public:
-  void ShowPrintMode(const std::u16string&) override {}
-  void ShowMemoryWord(const std::u16string&) override {}
-  void ShowStatus(const StatusTexts& shown) override { texts = shown; }
-  StatusTexts texts;
-};
-
 // The page's texts below the firmware, in the order the tool prints them, with their keys in
 // status --json.
 constexpr struct {
@@ -82,8 +73,8 @@ int Status(Runner& run, StatusReport& report) {
   const TextResult firmware = ReadPrinterText(run.port, EncodeQuery(CommandId::CMD_GET_FIRMWARE_VERSION));
   // The status update as the page makes it; its memory peek is off (the address box is
   // empty), so it reads the status words only.
-  StatusTextsKept kept;
-  const ReadOutcome words = UpdateStatus(run.port, data, u"", LINK_PRESENT, kept);
+  const ReadOutcome words = ReadStatusWords(run.port, data);
+  const StatusTexts shown = DecideStatusTexts(data);
   if (!run.AllRan(values.transaction.Ran() && firmware.transaction.Ran() && words.transaction.Ran())) {
     return kExitNoPrinter;
   }
@@ -102,11 +93,11 @@ int Status(Runner& run, StatusReport& report) {
   if (!run.command.json) {
     // The firmware's text is the printer's: shown, never obeyed by the console.
     run.Out(firmware.text ? FirmwareCaption(ShownText(*firmware.text)) : velmo::texts::kFirmwareCaption);
-    for (const auto& shown : kShown) run.Out(shown.label + kept.texts.*shown.text);
+    for (const auto& box : kShown) run.Out(box.label + shown.*box.text);
     return kExitDone;
   }
   report.firmware = firmware.text;
-  report.shown = kept.texts;
+  report.shown = shown;
   report.statusWords = data.StatusWords;
   const ShownStatusWords typed = StatusWordsShown(data);
   if (typed.temperature) report.temperatureC = *typed.temperature;

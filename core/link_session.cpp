@@ -89,79 +89,106 @@ void LinkSession::Warn(const std::vector<ReadWarning>& warnings) {
   loadWarnings_.insert(loadWarnings_.end(), warnings.begin(), warnings.end());
 }
 
-void LinkSession::StartUp(LinkWindows& windows) {
-  const bool present = Probe();
-  Apply(Transition(state_, present ? LinkEvent::kStartProbeOk : LinkEvent::kStartProbeFailed), windows);
+LinkTransition LinkSession::StartUp() {
+  return Take(Transition(state_, Probe() ? LinkEvent::kStartProbeOk : LinkEvent::kStartProbeFailed));
 }
 
-void LinkSession::OnArrival(LinkWindows& windows) {
+LinkTransition LinkSession::OnArrival() {
   // The device data is not looked at: any arrival counts. One that comes while the load
   // runs (between its transactions, or in one of its message boxes) would start the load a
   // second time, nested in the first: it waits for the load's end.
   if (loading_) {
     arrivalPending_ = true;
-    return;
+    return {state_};
   }
-  const bool present = Probe();
-  Apply(Transition(state_, present ? LinkEvent::kArrivalProbeOk : LinkEvent::kArrivalProbeFailed), windows);
+  return Take(Transition(state_, Probe() ? LinkEvent::kArrivalProbeOk : LinkEvent::kArrivalProbeFailed));
 }
 
-void LinkSession::OnRemoval(LinkWindows& windows) { Apply(Transition(state_, LinkEvent::kRemoval), windows); }
+LinkTransition LinkSession::OnRemoval() { return Take(Transition(state_, LinkEvent::kRemoval)); }
 
-void LinkSession::Apply(const LinkTransition& t, LinkWindows& windows) {
-  if (t.endWindow) windows.EndForNoPrinter();
+LinkTransition LinkSession::Take(const LinkTransition& t) {
   state_ = t.next;
-  if (t.buttons != ButtonChange::kKeep) windows.EnableWriteButtons(t.buttons == ButtonChange::kEnable);
-  if (t.load) RunLoadSteps(windows);
-}
-
-void LinkSession::RunLoadSteps(LinkWindows& windows) {
-  // Every step runs and its failures are told as they come; none looks at an earlier one's
-  // outcome.
+  if (!t.load) return t;
   loading_ = true;
   stopped_ = false;
-  Progress progress(observer_);
-  if (observer_) messages_.SetNext(&progress);
+  nextStep_ = 0;
+  budget_ = LoadBudget();
+  progress_ = std::make_unique<Progress>(observer_);
+  if (observer_) messages_.SetNext(progress_.get());
   loadWarnings_.clear();
   loadValues_ = ReadOutcome();
+  return t;
+}
 
+std::optional<LoadStep> LinkSession::NextLoadStep() {
+  if (!loading_) return std::nullopt;
+  if (stopped_ || nextStep_ == kLoadStepCount) {
+    EndLoad();
+    return std::nullopt;
+  }
+  const auto step = static_cast<LoadStep>(nextStep_++);
+  progress_->Step(step);
+  return step;
+}
+
+void LinkSession::EndLoad() {
+  if (!stopped_) state_ |= DATA_LOADED;
+  messages_.SetNext(nullptr);
+  progress_.reset();
+  loading_ = false;
+  // Nothing more reaches the printer after a stop: a kept arrival is dropped with the program.
+  if (stopped_) arrivalPending_ = false;
+  if (observer_) observer_->LoadEnded();
+}
+
+bool LinkSession::TakeKeptArrival() {
+  const bool kept = arrivalPending_ && !loading_;
+  if (kept) arrivalPending_ = false;
+  return kept;
+}
+
+template <typename Read>
+auto LinkSession::Step(Read read) -> std::optional<decltype(read())> {
+  if (loading_ && stopped_) return std::nullopt;
   try {
-    progress.Step(LoadStep::kEdsImage);
-    Warn(ReadEdsImage(port_, tables_).warnings);
-    progress.Step(LoadStep::kLimits);
-    Warn(ReadParamLimits(port_, tables_).warnings);
-    progress.Step(LoadStep::kValues);
-    loadValues_ = ReadParamValues(port_, tables_);
-    progress.Step(LoadStep::kFirmware);
-    windows.ShowFirmwareVersion();
-    progress.Step(LoadStep::kStatus);
-    windows.UpdateStatus();
-    // The three pages share what one load may spend on value texts, first come first served.
-    LoadBudget budget;
-    for (const PageEntry& page : kPages) {
-      if (page.group < 0) continue;
-      progress.Step(PageStep(page.group));
-      windows.BuildParamRows(page.group, budget, progress);
-    }
-    state_ |= DATA_LOADED;
+    return read();
   } catch (const Progress::Stopped&) {
     stopped_ = true;
+    return std::nullopt;
   }
+}
 
-  messages_.SetNext(nullptr);
-  loading_ = false;
-  if (observer_) observer_->LoadEnded();
-  if (stopped_) {
-    // Nothing more reaches the printer: a kept arrival is dropped with the program.
-    arrivalPending_ = false;
-    windows.EndForStoppedLoad();
-    return;
-  }
-  // An arrival during the load: its probe now, and the buttons as the table has it.
-  if (arrivalPending_) {
-    arrivalPending_ = false;
-    OnArrival(windows);
-  }
+bool LinkSession::ReadTable(LoadStep step) {
+  return Step([&] {
+           if (step == LoadStep::kValues) {
+             loadValues_ = ReadParamValues(port_, tables_);
+           } else {
+             Warn((step == LoadStep::kEdsImage ? ReadEdsImage(port_, tables_) : ReadParamLimits(port_, tables_)).warnings);
+           }
+           return true;
+         })
+      .has_value();
+}
+
+std::optional<FirmwareResult> LinkSession::ReadFirmware() {
+  return Step([&] { return ReadFirmwareCaption(port_); });
+}
+
+std::optional<uint32_t> LinkSession::PeekMemory(const std::u16string& addressText) {
+  return Step([&] { return PeekMemoryWord(port_, ParseHexAddress(addressText), state_); }).value_or(std::nullopt);
+}
+
+std::optional<StatusTexts> LinkSession::ReadStatus() {
+  return Step([&] {
+    ReadStatusWords(port_, tables_);
+    return DecideStatusTexts(tables_);
+  });
+}
+
+std::optional<ParamRowPlan> LinkSession::ReadPageRows(int group) {
+  return Step([&] {
+    return PlanParamRows(port_, tables_, static_cast<uint8_t>(group), budget_, progress_.get());
+  });
 }
 
 void LinkSession::SetStateForTesting(uint32_t state) { state_ = state; }
@@ -198,6 +225,28 @@ void LinkSession::PrintTestPage() {
   std::copy(command.begin(), command.end(), block.begin());
   // The printer answers nothing; a missing component shows its message as the transaction ends.
   port_.Control(block.data(), static_cast<uint32_t>(block.size()));
+}
+
+LoadedPrinter StartUpAndLoad(LinkSession& session, const std::u16string& peekAddress) {
+  LoadedPrinter shown;
+  const LinkTransition t = session.StartUp();
+  shown.ended = t.endWindow;
+  if (t.buttons != ButtonChange::kKeep) shown.writeButtonsEnabled = t.buttons == ButtonChange::kEnable;
+  if (!t.load) return shown;
+  while (const std::optional<LoadStep> step = session.NextLoadStep()) {
+    if (const int group = PageGroup(*step); group >= 0) {
+      if (auto rows = session.ReadPageRows(group)) shown.rows[static_cast<std::size_t>(group)] = std::move(*rows);
+    } else if (*step == LoadStep::kFirmware) {
+      shown.firmware = session.ReadFirmware();
+    } else if (*step == LoadStep::kStatus) {
+      shown.printMode = PrintModeText(session.tables());
+      shown.memoryWord = session.PeekMemory(peekAddress);
+      shown.status = session.ReadStatus();
+    } else {
+      session.ReadTable(*step);
+    }
+  }
+  return shown;
 }
 
 }  // namespace velmo

@@ -1,9 +1,10 @@
 #pragma once
 // The link to the printer as the program keeps it: the flag word LinkState and every change
 // of it (the probe at start-up, USB printer arrivals and removals), the load sequence in its
-// one order, and the test print. Portable: the steps that need a window reach the pages
-// through LinkWindows, which the main window implements; a program without windows that
-// loads a printer implements it with the same portable decisions and gets the same
+// one order, and the test print. Portable, and it holds no window: an event returns what
+// the caller does (LinkTransition), and the load goes in steps that the caller asks for one
+// by one, showing what each returns before it asks for the next. The monitor's pages and a
+// program without windows that loads a printer take the same steps and so make the same
 // exchanges in the same order.
 //
 // LinkState changes as this table has it (2 occurs only while the load runs):
@@ -19,7 +20,11 @@
 //   any    arrival while a load runs      same  kept, and taken as above once the load has
 //                                               ended (the pages are built once)
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/message_sink.h"
@@ -27,6 +32,7 @@
 #include "core/port_messages.h"
 #include "core/row_plan.h"
 #include "core/save_plan.h"
+#include "core/status_view.h"
 #include "link/port.h"
 #include "printerdata/tables.h"
 
@@ -40,9 +46,11 @@ inline constexpr uint32_t LINK_PRESENT = 2;
 enum class LinkEvent { kStartProbeOk, kStartProbeFailed, kArrivalProbeOk, kArrivalProbeFailed, kRemoval };
 enum class ButtonChange { kKeep, kEnable, kDisable };
 
+// What the caller does for an event, in this order: end the main window, change the
+// buttons, then take the load's steps.
 struct LinkTransition {
   uint32_t next = 0;                          // LinkState once the event is taken
-  bool load = false;                          // the load steps run (then DATA_LOADED is set)
+  bool load = false;                          // the load runs (then DATA_LOADED is set)
   ButtonChange buttons = ButtonChange::kKeep;  // Save (1011), then Restore defaults (1012)
   bool endWindow = false;                     // the main window ends, before LinkState is set
 };
@@ -101,25 +109,6 @@ class LoadObserver {
   virtual bool StopRequested() { return false; }
 };
 
-// What the load and the link's changes need of the windows.
-class LinkWindows {
- public:
-  virtual ~LinkWindows() = default;
-  // The status page's firmware version and its status update, in the load.
-  virtual void ShowFirmwareVersion() = 0;
-  virtual void UpdateStatus() = 0;
-  // The parameter page of `group` builds its rows: its exchanges go through PlanParamRows
-  // with `budget` (shared by the three pages of one load) and `progress`.
-  virtual void BuildParamRows(int group, LoadBudget& budget, RowProgress& progress) = 0;
-  // Save, then Restore defaults, enabled or disabled.
-  virtual void EnableWriteButtons(bool enable) = 0;
-  // No printer at start-up: the main window ends.
-  virtual void EndForNoPrinter() = 0;
-  // The user stopped the load (LoadObserver::StopRequested): the main window ends, and
-  // the program with it, having written nothing.
-  virtual void EndForStoppedLoad() {}
-};
-
 // What Save and Restore defaults need of the main window once their write has been tried.
 class WriteWindow {
  public:
@@ -170,14 +159,40 @@ class LinkSession {
   void SetObserver(LoadObserver* observer) { observer_ = observer; }
 
   // The main window's initialisation: probes the printer. Present: LINK_PRESENT and the
-  // load sequence. Absent: the window ends, and LinkState becomes 0. An observer that asks
-  // the load to stop ends it after the transaction under way: LinkState stays LINK_PRESENT,
-  // and the windows end (EndForStoppedLoad).
-  void StartUp(LinkWindows& windows);
+  // load. Absent: the window ends, and LinkState becomes 0.
+  LinkTransition StartUp();
   // A USB printer arrival (any device arrival counts) and a removal. An arrival while the
-  // load runs is kept and taken once the load has ended.
-  void OnArrival(LinkWindows& windows);
-  void OnRemoval(LinkWindows& windows);
+  // load runs is kept, and nothing is done for it until the load has ended
+  // (TakeKeptArrival).
+  LinkTransition OnArrival();
+  LinkTransition OnRemoval();
+
+  // The load, once an event's transition has begun it: the step to take next, in the
+  // load's one order, each asked for once the one before has been taken and shown; none
+  // once the load has ended, run to its end (DATA_LOADED set) or stopped by the user
+  // (LoadStopped: the windows end, having written nothing). Every step runs and its
+  // failures are told as they come; none looks at an earlier one's outcome.
+  std::optional<LoadStep> NextLoadStep();
+  // After a load that ran to its end: an arrival came while it ran, and the caller now
+  // takes it (OnArrival).
+  bool TakeKeptArrival();
+
+  // The steps' reads. In a load, each is asked for at its own step; an observer that asks
+  // the load to stop ends it after the transaction under way, and the read then returns
+  // nothing (nothing is shown) and no further transaction is made.
+  // The EDS image, the limits or the values (kEdsImage to kValues), into the tables; the
+  // readers' warnings are shown as they come. False when the load stopped.
+  bool ReadTable(LoadStep step);
+  // The firmware version (the status page's ShowFirmwareVersion).
+  std::optional<FirmwareResult> ReadFirmware();
+  // The status update's two reads (the status page's button, and the load's status step):
+  // the memory peek at the address typed into box 1016 (nothing for address 0, nor when no
+  // whole word came back), then the status words, read again, as the boxes show them.
+  std::optional<uint32_t> PeekMemory(const std::u16string& addressText);
+  std::optional<StatusTexts> ReadStatus();
+  // A parameter page's build (group 0 to 2): its group selection, its lists, its labels and
+  // its value texts, out of what the load may still spend on value texts.
+  std::optional<ParamRowPlan> ReadPageRows(int group);
 
   // The test print, once the user has said Yes: while the printer is linked (LINK_PRESENT),
   // the test-page command in its 320-byte block, in a transaction of its own; nothing else.
@@ -197,11 +212,12 @@ class LinkSession {
 
  private:
   class Progress;
-  void Apply(const LinkTransition& t, LinkWindows& windows);
-  // The load sequence, run by the transitions from LINK_PRESENT exactly: the EDS image, the
-  // limits, the values, the firmware version, the status, the three pages, and DATA_LOADED.
-  // No step looks at another's outcome.
-  void RunLoadSteps(LinkWindows& windows);
+  // Takes an event's transition: LinkState, and the load begun when it runs.
+  LinkTransition Take(const LinkTransition& t);
+  // A read of the load's, made unless the load has stopped; nothing once it stops.
+  template <typename Read>
+  auto Step(Read read) -> std::optional<decltype(read())>;
+  void EndLoad();
   bool Probe();
   // Shows a reader's warnings and keeps them with the load's.
   void Warn(const std::vector<ReadWarning>& warnings);
@@ -222,7 +238,27 @@ class LinkSession {
   // An arrival came while the load ran: it is taken at the load's end.
   bool arrivalPending_ = false;
   bool stopped_ = false;
+  int nextStep_ = 0;  // the load's next step, by number
+  LoadBudget budget_;  // what the three pages of one load may spend on value texts
+  std::unique_ptr<Progress> progress_;  // while the load runs
   LoadObserver* observer_ = nullptr;
 };
+
+// What the monitor's windows would show of a load, kept as data, for a program without
+// windows that loads a printer: the benchmark, the fuzz target, the companion tool's dump.
+struct LoadedPrinter {
+  std::optional<FirmwareResult> firmware;    // the firmware version's read
+  std::u16string printMode;                  // box 1020
+  std::optional<uint32_t> memoryWord;        // box 1018, when a word came back
+  std::optional<StatusTexts> status;         // the other boxes of the status page
+  std::array<ParamRowPlan, kGroupCount> rows;  // the rows of the three parameter pages
+  bool writeButtonsEnabled = true;           // Save and Restore defaults (enabled at the start)
+  bool ended = false;                        // no printer at start-up: the window would have ended
+};
+
+// The start-up probe and, with a printer, every step of the load, as the monitor takes
+// them: the same exchanges in the same order. `peekAddress`: what the status page's address
+// box (1016) holds; empty: no memory peek.
+LoadedPrinter StartUpAndLoad(LinkSession& session, const std::u16string& peekAddress = {});
 
 }  // namespace velmo

@@ -115,17 +115,6 @@ int32_t ParseHexAddress(const std::u16string& text) {
 
 std::u16string MemoryWordText(uint32_t word) { return Hex(word); }
 
-ReadOutcome UpdateStatus(PrinterPort& port, PrinterData& data, const std::u16string& addressText,
-                         uint32_t linkState, StatusDisplay& display) {
-  display.ShowPrintMode(PrintModeText(data));
-  if (const std::optional<uint32_t> word = PeekMemoryWord(port, ParseHexAddress(addressText), linkState)) {
-    display.ShowMemoryWord(MemoryWordText(*word));
-  }
-  ReadOutcome words = ReadStatusWords(port, data);
-  display.ShowStatus(DecideStatusTexts(data));
-  return words;
-}
-
 std::optional<uint32_t> PeekMemoryWord(PrinterPort& port, int32_t address, uint32_t linkState) {
   if (address == 0) return std::nullopt;
   // The printer keeps the address for the read that follows in the next transaction.

@@ -36,7 +36,8 @@ inline constexpr int32_t STATUS_CHAIN_FEED = 0x8, STATUS_OFFLINE = 0x100, STATUS
 struct ShownStatusWords { const int32_t* flags; const int32_t* voltage; const int32_t* temperature; };
 ShownStatusWords StatusWordsShown(const PrinterData& data);
 
-// Box 1020 alone: the status update shows it before it peeks and reads the status words.
+// Box 1020 alone: the status update shows it before it peeks and reads the status words
+// (LinkSession::PeekMemory, LinkSession::ReadStatus).
 std::u16string PrintModeText(const PrinterData& data);
 
 // The firmware version caption of group box 1015: "打印机固件版本:%s".
@@ -67,24 +68,5 @@ std::u16string MemoryWordText(uint32_t word);
 // own. The word, little-endian, or nothing when it was not read (component missing, port
 // not ready, a reply shorter than 4 bytes): box 1018 then keeps its text.
 std::optional<uint32_t> PeekMemoryWord(PrinterPort& port, int32_t address, uint32_t linkState);
-
-// Where a status update puts what it shows, in the order it shows it.
-class StatusDisplay {
- public:
-  virtual ~StatusDisplay() = default;
-  // Box 1020, before the printer is asked anything.
-  virtual void ShowPrintMode(const std::u16string& text) = 0;
-  // Box 1018, only when a whole word came back.
-  virtual void ShowMemoryWord(const std::u16string& text) = 0;
-  // Boxes 1004, 1019, 1021, 1022, 1006, 1023 and 1024, once the status words are read.
-  virtual void ShowStatus(const StatusTexts& texts) = 0;
-};
-
-// The status update (the status page's button 1002, and the load's status step): the print
-// mode as the load read it (the printer is not asked again), the memory peek at the address
-// typed into box 1016 (`addressText`; nothing for address 0), then the status words read
-// again and shown. The outcome of the status words' read.
-ReadOutcome UpdateStatus(PrinterPort& port, PrinterData& data, const std::u16string& addressText, uint32_t linkState,
-                  StatusDisplay& display);
 
 }  // namespace velmo

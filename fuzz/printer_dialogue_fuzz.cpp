@@ -19,7 +19,6 @@
 #include <cstdlib>
 
 #include "core/link_session.h"
-#include "core/loaded_pages.h"
 #include "core/save_plan.h"
 #include "fuzz/fake_component.h"
 #include "link/bytes.h"
@@ -116,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   LinkSession session(port, tables, sink);
   RecordChecks checks;
   session.SetObserver(&checks);
-  LoadedPages loaded(session, address);
-  session.StartUp(loaded);
+  const LoadedPrinter loaded = StartUpAndLoad(session, address);
   const std::array<ParamRowPlan, kGroupCount>& pages = loaded.rows;
   const uint64_t load = component.transactions;
   g_largestLoad = std::max(g_largestLoad, load);

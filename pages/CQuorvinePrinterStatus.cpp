@@ -73,10 +73,12 @@ void CQuorvinePrinterStatus::SetItemText(int id, const std::u16string& text) con
 
 int CQuorvinePrinterStatus::ShowFirmwareVersion() {
   // The caption changes only when the version was read; otherwise it keeps what it had,
-  // the template's "打印机固件版本" until a read succeeds.
-  const velmo::FirmwareResult read = velmo::ReadFirmwareCaption(m_link.port());
-  if (read.caption) SetItemText(IDC_FIRMWARE_FRAME, *read.caption);
-  return read.code;
+  // the template's "打印机固件版本" until a read succeeds. A load that the user stopped reads
+  // nothing more, and the window ends at once.
+  const std::optional<velmo::FirmwareResult> read = m_link.ReadFirmware();
+  if (!read) return 2;
+  if (read->caption) SetItemText(IDC_FIRMWARE_FRAME, *read->caption);
+  return read->code;
 }
 
 void CQuorvinePrinterStatus::OnBnClickedUpdateStatus() {
@@ -85,29 +87,27 @@ void CQuorvinePrinterStatus::OnBnClickedUpdateStatus() {
   const ui::Window button(GetDlgItem(IDC_BTN_UPDATE_STATUS));
   button.Enable(false);
 
-  // The memory peek: nothing at all for address 0 (an empty box, as in normal use).
+  // The print mode as the load read it (the printer is not asked again), before anything
+  // else.
+  SetItemText(IDC_PRINT_MODE, velmo::PrintModeText(m_link.tables()));
+  // The memory peek: nothing at all for address 0 (an empty box, as in normal use). The
+  // word replaces all of the box's text, as a selection of it, only when one came back.
   const std::u16string address = FromWide(ui::Window(GetDlgItem(IDC_PEEK_ADDRESS)).GetText());
-  velmo::UpdateStatus(m_link.port(), m_link.tables(), address, m_link.State(), *this);
+  if (const std::optional<uint32_t> word = m_link.PeekMemory(address)) {
+    const ui::Edit result(GetDlgItem(IDC_PEEK_RESULT));
+    result.SetSel(0, -1);
+    result.ScrollCaret();
+    result.ReplaceSel(Wide(velmo::MemoryWordText(*word)), false);
+  }
+  if (const std::optional<velmo::StatusTexts> texts = m_link.ReadStatus()) {
+    SetItemText(IDC_STATUS_WORDS, texts->statusWordList);
+    SetItemText(IDC_HEAD_TEMPERATURE, texts->temperature);
+    SetItemText(IDC_HEAD_VOLTAGE, texts->voltage);
+    SetItemText(IDC_PAPER_PATH, texts->paperPath);
+    SetItemText(IDC_ONLINE_STATE, texts->online);
+    SetItemText(IDC_PAPER_STATE, texts->paper);
+    SetItemText(IDC_MULTIPART_PAPER, texts->multiPart);
+  }
 
   button.Enable(true);
-}
-
-void CQuorvinePrinterStatus::ShowPrintMode(const std::u16string& text) { SetItemText(IDC_PRINT_MODE, text); }
-
-void CQuorvinePrinterStatus::ShowMemoryWord(const std::u16string& text) {
-  // The word replaces all of the box's text, as a selection of it.
-  const ui::Edit result(GetDlgItem(IDC_PEEK_RESULT));
-  result.SetSel(0, -1);
-  result.ScrollCaret();
-  result.ReplaceSel(Wide(text), false);
-}
-
-void CQuorvinePrinterStatus::ShowStatus(const velmo::StatusTexts& texts) {
-  SetItemText(IDC_STATUS_WORDS, texts.statusWordList);
-  SetItemText(IDC_HEAD_TEMPERATURE, texts.temperature);
-  SetItemText(IDC_HEAD_VOLTAGE, texts.voltage);
-  SetItemText(IDC_PAPER_PATH, texts.paperPath);
-  SetItemText(IDC_ONLINE_STATE, texts.online);
-  SetItemText(IDC_PAPER_STATE, texts.paper);
-  SetItemText(IDC_MULTIPART_PAPER, texts.multiPart);
 }

@@ -9,9 +9,9 @@
 #include "core/status_view.h"
 #include "ui/dialog.h"
 
-class CQuorvinePrinterStatus : public ui::Dialog, private velmo::StatusDisplay {
+class CQuorvinePrinterStatus : public ui::Dialog {
  public:
-  // The page's printer operations go through `link`'s port, on its tables.
+  // The page's printer operations go through `link`, on its tables.
   explicit CQuorvinePrinterStatus(velmo::LinkSession& link);
 
   BOOL OnInitDialog() override;
@@ -32,10 +32,6 @@ class CQuorvinePrinterStatus : public ui::Dialog, private velmo::StatusDisplay {
   // Puts each field just after its label in the window order, the fields from the top of
   // the page down, for Tab and for the names the system gives the fields.
   void OrderFieldsAsRead();
-  // Where the status update shows what it read.
-  void ShowPrintMode(const std::u16string& text) override;
-  void ShowMemoryWord(const std::u16string& text) override;
-  void ShowStatus(const velmo::StatusTexts& texts) override;
 
   velmo::LinkSession& m_link;
 };

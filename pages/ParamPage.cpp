@@ -49,13 +49,16 @@ UI_BEGIN_MESSAGE_MAP(ParamPage, ui::Dialog)
   UI_ON_MESSAGE(WM_SIZE, OnSize)
 UI_END_MESSAGE_MAP()
 
-void ParamPage::BuildParamRows(velmo::LoadBudget& budget, velmo::RowProgress* progress) {
+void ParamPage::BuildParamRows() {
   if (m_built || !GetSafeHwnd()) return;
   m_built = true;
 
   // Every printer exchange of the build happens here, in the order the printer needs:
-  // the group, its two lists, the labels, then each row's value texts.
-  const velmo::ParamRowPlan plan = velmo::PlanParamRows(m_link.port(), m_link.tables(), m_group, budget, progress);
+  // the page's group, its two lists, the labels, then each row's value texts. A load that
+  // the user stopped meanwhile makes no row: the window ends at once.
+  const std::optional<velmo::ParamRowPlan> read = m_link.ReadPageRows(m_group);
+  if (!read) return;
+  const velmo::ParamRowPlan& plan = *read;
 
   m_layout = velmo::RowLayout(ui::WindowDpi(GetSafeHwnd()));
   m_labelFont = ::CreateFontW(m_layout.LabelFontHeight(), 0, 0, 0, velmo::ROW_LABEL_FONT_WEIGHT, FALSE, FALSE,

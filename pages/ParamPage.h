@@ -28,9 +28,8 @@ class ParamPage : public ui::Dialog {
   // Selects the page's group on the printer, reads the group's two lists and builds the
   // rows. Called once, by the load sequence, after the limits and values were read; the
   // page window must exist. A page is built at most once: later calls do nothing. The
-  // value texts it reads come out of the load's budget, which the three pages share;
-  // `progress`, when given, hears how the build goes.
-  void BuildParamRows(velmo::LoadBudget& budget, velmo::RowProgress* progress = nullptr);
+  // value texts it reads come out of the load's budget, which the three pages share.
+  void BuildParamRows();
   // Rows built: 0 before the build, at most MAX_PARAM_ROWS.
   int RowCount() const { return m_rowCount; }
   // The parameter index shown in row i (0 <= i < RowCount()); 0 outside.

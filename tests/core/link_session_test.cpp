@@ -57,29 +57,43 @@ TEST(LinkTransitions, EveryRowOfTheTable) {
   }
 }
 
-// Windows that record what the session asks of them, doing the printer work of the real
-// pages through the same portable calls.
-struct RecordingWindows : LinkWindows {
+// A caller that takes the session's transitions and load steps as the main window does,
+// recording what it does, and doing the printer work of the real pages through the same
+// session calls.
+struct RecordingWindows {
   explicit RecordingWindows(LinkSession& s) : session(s) {}
-  void ShowFirmwareVersion() override {
-    calls.push_back("firmware");
-    ReadFirmwareCaption(session.port());
-    if (duringLoad) duringLoad();
+  void Take(const LinkTransition& t) {
+    if (t.endWindow) {
+      calls.push_back("end");
+      stateWhenEnded = session.State();
+    }
+    if (t.buttons != ButtonChange::kKeep) calls.push_back(t.buttons == ButtonChange::kEnable ? "enable" : "disable");
+    if (!t.load) return;
+    while (const std::optional<LoadStep> step = session.NextLoadStep()) {
+      if (const int group = PageGroup(*step); group >= 0) {
+        calls.push_back("page " + std::to_string(group));
+        if (auto plan = session.ReadPageRows(group)) plans[group] = *plan;
+      } else if (*step == LoadStep::kFirmware) {
+        calls.push_back("firmware");
+        session.ReadFirmware();
+        if (duringLoad) duringLoad();
+      } else if (*step == LoadStep::kStatus) {
+        calls.push_back("status");
+        session.PeekMemory(u"");
+        session.ReadStatus();
+      } else {
+        session.ReadTable(*step);
+      }
+    }
+    if (session.LoadStopped()) {
+      calls.push_back("stopped");
+      return;
+    }
+    if (session.TakeKeptArrival()) Take(session.OnArrival());
   }
-  void UpdateStatus() override {
-    calls.push_back("status");
-    ReadStatusWords(session.port(), session.tables());
-  }
-  void BuildParamRows(int group, LoadBudget& budget, RowProgress& progress) override {
-    calls.push_back("page " + std::to_string(group));
-    plans[group] = PlanParamRows(session.port(), session.tables(), static_cast<uint8_t>(group), budget, &progress);
-  }
-  void EnableWriteButtons(bool enable) override { calls.push_back(enable ? "enable" : "disable"); }
-  void EndForNoPrinter() override {
-    calls.push_back("end");
-    stateWhenEnded = session.State();
-  }
-  void EndForStoppedLoad() override { calls.push_back("stopped"); }
+  void StartUp() { Take(session.StartUp()); }
+  void Arrival() { Take(session.OnArrival()); }
+  void Removal() { Take(session.OnRemoval()); }
 
   LinkSession& session;
   std::vector<std::string> calls;
@@ -124,7 +138,7 @@ struct SessionTest : StubPrinter, ::testing::Test {
 }  // namespace
 
 TEST_F(SessionTest, StartUpWithAPrinterLoadsEverythingInOrder) {
-  session.StartUp(windows);
+  windows.StartUp();
   EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + LoadExchanges()));
   EXPECT_EQ(windows.calls, kLoadCalls);
   EXPECT_EQ(session.State(), LINK_PRESENT | DATA_LOADED);
@@ -136,7 +150,7 @@ TEST_F(SessionTest, StartUpWithAPrinterLoadsEverythingInOrder) {
 
 TEST_F(SessionTest, StartUpWithoutAPrinterEndsTheWindowThenClearsTheState) {
   stub.Open(0);
-  session.StartUp(windows);
+  windows.StartUp();
   EXPECT_TRUE(SameExchanges(stub.Exchanges(), {Open()}));
   EXPECT_EQ(windows.calls, std::vector<std::string>{"end"});
   EXPECT_EQ(windows.stateWhenEnded, 0u);
@@ -173,9 +187,9 @@ TEST_F(SessionTest, DeviceChangesFollowTheTable) {
     session.SetStateForTesting(c.from);
     windows.calls.clear();
     if (c.arrival) {
-      session.OnArrival(windows);
+      windows.Arrival();
     } else {
-      session.OnRemoval(windows);
+      windows.Removal();
     }
     EXPECT_EQ(session.State(), c.to);
     EXPECT_EQ(windows.calls, c.calls);
@@ -192,11 +206,11 @@ TEST_F(SessionTest, AnArrivalDuringTheLoadIsTakenAfterIt) {
     EXPECT_TRUE(session.Loading());
     EXPECT_EQ(session.State(), LINK_PRESENT);
     const Exchanges before = Exactly(stub.Exchanges());
-    session.OnArrival(windows);
-    session.OnArrival(windows);
+    windows.Arrival();
+    windows.Arrival();
     EXPECT_TRUE(SameExchanges(stub.Exchanges(), before)) << "nothing is probed while the load runs";
   };
-  session.StartUp(windows);
+  windows.StartUp();
   EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + LoadExchanges() + Open()));
   std::vector<std::string> calls = kLoadCalls;
   calls.push_back("enable");
@@ -228,9 +242,9 @@ TEST_F(SessionTest, TheLoadRunsOnlyFromLinkPresentExactly) {
     session.SetStateForTesting(c.from);
     windows.calls.clear();
     if (c.startUp) {
-      session.StartUp(windows);
+      windows.StartUp();
     } else {
-      session.OnArrival(windows);
+      windows.Arrival();
     }
     EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + (c.loads ? LoadExchanges() : Exchanges{})));
     const bool loadCalls = std::search(windows.calls.begin(), windows.calls.end(), kLoadCalls.begin(),
@@ -259,7 +273,7 @@ TEST_F(SessionTest, TheObserverHearsEveryStepAndTransaction) {
     std::vector<std::string> events;
   } observer;
   session.SetObserver(&observer);
-  session.StartUp(windows);
+  windows.StartUp();
 
   // The probe comes before the load and belongs to no step.
   std::vector<std::string> expected;
@@ -280,7 +294,7 @@ TEST_F(SessionTest, TheObserverHearsEveryStepAndTransaction) {
 
   // Nothing is heard outside a load.
   observer.events.clear();
-  session.OnArrival(windows);
+  windows.Arrival();
   EXPECT_TRUE(observer.events.empty());
 }
 
@@ -296,7 +310,7 @@ TEST_F(SessionTest, TheObserverIsToldWhichValueTextEachTransactionReads) {
     std::vector<int> texts;
   } observer;
   session.SetObserver(&observer);
-  session.StartUp(windows);
+  windows.StartUp();
   EXPECT_EQ(observer.texts, (std::vector<int>{12, 11, 10, 12, 11, 10, 12, 11, 10}));
 }
 
@@ -331,8 +345,8 @@ TEST_F(SessionTest, AStoppedLoadEndsAfterTheTransactionUnderWay) {
     Stopper observer;
     observer.stopAfter = c.stopAfter;
     stopped.SetObserver(&observer);
-    recording.duringLoad = [&] { stopped.OnArrival(recording); };
-    stopped.StartUp(recording);
+    recording.duringLoad = [&] { recording.Arrival(); };
+    recording.StartUp();
 
     const Exchanges expected(whole.begin(), whole.begin() + 2 * c.stopAfter);
     EXPECT_TRUE(SameExchanges(stub.Exchanges(), Open() + expected));
@@ -406,7 +420,7 @@ TEST_F(SessionTest, WhatFollowsAWriteWhetherItWentOutOrNot) {
 // alike, and stay apart as data.
 TEST_F(SessionTest, TheLastProbeTellsNoComponentFromNoPrinter) {
   stub.Open(0);
-  session.StartUp(windows);
+  windows.StartUp();
   EXPECT_TRUE(session.LastProbe().loaded);
   EXPECT_EQ(session.LastProbe().ProbeResult(), 0);
   EXPECT_TRUE(sink.messages.empty());
@@ -416,7 +430,7 @@ TEST_F(SessionTest, TheLastProbeTellsNoComponentFromNoPrinter) {
   PrinterData tables;
   LinkSession without(absent, tables, sink);
   RecordingWindows none(without);
-  without.StartUp(none);
+  none.StartUp();
   EXPECT_FALSE(without.LastProbe().loaded);
   EXPECT_EQ(without.State(), 0u);
   EXPECT_EQ(sink.messages, std::vector<std::u16string>{texts::kLibraryNotFound});

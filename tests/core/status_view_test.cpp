@@ -190,43 +190,31 @@ TEST_F(Firmware, CaptionAndResultCodes) {
   EXPECT_EQ(sink.messages.size(), 1u);
 }
 
-// The status update shows the print mode before it asks the printer anything, the memory
-// word only when one came back, and the status texts once the words are read again.
-TEST_F(MemoryPeek, TheStatusUpdateShowsInItsOrder) {
-  struct Display : StatusDisplay {
-    explicit Display(Stub& s) : stub(s) {}
-    void ShowPrintMode(const std::u16string& text) override {
-      shown.push_back(std::string("mode ") + (text == u"超高速" ? "3" : "?") + After());
-    }
-    void ShowMemoryWord(const std::u16string& text) override { shown.push_back("word " + Narrow(text)); }
-    void ShowStatus(const StatusTexts& texts) override { shown.push_back("status " + Narrow(texts.voltage) + After()); }
-    // How many exchanges the log held when the text was shown: the log only grows, so
-    // with the whole log compared afterwards this says which of them came before.
-    std::string After() { return " after " + std::to_string(stub.Exchanges().size()); }
-    static std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-    Stub& stub;
-    std::vector<std::string> shown;
-  };
-  data.pnt_params = {3};
+// The status update's reads through the session: the memory peek at the address typed
+// (nothing for an empty box), then the status words read again, as their boxes show them.
+TEST_F(MemoryPeek, TheStatusUpdateReadsInItsOrder) {
   const Exchanges status = Get({0x17, 0x00, 0x04}, 64);
   const Exchanges peek = Set({0x18, 0x03, 0x0F, 0x02, 0x00, 0x00, 0x0B, 0x0C}) + Get({0x17, 0x04, 0x00}, 4);
   struct Case {
-    const char* address;
-    std::vector<std::string> shown;
+    const char16_t* address;
+    std::optional<uint32_t> word;
     Exchanges exchanges;
   };
   const Case cases[] = {
-      {"", {"mode 3 after 0", "status 24V after 2"}, status},
-      {"20f", {"mode 3 after 0", "word 0xff80", "status 24V after 6"}, peek + status},
+      {u"", std::nullopt, status},
+      {u"20f", 0xff80u, peek + status},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.address);
+    SCOPED_TRACE(std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address)));
     stub.Reset();
     stub.ReplyTo({0x17, 0x04, 0x00}, {0x80, 0xFF, 0x00, 0x00});
     stub.ReplyTo({0x17, 0x00, 0x04}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0});
-    Display display(stub);
-    UpdateStatus(port, data, std::u16string(c.address, c.address + std::strlen(c.address)), LINK_PRESENT, display);
-    EXPECT_EQ(display.shown, c.shown);
+    LinkSession session(port, data, sink);
+    session.SetStateForTesting(LINK_PRESENT);
+    EXPECT_EQ(session.PeekMemory(c.address), c.word);
+    const std::optional<StatusTexts> shown = session.ReadStatus();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->voltage, u"24V");
     EXPECT_TRUE(SameExchanges(stub.Exchanges(), c.exchanges));
     EXPECT_EQ(data.StatusWords, (std::vector<int32_t>{0, 0, 0, 24}));
   }

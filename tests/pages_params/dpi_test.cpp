@@ -130,8 +130,7 @@ TEST(Dpi, RowsScaleWithTheDisplay) {
     CQuorvinePrinterSystem page(link);
     ASSERT_TRUE(page.Create(parent));
     BoxRequests::hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &BoxRequests::Watch, nullptr, ::GetCurrentThreadId());
-    velmo::LoadBudget budget;
-    page.BuildParamRows(budget);
+    page.BuildParamRows();
     ::UnhookWindowsHookEx(BoxRequests::hook);
     HWND hwnd = page.GetSafeHwnd();
     ASSERT_EQ(page.RowCount(), 12);

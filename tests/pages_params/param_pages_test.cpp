@@ -182,7 +182,6 @@ class PageTest : public ::testing::Test {
   velmo::PrinterData tables_;
   std::unique_ptr<velmo::LinkSession> link_;
   std::unique_ptr<SimFixture> sim_;
-  velmo::LoadBudget budget_;  // what the pages built in one test may read, as in one load
 };
 
 // An emulation group of four rows: a named row, a plain row preselected at its default, a
@@ -218,7 +217,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
   ASSERT_EQ(page->RowCount(), 0);
 
   ControlMessages::Start();
-  page->BuildParamRows(budget_);
+  page->BuildParamRows();
   ControlMessages::Stop();
 
   EXPECT_TRUE(SameExchanges(sim_->Exchanges(), {Select(1), List(0), List(1), Label(0), Label(1), Label(2), Label(3),
@@ -331,7 +330,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
 
   // Built once: a second call asks nothing and makes nothing.
   sim_->ClearLog();
-  page->BuildParamRows(budget_);
+  page->BuildParamRows();
   EXPECT_TRUE(sim_->Exchanges().empty()) << sim_->LogText();
   EXPECT_EQ(ChildrenOf(hwnd).size(), 2u * n);
   EXPECT_EQ(page->LabelFont(), labelFont);
@@ -341,7 +340,7 @@ TEST_F(PageTest, BuildsItsGroupsRowsInTheExchangeOrderThePrinterNeeds) {
 TEST_F(PageTest, AnEmptyGroupGetsNoRows) {
   UsePrinter(R"({"parameters": [{"min": 0, "max": 1}], "groups": [{"rows": []}, {"rows": []}, {"rows": []}]})");
   auto page = MakePage<QuorvinePrinterColAdj>();
-  page->BuildParamRows(budget_);
+  page->BuildParamRows();
 
   EXPECT_TRUE(SameExchanges(sim_->Exchanges(), {Select(2), List(0), List(1)}));
   EXPECT_EQ(page->RowCount(), 0);
@@ -387,7 +386,7 @@ TEST_F(PageTest, EachPageOnItsTemplateAndGroup) {
     EXPECT_EQ(client.bottom, size.bottom);
 
     sim_->ClearLog();
-    c.page->BuildParamRows(budget_);
+    c.page->BuildParamRows();
     EXPECT_TRUE(IncludesInOrder(sim_->Exchanges(), {Select(c.group), List(0), List(1)}));
     EXPECT_TRUE(Matches(sim_->Exchanges().at(0), Select(c.group)));
     EXPECT_EQ(tables_.ParamGroup[c.group].count, c.rows);
@@ -451,7 +450,7 @@ TEST_F(PageTest, TheLabelFontOutlivesTheRowsAndGoesWithThePage) {
   for (const bool windowFirst : {false, true}) {
     SCOPED_TRACE(windowFirst ? "window destroyed first" : "page object deleted first");
     auto page = MakePage<QuorvinePrinterSimultion>();
-    page->BuildParamRows(budget_);
+    page->BuildParamRows();
     ASSERT_EQ(page->RowCount(), 4);
     Destruction::font = page->LabelFont();
     Destruction::rowsGone = Destruction::goneWithoutFont = 0;
@@ -593,7 +592,7 @@ TEST_F(PageTest, RowsBeyondThePageScrollIntoView) {
   auto page = MakePage<CQuorvinePrinterSystem>();
   HWND hwnd = page->GetSafeHwnd();
   ASSERT_FALSE(HasVScroll(hwnd));
-  page->BuildParamRows(budget_);
+  page->BuildParamRows();
   ASSERT_EQ(page->RowCount(), 30);
   sim_->ClearLog();
 
@@ -690,7 +689,7 @@ TEST_F(PageTest, OpenedListsShowTheirLongestItem) {
     ]
   })json");
   auto page = MakePage<CQuorvinePrinterSystem>();
-  page->BuildParamRows(budget_);
+  page->BuildParamRows();
   ASSERT_EQ(page->RowCount(), 4);
   HWND hwnd = page->GetSafeHwnd();
   const int screen = ::GetSystemMetrics(SM_CXSCREEN);

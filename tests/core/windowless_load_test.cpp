@@ -1,7 +1,7 @@
 // The load without windows against the simulated printer: the core's load order makes the
 // very exchanges the program made under wine (as its golden dumps hold them), printer by
 // printer, with the same messages at the same points, and keeps what the pages would show.
-#include "core/loaded_pages.h"
+#include "core/link_session.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ std::vector<std::string> GoldenDumps() {
 
 }  // namespace
 
-TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
+TEST(WindowlessLoad, MakesTheProgramsExchangesForEveryPrinter) {
   const std::vector<std::string> dumps = GoldenDumps();
   ASSERT_FALSE(dumps.empty()) << VELMO_GOLDEN_DIR;
   int loaded = 0;
@@ -90,8 +90,7 @@ TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
     PrinterPort port(*loader);
     PrinterData tables;
     LinkSession session(port, tables, sink);
-    LoadedPages pages(session);
-    session.StartUp(pages);
+    const LoadedPrinter pages = StartUpAndLoad(session);
 
     std::string log = sink.Placed(sim.LogText());
     // The simulator names a profile it cannot read by its path.
@@ -108,22 +107,22 @@ TEST(LoadedPages, MakesTheProgramsExchangesForEveryPrinter) {
   EXPECT_GT(loaded, 10);
 }
 
-TEST(LoadedPages, KeepsWhatThePagesWouldShow) {
+TEST(WindowlessLoad, KeepsWhatThePagesWouldShow) {
   sim::SimFixture sim(R"({"extends": "default", "memory": {"0x20f": "0xff80"}})");
   RecordingSink sink;
   auto loader = MakeSystemPortLoader(SIM_PORT_PATH);
   PrinterPort port(*loader);
   PrinterData tables;
   LinkSession session(port, tables, sink);
-  LoadedPages pages(session, u"20F");
-  session.StartUp(pages);
+  const LoadedPrinter pages = StartUpAndLoad(session, u"20F");
 
-  EXPECT_EQ(pages.firmware.code, 0);
-  EXPECT_EQ(pages.firmware.caption, u"打印机固件版本:V1.02 2026-03-18");
+  ASSERT_TRUE(pages.firmware && pages.status);
+  EXPECT_EQ(pages.firmware->code, 0);
+  EXPECT_EQ(pages.firmware->caption, u"打印机固件版本:V1.02 2026-03-18");
   EXPECT_EQ(pages.printMode, u"高密度");
-  EXPECT_EQ(pages.memoryWord, u"0xff80");
-  EXPECT_EQ(pages.status.temperature, u"35℃");
-  EXPECT_EQ(pages.status.online, u"联机");
+  EXPECT_EQ(pages.memoryWord, 0xff80u);
+  EXPECT_EQ(pages.status->temperature, u"35℃");
+  EXPECT_EQ(pages.status->online, u"联机");
   EXPECT_EQ(pages.rows[0].rows.size(), 12u);
   EXPECT_EQ(pages.rows[1].rows.size(), 9u);
   EXPECT_EQ(pages.rows[2].rows.size(), 8u);
@@ -132,8 +131,6 @@ TEST(LoadedPages, KeepsWhatThePagesWouldShow) {
   EXPECT_TRUE(pages.writeButtonsEnabled);
   EXPECT_TRUE(sink.messages.empty());
 
-  session.OnRemoval(pages);
-  EXPECT_FALSE(pages.writeButtonsEnabled);
-  session.OnArrival(pages);
-  EXPECT_TRUE(pages.writeButtonsEnabled);
+  EXPECT_EQ(session.OnRemoval().buttons, ButtonChange::kDisable);
+  EXPECT_EQ(session.OnArrival().buttons, ButtonChange::kEnable);
 }
