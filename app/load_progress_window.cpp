@@ -140,6 +140,7 @@ void LoadProgressDisplay::StepStarted(LoadStep step) {
   if (step == LoadStep::kEdsImage) {
     model_ = LoadProgress();
     start_ = ::GetTickCount64();
+    lastLook_ = 0;
     window_.Reset();
   }
   model_.StepStarted(static_cast<int>(step));
@@ -150,7 +151,13 @@ void LoadProgressDisplay::PageRows(LoadStep step, int rows) { model_.PageRows(st
 void LoadProgressDisplay::RowDone(LoadStep step, int row) { model_.RowDone(static_cast<int>(step), row); }
 
 void LoadProgressDisplay::TransactionDone(const LoadPoint&, const Transaction&) {
-  if (!window_.IsOpen() && ::GetTickCount64() - start_ > kLoadProgressDelayMs) window_.Open();
+  // Each look at the queue asks the system, which under wine costs as much as a quick
+  // printer's transaction: the load looks at most every kLookIntervalMs, which a person
+  // cannot tell from every transaction. A slow printer's transactions are each longer.
+  const ULONGLONG now = ::GetTickCount64();
+  if (now - lastLook_ < kLookIntervalMs) return;
+  lastLook_ = now;
+  if (!window_.IsOpen() && now - start_ > kLoadProgressDelayMs) window_.Open();
   if (window_.IsOpen()) {
     window_.Update(model_.Position(), ui::Wide(model_.Line()));
     window_.TakeInput();

@@ -67,9 +67,11 @@ class LoadProgressDisplay : public LoadObserver {
   bool StopRequested() override { return window_.Cancelled(); }
 
  private:
+  static constexpr ULONGLONG kLookIntervalMs = 10;
   LoadProgress model_;
   LoadProgressWindow window_;
   ULONGLONG start_ = 0;
+  ULONGLONG lastLook_ = 0;  // the last look at the queue
 };
 
 }  // namespace velmo

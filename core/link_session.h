@@ -52,7 +52,7 @@ struct LinkTransition {
   uint32_t next = 0;                          // LinkState once the event is taken
   bool load = false;                          // the load runs (then DATA_LOADED is set)
   ButtonChange buttons = ButtonChange::kKeep;  // Save (1011), then Restore defaults (1012)
-  bool endWindow = false;                     // the main window ends, before LinkState is set
+  bool endWindow = false;                     // the main window ends
 };
 
 // What an event does from LinkState `state`: the table above, row by row.
