@@ -35,7 +35,7 @@ bool SameLabel(const FileRow& file, const PrinterRow& printer) {
 Refusal RowDiffers(std::size_t g, std::size_t i, const FileRow& f, const PrinterRow& p, FilePlace at) {
   const bool empty = p.labelBytes.empty();
   const bool printer = f.param == p.param && (empty || (!f.labelBytes && !p.label));
-  const std::u16string fileShown = f.labelText ? ShownText(FromUtf8(*f.labelText)) : std::u16string();
+  const std::u16string fileShown = f.labelText ? ShownText(*f.labelText) : std::u16string();
   const bool looksSame = f.param == p.param && f.labelBytes && p.label && fileShown == ShownText(*p.label);
   Outcome what = AtRow(printer     ? (empty ? OutcomeCode::kLabelEmpty : OutcomeCode::kLabelNotConvertible)
                        : looksSame ? OutcomeCode::kAnotherModelLooksSame

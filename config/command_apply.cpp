@@ -102,7 +102,7 @@ class Applying {
       report.changes.push_back(std::move(item));
     }
     for (const Ignored& ignored : plan.ignored) {
-      run_.Err(Fill(texts::kIgnored, {ShownText(FromUtf8(ignored.path)), OutcomeText(Coded(ignored.reason))}));
+      run_.Err(Fill(texts::kIgnored, {ShownText(ignored.path), OutcomeText(Coded(ignored.reason))}));
       report.ignored.push_back(ignored);
     }
     if (plan.calibrationLeftOut) run_.Err(texts::kCalibrationLeftOut);

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "config/outcomes.h"
 #include "config/texts.h"
 #include "config/utf.h"
 #include "config/win32_edges.h"
@@ -25,43 +26,42 @@ std::u16string SystemText(DWORD error) {
   return said;
 }
 
-// What an error of the system means for the user's file: the errors a user meets with a
-// file in the user's words; any other with its number and the system's text.
+// The errors of the system a user meets with a file, in the user's words.
+constexpr struct {
+  DWORD error;
+  const char16_t* why;
+} kReasons[] = {
+    {ERROR_FILE_NOT_FOUND, u"文件不存在"},
+    {ERROR_PATH_NOT_FOUND, u"路径中的文件夹不存在"},
+    {ERROR_ACCESS_DENIED, u"没有访问权限"},
+    {ERROR_WRITE_PROTECT, u"磁盘有写保护"},
+    {ERROR_NOT_READY, u"设备未就绪（例如驱动器中没有磁盘）"},
+    {ERROR_SHARING_VIOLATION, u"文件正被另一个程序使用"},
+    {ERROR_LOCK_VIOLATION, u"文件的一部分被另一个程序锁定"},
+    {ERROR_HANDLE_DISK_FULL, u"磁盘空间不足"},
+    {ERROR_DISK_FULL, u"磁盘空间不足"},
+    {ERROR_BAD_NETPATH, u"找不到网络路径"},
+    {ERROR_BAD_NET_NAME, u"找不到网络名"},
+    {ERROR_BAD_DEV_TYPE, u"这个名字不是文件：它是一个设备，或含有文件名中不允许的字符"},
+    {ERROR_INVALID_NAME, u"这个名字不是文件：它是一个设备，或含有文件名中不允许的字符"},
+    {ERROR_FILENAME_EXCED_RANGE, u"文件名或路径太长"},
+    {ERROR_DIRECTORY, texts::kIsFolder},
+};
+
+// What an error of the system means for the user's file; any other error than those above
+// with its number and the system's text.
 std::u16string Reason(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return texts::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-      return texts::kPathNotFound;
-    case ERROR_ACCESS_DENIED:
-      return texts::kAccessDenied;
-    case ERROR_WRITE_PROTECT:
-      return texts::kWriteProtected;
-    case ERROR_NOT_READY:
-      return texts::kNotReady;
-    case ERROR_SHARING_VIOLATION:
-      return texts::kInUse;
-    case ERROR_LOCK_VIOLATION:
-      return texts::kLocked;
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return texts::kDiskFull;
-    case ERROR_BAD_NETPATH:
-      return texts::kNetworkPathNotFound;
-    case ERROR_BAD_NET_NAME:
-      return texts::kNetworkNameNotFound;
-    case ERROR_BAD_DEV_TYPE:
-    case ERROR_INVALID_NAME:
-      return texts::kNotAFileName;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return texts::kNameTooLong;
-    case ERROR_DIRECTORY:
-      return texts::kIsFolder;
-    default: {
-      const std::u16string said = SystemText(error);
-      return texts::kSystemError + Decimal(error) + (said.empty() ? u"" : u"：" + ShownText(said));
-    }
+  for (const auto& known : kReasons) {
+    if (known.error == error) return known.why;
   }
+  const std::u16string said = SystemText(error);
+  return texts::kSystemError + Decimal(error) + (said.empty() ? u"" : u"：" + ShownText(said));
+}
+
+// The reason why a file cannot be read or written: false, for the caller's return.
+bool Fail(std::u16string& why, std::u16string reason) {
+  why = std::move(reason);
+  return false;
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -103,22 +103,17 @@ bool Win32Files::Read(const std::u16string& path, std::string& bytes, std::u16st
   const std::wstring source = Wide(path);
   HANDLE file = ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    why = ReasonFor(::GetLastError(), source);
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return Fail(why, ReasonFor(::GetLastError(), source));
   // A device or a pipe is no settings file, and reading it might wait for ever.
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
-    why = texts::kNotAFile;
-    return false;
+    return Fail(why, texts::kNotAFile);
   }
   LARGE_INTEGER size{};
   bool ok = ::GetFileSizeEx(file, &size) != 0;
   if (ok && size.QuadPart > kMaxFileBytes) {
     ::CloseHandle(file);
-    why = texts::kFileTooLarge + Decimal(kMaxFileBytes / (1024 * 1024)) + texts::kFileTooLargeEnd;
-    return false;
+    return Fail(why, Fill(texts::kFileTooLarge, {Decimal(kMaxFileBytes / (1024 * 1024))}));
   }
   std::string read(ok ? static_cast<std::size_t>(size.QuadPart) : 0, '\0');
   for (std::size_t at = 0; ok && at < read.size();) {
@@ -128,10 +123,7 @@ bool Win32Files::Read(const std::u16string& path, std::string& bytes, std::u16st
   }
   const DWORD error = ::GetLastError();
   ::CloseHandle(file);
-  if (!ok) {
-    why = Reason(error);
-    return false;
-  }
+  if (!ok) return Fail(why, Reason(error));
   bytes = std::move(read);
   return true;
 }
@@ -140,58 +132,34 @@ bool Win32Files::CanWrite(const std::u16string& path, std::u16string& why) {
   const std::wstring target = Wide(path);
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      why = texts::kIsFolder;
-      return false;
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      why = texts::kReadOnlyFile;
-      return false;
-    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Fail(why, texts::kIsFolder);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return Fail(why, texts::kReadOnlyFile);
     // The file as Write will replace it: opened (never changed) with the access the move
     // needs, so that a file another program holds, or one the user may not replace, is
     // found now.
     HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      why = ReasonFor(::GetLastError(), target);
-      return false;
-    }
+    if (file == INVALID_HANDLE_VALUE) return Fail(why, ReasonFor(::GetLastError(), target));
     const DWORD type = ::GetFileType(file);
     ::CloseHandle(file);
-    if (type != FILE_TYPE_DISK) {
-      why = texts::kNotAFile;
-      return false;
-    }
+    if (type != FILE_TYPE_DISK) return Fail(why, texts::kNotAFile);
   } else {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-      why = error == ERROR_PATH_NOT_FOUND ? std::u16string(texts::kNoSuchFolder) : Reason(error);
-      return false;
-    }
+    if (error == ERROR_PATH_NOT_FOUND) return Fail(why, texts::kNoSuchFolder);
+    if (error != ERROR_FILE_NOT_FOUND) return Fail(why, Reason(error));
     // No such file: its folder must exist (the current folder for a bare name).
     std::vector<wchar_t> full(32768);
     wchar_t* name = nullptr;
     const DWORD length = ::GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
-    if (length == 0 || length >= full.size()) {
-      why = Reason(::GetLastError());
-      return false;
-    }
+    if (length == 0 || length >= full.size()) return Fail(why, Reason(::GetLastError()));
     if (name) *name = L'\0';
-    const DWORD folder = ::GetFileAttributesW(full.data());
-    if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
-      why = texts::kNoSuchFolder;
-      return false;
-    }
+    if (!IsFolder(full.data())) return Fail(why, texts::kNoSuchFolder);
   }
   // The temporary file Write makes beside it can be made there: made, and gone on closing.
   std::wstring probe;
   DWORD error = 0;
   HANDLE file = CreateBeside(target, true, probe, error);
-  if (file == INVALID_HANDLE_VALUE) {
-    why = Reason(error);
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return Fail(why, Reason(error));
   ::CloseHandle(file);
   return true;
 }
@@ -203,10 +171,7 @@ bool Win32Files::Write(const std::u16string& path, const std::string& bytes, std
   std::wstring partial;
   DWORD error = 0;
   HANDLE file = CreateBeside(target, false, partial, error);
-  if (file == INVALID_HANDLE_VALUE) {
-    why = Reason(error);
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return Fail(why, Reason(error));
   bool ok = true;
   for (std::size_t at = 0; ok && at < bytes.size();) {
     DWORD n = 0;
@@ -220,12 +185,8 @@ bool Win32Files::Write(const std::u16string& path, const std::string& bytes, std
     ok = false;
     error = ::GetLastError();
   }
-  if (!ok) {
-    ::DeleteFileW(partial.c_str());
-    why = ReasonFor(error, target);
-    return false;
-  }
-  return true;
+  if (!ok) ::DeleteFileW(partial.c_str());
+  return ok || Fail(why, ReasonFor(error, target));
 }
 
 }  // namespace velmo::config
