@@ -131,7 +131,7 @@ int RunStatus(Runner& run) {
   }
   while (!said.empty() && said.back() == u'\n') said.pop_back();
   if (!said.empty()) report.message = said;
-  run.system.console.Out(FromUtf8(printerfile::Write(StatusJson(report))));
+  run.OutJson(StatusJson(report));
   return report.exitCode;
 }
 

@@ -14,6 +14,7 @@
 #include "core/row_plan.h"
 #include "link/port.h"
 #include "printerdata/decoders.h"
+#include "printerfile/document.h"
 
 namespace velmo::config {
 
@@ -59,10 +60,11 @@ struct Relied {
 // never into a box, and for some a line in the user's words follows.
 class Runner : public MessageSink {
  public:
-  Runner(const Command& command, ToolSystem& system, SafeConsole& console);
+  Runner(const Command& command, ToolSystem& given);
 
-  void Err(const std::u16string& line) { system.console.Err(line + kEndOfLine); }
-  void Out(const std::u16string& line) { system.console.Out(line + kEndOfLine); }
+  void Err(const std::u16string& line) { console.Err(line + kEndOfLine); }
+  void Out(const std::u16string& line) { console.Out(line + kEndOfLine); }
+  void OutJson(const printerfile::Value& report) { console.Out(FromUtf8(printerfile::Write(report))); }
   void ShowMessage(const Message& message) override;
   // Reads and checks a settings file; false, having said why, when it is refused (`refused`
   // follows a file that was read but is not right). The refusal goes to `refusals` too.
@@ -91,8 +93,8 @@ class Runner : public MessageSink {
   int Advise(int code);
 
   const Command& command;
-  ToolSystem& system;
-  SafeConsole& console;
+  SafeConsole console;  // everything the tool writes goes through it
+  ToolSystem system;    // the given system, writing to `console`
   PrinterPort port;
   PortMessages messages;
   bool changedSinceRead = false;  // the printer's settings changed between the read and the write
@@ -107,6 +109,9 @@ int RunDump(Runner& run);
 int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
+
+// A JSON object of these members, in this order (the --json reports).
+printerfile::Value JsonObject(std::initializer_list<std::pair<const char*, printerfile::Value>> members);
 
 // A value as a change or a difference shows it: "浓 (2)", or the number alone.
 std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name);
