@@ -1,7 +1,6 @@
 // status: what the status page shows, as lines or as one JSON object.
 #include "config/dump_document.h"
 #include "config/runner.h"
-#include "core/link_session.h"
 #include "core/status_view.h"
 #include "core/texts.h"
 #include "link/commands.h"
@@ -12,29 +11,20 @@ namespace velmo::config {
 
 namespace {
 
-// The status texts of one status update, as the status page would show them.
-class StatusTextsKept : public StatusDisplay {
- public:
-  void ShowPrintMode(const std::u16string&) override {}
-  void ShowMemoryWord(const std::u16string&) override {}
-  void ShowStatus(const StatusTexts& shown) override { texts = shown; }
-  StatusTexts texts;
-};
-
-// The page's texts below the firmware, in the order the tool prints them, with their keys in
-// status --json.
+// The page's texts below the firmware, with their labels, in the order the tool prints them
+// (the firmware goes first, as the caption of the page's frame), and their keys in status --json.
 constexpr struct {
   const char* key;
   const char16_t* label;
   std::u16string StatusTexts::*text;
 } kShown[] = {
-    {"printMode", texts::kPrintModeLabel, &StatusTexts::printMode},
-    {"paperPath", texts::kPaperPathLabel, &StatusTexts::paperPath},
-    {"online", texts::kOnlineLabel, &StatusTexts::online},
-    {"paperOut", texts::kPaperLabel, &StatusTexts::paper},
-    {"multiPart", texts::kMultiPartLabel, &StatusTexts::multiPart},
-    {"temperature", texts::kTemperatureLabel, &StatusTexts::temperature},
-    {"voltage", texts::kVoltageLabel, &StatusTexts::voltage},
+    {"printMode", u"打印模式：", &StatusTexts::printMode},
+    {"paperPath", u"进纸方式：", &StatusTexts::paperPath},
+    {"online", u"联机状态：", &StatusTexts::online},
+    {"paperOut", u"缺纸状态：", &StatusTexts::paper},
+    {"multiPart", u"多层纸打印：", &StatusTexts::multiPart},
+    {"temperature", u"打印头温度：", &StatusTexts::temperature},
+    {"voltage", u"打印头电压：", &StatusTexts::voltage},
 };
 
 // status --json, on every exit: the exit code, what was said on the error output (none when
@@ -82,8 +72,7 @@ int Status(Runner& run, StatusReport& report) {
   const TextResult firmware = ReadPrinterText(run.port, EncodeQuery(CommandId::CMD_GET_FIRMWARE_VERSION));
   // The status update as the page makes it; its memory peek is off (the address box is
   // empty), so it reads the status words only.
-  StatusTextsKept kept;
-  const ReadOutcome words = UpdateStatus(run.port, data, u"", LINK_PRESENT, kept);
+  const ReadOutcome words = ReadStatusWords(run.port, data);
   if (!run.AllRan(values.transaction.Ran() && firmware.transaction.Ran() && words.transaction.Ran())) {
     return kExitNoPrinter;
   }
@@ -99,14 +88,15 @@ int Status(Runner& run, StatusReport& report) {
     run.Err(texts::kStatusNotShown);
     return kExitNoPrinter;
   }
+  const StatusTexts shown = DecideStatusTexts(data);
   if (!run.command.json) {
     // The firmware's text is the printer's: shown, never obeyed by the console.
     run.Out(firmware.text ? FirmwareCaption(ShownText(*firmware.text)) : velmo::texts::kFirmwareCaption);
-    for (const auto& shown : kShown) run.Out(shown.label + kept.texts.*shown.text);
+    for (const auto& line : kShown) run.Out(line.label + shown.*line.text);
     return kExitDone;
   }
   report.firmware = firmware.text;
-  report.shown = kept.texts;
+  report.shown = shown;
   report.statusWords = data.StatusWords;
   const ShownStatusWords typed = StatusWordsShown(data);
   if (typed.temperature) report.temperatureC = *typed.temperature;
@@ -125,7 +115,7 @@ int RunStatus(Runner& run) {
   StatusReport report;
   report.exitCode = run.Advise(Status(run, report));
   if (!run.command.json) return report.exitCode;
-  std::u16string said = run.console.said;
+  std::u16string said = run.said;
   for (std::size_t at = said.find(kEndOfLine); at != std::u16string::npos; at = said.find(kEndOfLine, at)) {
     said.replace(at, 2, u"\n");
   }

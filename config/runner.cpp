@@ -28,18 +28,23 @@ std::optional<std::u16string> DeviceRefusal(const std::u16string& path) {
   return Fill(texts::kDeviceName, {ShownText(file)});
 }
 
+// The line that follows a monitor's message the port passes on, in the user's words.
+constexpr std::pair<MessageCode, const char16_t*> kExplained[] = {
+    {MessageCode::kLibraryNotFound,
+     u"（没有找到端口组件：VelmoDotPrinterUSBPort.dll 应与本程序放在同一个文件夹中，且位数相同。）"},
+    // The second line of the EDS warning.
+    {MessageCode::kEdsCrc, u"（打印机的 EDS 数据没有通过校验，它描述的参数可能不可靠。）"},
+    {MessageCode::kLimitsTooBig, u"（打印机给出的参数范围表比允许的长，这些范围没有被采用。）"},
+};
+
 }  // namespace
 
 std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name) {
   return name ? Fill(texts::kNamedValue, {ShownText(*name), Decimal(value)}) : Decimal(value);
 }
 
-Runner::Runner(const Command& command, ToolSystem& given)
-    : command(command),
-      console(given.console),
-      system{given.loader, console, given.files, given.takePrinter, given.codePage},
-      port(given.loader),
-      messages(*this) {
+Runner::Runner(const Command& command, ToolSystem& system)
+    : command(command), system(system), port(system.loader), messages(*this) {
   port.SetListener(&messages);
 }
 
@@ -54,12 +59,9 @@ printerfile::Value JsonObject(std::initializer_list<std::pair<const char*, print
 // again.
 void Runner::ShowMessage(const Message& message) {
   Err(MessageText(message));
-  const char16_t* explained = message.code == MessageCode::kLibraryNotFound ? texts::kExplainNoComponent
-                              : message.code == MessageCode::kEdsCrc  // the second line of the EDS warning
-                                  ? texts::kExplainEdsBad
-                              : message.code == MessageCode::kLimitsTooBig ? texts::kExplainTooBig
-                                                                           : nullptr;
-  if (explained) Err(explained);
+  for (const auto& [code, explained] : kExplained) {
+    if (code == message.code) Err(explained);
+  }
   componentMissing_ = componentMissing_ || message.code == MessageCode::kLibraryNotFound;
 }
 
@@ -167,11 +169,11 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
   Runner run(parsed.command, given);
   if (!parsed.ok) {
     if (!parsed.error.empty()) run.Err(parsed.error);
-    run.console.Err(texts::kUsage);
+    run.Err(texts::kUsage);
     return kExitUsage;
   }
   switch (parsed.command.verb) {
-    case Verb::kHelp: run.console.Out(texts::kUsage); return kExitDone;
+    case Verb::kHelp: run.Out(texts::kUsage); return kExitDone;
     case Verb::kVersion: run.Out(Fill(texts::kProgramName, {FromUtf8(VELMO_VERSION)})); return kExitDone;
     case Verb::kStatus: return RunStatus(run);
     case Verb::kDump: return RunDump(run);

@@ -20,23 +20,6 @@ namespace velmo::config {
 
 inline constexpr char16_t kEndOfLine[] = u"\r\n";
 
-// The console as the tool writes to it: no control character of a printer's or a file's
-// reaches it unescaped (TerminalText), and what went to the error output is kept, for the
-// message of status --json.
-class SafeConsole : public Console {
- public:
-  explicit SafeConsole(Console& to) : to_(to) {}
-  void Out(const std::u16string& text) override { to_.Out(TerminalText(text)); }
-  void Err(const std::u16string& text) override {
-    said += TerminalText(text);
-    to_.Err(TerminalText(text));
-  }
-  std::u16string said;
-
- private:
-  Console& to_;
-};
-
 // A refusal as apply --json reports it: the file's, or the printer's.
 struct RefusalItem {
   FilePlace place;
@@ -60,11 +43,19 @@ struct Relied {
 // never into a box, and for some a line in the user's words follows.
 class Runner : public MessageSink {
  public:
-  Runner(const Command& command, ToolSystem& given);
+  Runner(const Command& command, ToolSystem& system);
 
-  void Err(const std::u16string& line) { console.Err(line + kEndOfLine); }
-  void Out(const std::u16string& line) { console.Out(line + kEndOfLine); }
-  void OutJson(const printerfile::Value& report) { console.Out(FromUtf8(printerfile::Write(report))); }
+  // No control character of a printer's or a file's reaches the console unescaped
+  // (TerminalText); what went to the error output is kept, for the message of status --json.
+  void Err(const std::u16string& line) {
+    const std::u16string shown = TerminalText(line + kEndOfLine);
+    said += shown;
+    system.console.Err(shown);
+  }
+  void Out(const std::u16string& line) { system.console.Out(TerminalText(line + kEndOfLine)); }
+  void OutJson(const printerfile::Value& report) {
+    system.console.Out(TerminalText(FromUtf8(printerfile::Write(report))));
+  }
   void ShowMessage(const Message& message) override;
   // Reads and checks a settings file; false, having said why, when it is refused (`refused`
   // follows a file that was read but is not right). The refusal goes to `refusals` too.
@@ -93,11 +84,11 @@ class Runner : public MessageSink {
   int Advise(int code);
 
   const Command& command;
-  SafeConsole console;  // everything the tool writes goes through it
-  ToolSystem system;    // the given system, writing to `console`
+  ToolSystem& system;
   PrinterPort port;
   PortMessages messages;
   bool changedSinceRead = false;  // the printer's settings changed between the read and the write
+  std::u16string said;            // what went to the error output
 
  private:
   bool componentMissing_ = false;  // the user was told the component could not be loaded

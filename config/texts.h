@@ -1,6 +1,8 @@
 #pragma once
-// Every text VelmoPrinterConfig shows, in one place, but those a table gives by a code: its
-// outcomes' and the format's faults' (outcomes.cpp), the system's errors' (files_win32.cpp).
+// Every text VelmoPrinterConfig shows, in one place, but those that a table gives beside a
+// code or a key: the outcomes' and the format's faults' (outcomes.cpp), the system's errors'
+// (main_win32.cpp), the status page's labels (command_status.cpp) and the lines that follow
+// the monitor's messages (runner.cpp).
 // The tool writes them to its output (results) or to its error output (everything else);
 // none of them is ever a message box. A text with placeholders {n} is a template, filled by
 // Fill (outcomes.h).
@@ -31,7 +33,7 @@ inline constexpr char16_t kUsage[] =
     u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件、打印机的应答不完整或有误，\r\n"
     u"        或打印机的设置在读取后发生了变化（都没有写入）；3 文件被拒绝；4 读回的值与写入的不同；\r\n"
     u"        5 已写入，未能核对；\r\n"
-    u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同。\r\n";
+    u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同。";
 
 inline constexpr char16_t kUnknownCommand[] = u"未知的命令：";
 inline constexpr char16_t kUnknownOption[] = u"未知的选项：";
@@ -51,6 +53,7 @@ inline constexpr char16_t kPortNotReady[] = u"打印机的端口未就绪。";
 // A transaction that did not reach the printer after the probe had found it.
 inline constexpr char16_t kTransactionFailed[] = u"与打印机的通信未完成。";
 inline constexpr char16_t kOutOfMemory[] = u"内存不足。";
+inline constexpr char16_t kStatusNotShown[] = u"打印机的应答无法理解，没有显示状态。";
 
 // What to try next, after the message of an exit 2, 4 or 5.
 inline constexpr char16_t kTryAgain[] = u"请检查打印机的电缆和电源，然后再运行一次。";
@@ -58,27 +61,10 @@ inline constexpr char16_t kTryReadBack[] =
     u"请再运行一次 apply；如果读回的值仍然不同，用 apply --dry-run 查看打印机现在的设置与文件的差异。";
 inline constexpr char16_t kTryNotVerified[] =
     u"请检查打印机的电缆和电源，然后用 apply --dry-run 查看打印机现在的设置与文件的差异。";
-// The monitor's own texts that the port passes on stay as they are; this line follows each.
-inline constexpr char16_t kExplainNoComponent[] =
-    u"（没有找到端口组件：VelmoDotPrinterUSBPort.dll 应与本程序放在同一个文件夹中，且位数相同。）";
-inline constexpr char16_t kExplainEdsBad[] = u"（打印机的 EDS 数据没有通过校验，它描述的参数可能不可靠。）";
-inline constexpr char16_t kExplainTooBig[] = u"（打印机给出的参数范围表比允许的长，这些范围没有被采用。）";
-
-// --- status -------------------------------------------------------------------------------
-// The status page's labels, in the order the tool prints them (the firmware goes first,
-// as the caption of the page's frame).
-inline constexpr char16_t kPrintModeLabel[] = u"打印模式：";
-inline constexpr char16_t kPaperPathLabel[] = u"进纸方式：";
-inline constexpr char16_t kOnlineLabel[] = u"联机状态：";
-inline constexpr char16_t kPaperLabel[] = u"缺纸状态：";
-inline constexpr char16_t kMultiPartLabel[] = u"多层纸打印：";
-inline constexpr char16_t kTemperatureLabel[] = u"打印头温度：";
-inline constexpr char16_t kVoltageLabel[] = u"打印头电压：";
-inline constexpr char16_t kStatusNotShown[] = u"打印机的应答无法理解，没有显示状态。";
 
 // --- files --------------------------------------------------------------------------------
 // A file the tool cannot read or write, and why: "无法读取文件 FILE：文件不存在". The system's
-// errors a user meets with a file are said in the user's words (files_win32.cpp).
+// errors a user meets with a file are said in the user's words (main_win32.cpp).
 inline constexpr char16_t kCannotRead[] = u"无法读取文件 {1}：{2}";
 inline constexpr char16_t kCannotWrite[] = u"无法写入文件 {1}：{2}";
 inline constexpr char16_t kFileTooLarge[] = u"文件太大：设置文件最大为 {1} MiB";
