@@ -6,9 +6,7 @@
 #include "config/dump_document.h"
 #include "config/runner.h"
 #include "core/save_plan.h"
-#include "printerdata/format.h"
 #include "printerdata/readers.h"
-#include "printerfile/document.h"
 
 namespace velmo::config {
 

@@ -5,7 +5,6 @@
 #include "core/texts.h"
 #include "link/commands.h"
 #include "printerdata/readers.h"
-#include "printerfile/document.h"
 
 namespace velmo::config {
 

@@ -246,7 +246,7 @@ bool Win32Files::Write(const std::u16string& path, const std::string& bytes, std
   return ok || Fail(why, ReasonFor(error, target));
 }
 
-// Takes the tool's marker (kept until the process ends) and looks for the monitor's.
+// Takes the tool's marker and looks for the monitor's.
 PrinterHolder TakePrinter() {
   // The handle stays open until the process ends: the marker lasts as long as the command.
   const MarkerTake mine = TakeMarker(kToolMarkerName, kToolMarkerLocalName);

@@ -1,13 +1,11 @@
 #include "config/settings_file.h"
 
 #include <algorithm>
-#include <map>
 
 #include "config/outcomes.h"
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/row_plan.h"
-#include "printerdata/format.h"
 #include "printerfile/printer.h"
 
 namespace velmo::config {

@@ -101,11 +101,8 @@ std::u16string TerminalText(const std::u16string& text) {
 std::u16string ShownText(const std::string& utf8) { return ShownText(FromUtf8(utf8)); }
 
 bool Utf16FileAsUtf8(const std::string& bytes, std::string& utf8) {
-  const bool little = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                      static_cast<unsigned char>(bytes[1]) == 0xFE;
-  const bool big = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-                   static_cast<unsigned char>(bytes[1]) == 0xFF;
-  if (!little && !big) return false;
+  const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0;
+  if (!little && bytes.compare(0, 2, "\xFE\xFF") != 0) return false;
   // The mark itself is no character; an odd last byte is a unit cut short (U+FFFD).
   std::u16string text;
   text.reserve((bytes.size() - 2) / 2);

@@ -2,7 +2,6 @@
 // The tool's texts are UTF-16 (as the printer readers give them) and leave it as UTF-8:
 // in its files and on a redirected output.
 
-#include <cstdint>
 #include <string>
 
 namespace velmo::config {
