@@ -150,16 +150,13 @@ void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const Pri
     const int32_t* now = printer.Value(param);
     return !now || *now != value;
   };
+  // The pages taken show the printer's rows, which the file's matched row by row.
   std::vector<bool> onPage(256, false);
-  for (std::size_t g = 0; g < kGroupCount; ++g) {
-    const bool fromPrinter = GroupTaken(g, includeCalibration);
-    const std::size_t rows = fromPrinter ? pages[g].size() : file.groups[g].rows.size();
-    for (std::size_t i = 0; i < rows; ++i) onPage[fromPrinter ? pages[g][i].param : file.groups[g].rows[i].param] = true;
-  }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     const bool taken = GroupTaken(g, includeCalibration);
     for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
       const FileRow& row = file.groups[g].rows[i];
+      onPage[row.param] = true;
       // A label's text edited beside the printer's bytes: the bytes were compared, and the
       // text, which describes the printer, is not written.
       if (taken && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&

@@ -35,8 +35,8 @@ bool Refuse(const printerfile::Place& at, const std::string& path, const std::u1
 // What apply and diff need of a page group: the rows the page shows (the count read as the
 // page reads it, within the entries of both lists), each with its label, and its value from
 // the row or from "parameters". A list cannot hold more entries than the rows given.
-bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, const std::string& path,
-             FileGroup& read, std::u16string& error, FilePlace& where) {
+bool GroupOf(const SettingsFile& file, const printerfile::Group& group, const std::string& path, FileGroup& read,
+             std::u16string& error, FilePlace& where) {
   const printerfile::Rows none;
   const printerfile::Rows& rows = group.rows ? *group.rows : none;
   std::array<std::size_t, 2> entries{rows.size(), rows.size()};
@@ -66,17 +66,13 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
     if (given.base) row.base = *given.base;
     row.limits = {given.min, given.max, given.def, row.rowAt};
     row.value = given.value;
-    std::string valuePath = rowPath + ".value";
-    printerfile::Place valueAt = given.valueAt;
+    FilePlace valueAt{rowPath + ".value", given.valueAt.line, given.valueAt.column};
     // A row without a value takes its parameter's, where the file gives one.
-    const std::size_t p = row.param;
-    if (!row.value && r < entries[0] && p < doc.parameters.size() && p < doc.valuesCount.value_or(UINT32_MAX)) {
-      row.value = doc.parameters[p].value;
-      valuePath = "parameters[" + std::to_string(p) + "].value";
-      valueAt = doc.parameters[p].valueAt;
+    if (!row.value && r < entries[0] && row.param < file.parameters.size()) {
+      row.value = file.parameters[row.param].value;
+      valueAt = file.parameters[row.param].valueAt;
     }
-    if (!row.value) continue;
-    row.valueAt = {valuePath, valueAt.line, valueAt.column};
+    if (row.value) row.valueAt = std::move(valueAt);
   }
   return true;
 }
@@ -104,7 +100,7 @@ bool SettingsOf(const printerfile::Document& doc, SettingsFile& file, std::u16st
   }
   for (std::size_t g = 0; g < doc.groups.size(); ++g) {
     FileGroup read;
-    if (!GroupOf(doc, doc.groups[g], "groups[" + std::to_string(g) + "]", read, error, where)) return false;
+    if (!GroupOf(file, doc.groups[g], "groups[" + std::to_string(g) + "]", read, error, where)) return false;
     if (g < kGroupCount) file.groups[g] = std::move(read);
   }
   return true;
