@@ -1,7 +1,6 @@
 #include "config/apply_plan.h"
 
 #include <algorithm>
-#include <map>
 
 #include "config/texts.h"
 #include "config/utf.h"
@@ -15,8 +14,6 @@ bool GroupTaken(std::size_t g, bool includeCalibration) {
 }
 
 namespace {
-
-using Pages = std::array<std::vector<PrinterRow>, kGroupCount>;
 
 // An outcome that names row i of the printer's page g.
 Outcome AtRow(OutcomeCode code, std::size_t g, std::size_t i, const PrinterRow& row) {
@@ -32,10 +29,10 @@ bool SameLabel(const FileRow& file, const PrinterRow& printer) {
 // empty, or that cannot be read where the file gives only a text, is a fault of the
 // printer's answer: nothing can be said of the file's. Otherwise the file is another
 // model's; two labels that look the same are told apart by their bytes.
-Refusal RowDiffers(std::size_t g, std::size_t i, const FileRow& f, const PrinterRow& p, FilePlace at) {
+Refusal RowDiffers(std::size_t g, std::size_t i, const FileRow& f, const PrinterRow& p) {
   const bool empty = p.labelBytes.empty();
   const bool printer = f.param == p.param && (empty || (!f.labelBytes && !p.label));
-  const std::u16string fileShown = f.labelText ? ShownText(FromUtf8(*f.labelText)) : std::u16string();
+  const std::u16string fileShown = f.labelText ? ShownText(*f.labelText) : std::u16string();
   const bool looksSame = f.param == p.param && f.labelBytes && p.label && fileShown == ShownText(*p.label);
   Outcome what = AtRow(printer     ? (empty ? OutcomeCode::kLabelEmpty : OutcomeCode::kLabelNotConvertible)
                        : looksSame ? OutcomeCode::kAnotherModelLooksSame
@@ -46,11 +43,12 @@ Refusal RowDiffers(std::size_t g, std::size_t i, const FileRow& f, const Printer
   what.fileText = f.labelText;
   what.fileBytes = f.labelBytes.value_or("");
   what.where = f.rowAt;
-  return {std::move(what), std::move(at), printer};
+  return {std::move(what), f.rowAt, printer};
 }
 
 // The file must describe the same pages, row by row: otherwise it belongs to another model.
-void CompareRows(const SettingsFile& file, const Pages& pages, bool includeCalibration, std::vector<Refusal>& refusals) {
+void CompareRows(const SettingsFile& file, const PrinterPages& pages, bool includeCalibration,
+                 std::vector<Refusal>& refusals) {
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     if (!GroupTaken(g, includeCalibration)) continue;
     const FileGroup& group = file.groups[g];
@@ -66,9 +64,7 @@ void CompareRows(const SettingsFile& file, const Pages& pages, bool includeCalib
     for (std::size_t i = 0; i < std::min(group.rows.size(), rows.size()) && same; ++i) {
       const FileRow& f = group.rows[i];
       same = f.param == rows[i].param && SameLabel(f, rows[i]);
-      FilePlace at = f.rowAt;
-      at.path = groupPath + ".rows[" + std::to_string(i) + "]";
-      if (!same) refusals.push_back(RowDiffers(g, i, f, rows[i], std::move(at)));
+      if (!same) refusals.push_back(RowDiffers(g, i, f, rows[i]));
     }
     if (same && group.rows.size() != rows.size()) {
       page.code = OutcomeCode::kRowCountDiffers;
@@ -79,43 +75,38 @@ void CompareRows(const SettingsFile& file, const Pages& pages, bool includeCalib
   }
 }
 
-// The values taken, by parameter, in page and row order.
+// A value taken: the first row (row i of page g) that gives its parameter one.
 struct Taken {
   std::size_t g, i;
   const FileRow* row;
 };
-struct TakenValues {
-  std::map<uint8_t, Taken> byParam;
-  std::vector<uint8_t> order;
-};
 
-// A parameter shown twice must have one value. Every parameter may be left to its default,
-// but only one that the printer has; a changed value must lie within its limits. The row is
-// the printer's own (its page lists the parameter): a parameter without a value, or without
-// limits to check a new value against, is a fault of the printer's answer.
-TakenValues TakeValues(const SettingsFile& file, const PrinterData& printer, const Pages& pages,
-                       bool includeCalibration, std::vector<Refusal>& refusals) {
-  TakenValues taken;
+// The values taken, in page and row order, one per parameter. The row is the printer's own
+// (its page lists the parameter): a parameter without a value, or without limits to check a
+// new value against, is a fault of the printer's answer.
+std::vector<Taken> TakeValues(const SettingsFile& file, const PrinterData& printer, const PrinterPages& pages,
+                              bool includeCalibration, std::vector<Refusal>& refusals) {
+  std::vector<Taken> taken;
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     for (std::size_t i = 0; GroupTaken(g, includeCalibration) && i < file.groups[g].rows.size(); ++i) {
       const FileRow& row = file.groups[g].rows[i];
       if (!row.value) continue;
-      const auto seen = taken.byParam.find(row.param);
-      if (seen == taken.byParam.end()) {
-        taken.byParam.emplace(row.param, Taken{g, i, &row});
-        taken.order.push_back(row.param);
-      } else if (*seen->second.row->value != *row.value) {
+      const auto seen =
+          std::find_if(taken.begin(), taken.end(), [&row](const Taken& t) { return t.row->param == row.param; });
+      if (seen == taken.end()) {
+        taken.push_back({g, i, &row});
+      } else if (*seen->row->value != *row.value) {
         Outcome twice = AtRow(OutcomeCode::kTwoValues, g, i, pages[g][i]);
-        twice.first = *seen->second.row->value;
-        twice.where = seen->second.row->valueAt;
+        twice.first = *seen->row->value;
+        twice.where = seen->row->valueAt;
         twice.second = *row.value;
         twice.otherWhere = row.valueAt;
         refusals.push_back({std::move(twice), row.valueAt});
       }
     }
   }
-  for (uint8_t param : taken.order) {
-    const Taken& t = taken.byParam.at(param);
+  for (const Taken& t : taken) {
+    const uint8_t param = t.row->param;
     const int32_t value = *t.row->value;
     Outcome what = AtRow(OutcomeCode::kNoSuchParam, t.g, t.i, pages[t.g][t.i]);
     what.first = value;
@@ -142,35 +133,30 @@ TakenValues TakeValues(const SettingsFile& file, const PrinterData& printer, con
 
 // The limits a file gives that differ from the printer's record: each an edit not taken.
 void IgnoreLimits(const FileLimits& limits, const ParamLimit* printer, std::vector<Ignored>& ignored) {
-  const struct {
-    const char* key;
-    const std::optional<int32_t>& given;
-    const int32_t* now;
-  } keys[] = {{"min", limits.minimum, printer ? &printer->minimum : nullptr},
-              {"max", limits.maximum, printer ? &printer->maximum : nullptr},
-              {"default", limits.def, printer ? &printer->def : nullptr}};
-  for (const auto& k : keys) {
-    if (k.given && !(k.now && *k.given == *k.now)) ignored.push_back({limits.place.path + "." + k.key, OutcomeCode::kIgnoredLimits});
-  }
+  const auto differs = [&](const char* key, const std::optional<int32_t>& given, int32_t ParamLimit::*now) {
+    if (given && !(printer && *given == printer->*now)) {
+      ignored.push_back({limits.place.path + "." + key, OutcomeCode::kIgnoredLimits});
+    }
+  };
+  differs("min", limits.minimum, &ParamLimit::minimum);
+  differs("max", limits.maximum, &ParamLimit::maximum);
+  differs("default", limits.def, &ParamLimit::def);
 }
 
 // What the file says that is not taken, wherever it differs from the printer.
-void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const Pages& pages, bool includeCalibration,
+void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const PrinterPages& pages, bool includeCalibration,
                  ApplyPlan& plan) {
   const auto differs = [&](std::size_t param, int32_t value) {
     const int32_t* now = printer.Value(param);
     return !now || *now != value;
   };
+  // The pages taken show the printer's rows, which the file's matched row by row.
   std::vector<bool> onPage(256, false);
-  for (std::size_t g = 0; g < kGroupCount; ++g) {
-    const bool fromPrinter = GroupTaken(g, includeCalibration);
-    const std::size_t rows = fromPrinter ? pages[g].size() : file.groups[g].rows.size();
-    for (std::size_t i = 0; i < rows; ++i) onPage[fromPrinter ? pages[g][i].param : file.groups[g].rows[i].param] = true;
-  }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     const bool taken = GroupTaken(g, includeCalibration);
     for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
       const FileRow& row = file.groups[g].rows[i];
+      onPage[row.param] = true;
       // A label's text edited beside the printer's bytes: the bytes were compared, and the
       // text, which describes the printer, is not written.
       if (taken && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&
@@ -205,21 +191,22 @@ void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const Pag
 
 }  // namespace
 
-ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer, const Pages& pages, bool includeCalibration) {
+ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer, const PrinterPages& pages,
+                    bool includeCalibration) {
   ApplyPlan plan;
   plan.values = printer.pnt_params;
   CompareRows(file, pages, includeCalibration, plan.refusals);
-  const TakenValues taken =
-      plan.refusals.empty() ? TakeValues(file, printer, pages, includeCalibration, plan.refusals) : TakenValues{};
+  const std::vector<Taken> taken =
+      plan.refusals.empty() ? TakeValues(file, printer, pages, includeCalibration, plan.refusals) : std::vector<Taken>();
   if (plan.refusals.empty()) {
-    for (uint8_t param : taken.order) {
-      const Taken& t = taken.byParam.at(param);
-      const int32_t value = *t.row->value;
-      if (plan.values[param] == value) continue;
+    for (const Taken& t : taken) {
+      const uint8_t param = t.row->param;
+      if (plan.values[param] == *t.row->value) continue;
       const PrinterRow& row = pages[t.g][t.i];
       plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), param,
-                              row.label ? *row.label : texts::kParamWord + Decimal(param), plan.values[param], value});
-      plan.values[param] = value;
+                              row.label ? *row.label : texts::kParamWord + Decimal(param), plan.values[param],
+                              *t.row->value});
+      plan.values[param] = *t.row->value;
     }
     IgnoreEdits(file, printer, pages, includeCalibration, plan);
   }
@@ -242,7 +229,7 @@ std::vector<Outcome> RestoreDifferences(const PrinterData& printer) {
 }
 
 std::vector<Outcome> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,
-                                         const Pages& pages) {
+                                         const PrinterPages& pages) {
   const auto labelOf = [&pages](std::size_t p) -> std::optional<std::u16string> {
     for (const std::vector<PrinterRow>& rows : pages) {
       for (const PrinterRow& row : rows) {

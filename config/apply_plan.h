@@ -31,6 +31,7 @@ struct PrinterRow {
   std::string labelBytes;                // the label's bytes, up to a zero byte
   std::optional<std::u16string> label;   // its reading; none when it cannot be converted
 };
+using PrinterPages = std::array<std::vector<PrinterRow>, kGroupCount>;
 
 struct Change {
   uint8_t group = 0;
@@ -72,8 +73,8 @@ bool GroupTaken(std::size_t g, bool includeCalibration);
 // the list): a label it sent empty, or could not have converted where the file gives only a
 // text, where the file's differs; a parameter of its own page that it gave no value or no
 // limits record for, where the file changes it.
-ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer,
-                    const std::array<std::vector<PrinterRow>, kGroupCount>& pages, bool includeCalibration);
+ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer, const PrinterPages& pages,
+                    bool includeCalibration);
 
 // After Restore defaults: one per parameter whose value is neither -1 nor its limits
 // record's default.
@@ -82,6 +83,6 @@ std::vector<Outcome> RestoreDifferences(const PrinterData& printer);
 // One per parameter whose read-back value differs from the value written, labelled as in
 // the changes.
 std::vector<Outcome> ReadBackDifferences(const std::vector<int32_t>& written, const std::vector<int32_t>& read,
-                                         const std::array<std::vector<PrinterRow>, kGroupCount>& pages);
+                                         const PrinterPages& pages);
 
 }  // namespace velmo::config

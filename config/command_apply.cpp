@@ -6,9 +6,7 @@
 #include "config/dump_document.h"
 #include "config/runner.h"
 #include "core/save_plan.h"
-#include "printerdata/format.h"
 #include "printerdata/readers.h"
-#include "printerfile/document.h"
 
 namespace velmo::config {
 
@@ -28,43 +26,6 @@ struct ApplyReport {
   std::vector<Ignored> ignored;
   std::vector<RefusalItem> refusals;
 };
-
-JsonValue ApplyJson(const ApplyReport& report) {
-  const auto text = [](const std::u16string& t) { return JsonValue::String(ToUtf8(t)); };
-  const auto name = [&text](const std::optional<std::u16string>& n) { return n ? text(*n) : JsonValue::Null(); };
-  const auto place = [](int n) { return n > 0 ? JsonValue::Int(n) : JsonValue::Null(); };
-  JsonValue json = JsonValue::Object();
-  json.Add("exitCode", JsonValue::Int(report.exitCode));
-  JsonValue& changes = json.Add("changes", JsonValue::Array());
-  for (const ChangeItem& item : report.changes) {
-    const Change& change = item.change;
-    JsonValue& shown = changes.Push(JsonValue::Object());
-    shown.Add("group", JsonValue::Int(change.group));
-    shown.Add("row", JsonValue::Int(change.row));
-    shown.Add("param", JsonValue::Int(change.param));
-    shown.Add("label", text(change.label));
-    shown.Add("old", JsonValue::Int(change.from));
-    shown.Add("new", JsonValue::Int(change.to));
-    shown.Add("oldName", name(item.oldName));
-    shown.Add("newName", name(item.newName));
-  }
-  JsonValue& ignored = json.Add("ignored", JsonValue::Array());
-  for (const Ignored& edit : report.ignored) {
-    JsonValue& item = ignored.Push(JsonValue::Object());
-    item.Add("path", JsonValue::String(edit.path));
-    item.Add("reason", text(OutcomeText(Coded(edit.reason))));
-  }
-  JsonValue& refusals = json.Add("refusals", JsonValue::Array());
-  for (const RefusalItem& refusal : report.refusals) {
-    JsonValue& item = refusals.Push(JsonValue::Object());
-    item.Add("path", JsonValue::String(refusal.place.path));
-    item.Add("line", place(refusal.place.line));
-    item.Add("column", place(refusal.place.column));
-    item.Add("message", text(refusal.message));
-    item.Add("fault", JsonValue::String(refusal.printer ? "printer" : "file"));
-  }
-  return json;
-}
 
 // Two reads of one query gave the very same answer.
 bool SameReply(const Transaction& a, const Transaction& b) {
@@ -91,7 +52,7 @@ class Applying {
     if (const int found = run_.Start(); found != kExitDone) return found;
     if (const int read = ReadPrinter(); read != kExitDone) return read;
     const ApplyPlan plan = PlanApply(settings, data_, pages_, calibration_);
-    if (!plan.refusals.empty()) return Refuse(plan);
+    if (!plan.refusals.empty()) return Refuse(plan.refusals);
     if (const int names = CheckValueNames(plan); names != kExitDone) return names;
     for (const Change& change : plan.changes) {
       ChangeItem item{change, ValueName(change, change.from), ValueName(change, change.to)};
@@ -102,7 +63,7 @@ class Applying {
       report.changes.push_back(std::move(item));
     }
     for (const Ignored& ignored : plan.ignored) {
-      run_.Err(Fill(texts::kIgnored, {ShownText(FromUtf8(ignored.path)), OutcomeText(Coded(ignored.reason))}));
+      run_.Err(Fill(texts::kIgnored, {ShownText(ignored.path), OutcomeText(Coded(ignored.reason))}));
       report.ignored.push_back(ignored);
     }
     if (plan.calibrationLeftOut) run_.Err(texts::kCalibrationLeftOut);
@@ -143,9 +104,9 @@ class Applying {
   }
 
   // The printer's faults come first; any of them makes the refusal the printer's.
-  int Refuse(const ApplyPlan& plan) {
+  int Refuse(const std::vector<Refusal>& refusals) {
     bool printer = false;
-    for (const Refusal& refusal : plan.refusals) {
+    for (const Refusal& refusal : refusals) {
       const std::u16string message = OutcomeText(refusal.what);
       run_.Err(message);
       report.refusals.push_back({refusal.place, message, refusal.printer});
@@ -156,10 +117,11 @@ class Applying {
   }
 
   // The changed rows' value names, read after the plan and before the write. A name the
-  // page's box would list (a value within the limits) must come as a text.
+  // page's box would list (a value within the limits) must come as a text: a fault of the
+  // printer's, said once.
   int CheckValueNames(const ApplyPlan& plan) {
     bool namesRan = true;
-    std::vector<std::u16string> badNames;
+    std::vector<Refusal> bad;
     for (const Change& change : plan.changes) {
       for (const int32_t v : {change.from, change.to}) {
         const std::vector<uint8_t>& bases = data_.ParamGroup[change.group].textBase;
@@ -171,23 +133,17 @@ class Applying {
         if (!read.transaction.Ran() || !limit || v < limit->minimum || v > limit->maximum) continue;
         const std::string bytes = TextBytes(read.transaction.reply.bytes, read.transaction.capacity);
         if (!bytes.empty() && read.text) continue;
-        Outcome bad = AtRow(bytes.empty() ? OutcomeCode::kValueNameEmpty : OutcomeCode::kValueNameNotConvertible,
-                            change.group, change.row, change.param, change.label);
-        bad.first = v;
-        bad.second = *n;
-        bad.bytes = bytes;
-        const std::u16string line = OutcomeText(bad);
-        if (std::find(badNames.begin(), badNames.end(), line) == badNames.end()) badNames.push_back(line);
+        Outcome name = AtRow(bytes.empty() ? OutcomeCode::kValueNameEmpty : OutcomeCode::kValueNameNotConvertible,
+                             change.group, change.row, change.param, change.label);
+        name.first = v;
+        name.second = *n;
+        name.bytes = bytes;
+        const auto same = [&name](const Refusal& r) { return OutcomeText(r.what) == OutcomeText(name); };
+        if (std::none_of(bad.begin(), bad.end(), same)) bad.push_back({std::move(name), FilePlace(), true});
       }
     }
     if (!run_.AllRan(namesRan, texts::kWriteNotSent)) return kExitNoPrinter;
-    if (badNames.empty()) return kExitDone;
-    for (const std::u16string& line : badNames) {
-      run_.Err(line);
-      report.refusals.push_back({FilePlace(), line, true});
-    }
-    run_.Err(texts::kWriteNotSent);
-    return kExitNoPrinter;
+    return bad.empty() ? kExitDone : Refuse(bad);
   }
 
   int WriteAndVerify(const ApplyPlan& plan) {
@@ -251,7 +207,7 @@ class Applying {
   PrinterData data_;
   ReadOutcome limits_, values_;
   std::array<ParamRowPlan, kGroupCount> rows_;
-  std::array<std::vector<PrinterRow>, kGroupCount> pages_;
+  PrinterPages pages_;
   std::map<uint8_t, TextResult> names_;  // value texts read, by number
 };
 
@@ -259,9 +215,30 @@ class Applying {
 
 int RunApply(Runner& run) {
   Applying apply(run);
-  apply.report.exitCode = run.Advise(apply.Go());
-  if (run.command.json) run.system.console.Out(FromUtf8(printerfile::Write(ApplyJson(apply.report))));
-  return apply.report.exitCode;
+  ApplyReport& report = apply.report;
+  report.exitCode = run.Advise(apply.Go());
+  if (!run.command.json) return report.exitCode;
+  const auto text = [](const std::u16string& t) { return JsonValue::String(ToUtf8(t)); };
+  const auto name = [&text](const std::optional<std::u16string>& n) { return n ? text(*n) : JsonValue::Null(); };
+  const auto place = [](int n) { return n > 0 ? JsonValue::Int(n) : JsonValue::Null(); };
+  JsonValue changes = JsonValue::Array(), ignored = JsonValue::Array(), refusals = JsonValue::Array();
+  for (const auto& [change, oldName, newName] : report.changes) {
+    changes.Push(JsonObject({{"group", JsonValue::Int(change.group)}, {"row", JsonValue::Int(change.row)},
+                             {"param", JsonValue::Int(change.param)}, {"label", text(change.label)},
+                             {"old", JsonValue::Int(change.from)}, {"new", JsonValue::Int(change.to)},
+                             {"oldName", name(oldName)}, {"newName", name(newName)}}));
+  }
+  for (const Ignored& edit : report.ignored) {
+    ignored.Push(JsonObject({{"path", JsonValue::String(edit.path)}, {"reason", text(OutcomeText(Coded(edit.reason)))}}));
+  }
+  for (const RefusalItem& refusal : report.refusals) {
+    refusals.Push(JsonObject({{"path", JsonValue::String(refusal.place.path)}, {"line", place(refusal.place.line)},
+                              {"column", place(refusal.place.column)}, {"message", text(refusal.message)},
+                              {"fault", JsonValue::String(refusal.printer ? "printer" : "file")}}));
+  }
+  run.OutJson(JsonObject({{"exitCode", JsonValue::Int(report.exitCode)}, {"changes", changes}, {"ignored", ignored},
+                          {"refusals", refusals}}));
+  return report.exitCode;
 }
 
 }  // namespace velmo::config

@@ -23,7 +23,7 @@ std::u16string Shown(const SettingsFile& file, const FileRow& row) {
 // "系统参数“打印浓度”（参数 5）：…"
 void Line(Runner& run, std::size_t g, const FileRow& row, const std::u16string& what) {
   const std::u16string param = Decimal(row.param);
-  const std::u16string label = row.labelText ? ShownText(FromUtf8(*row.labelText)) : texts::kParamWord + param;
+  const std::u16string label = row.labelText ? ShownText(*row.labelText) : texts::kParamWord + param;
   run.Out(Fill(texts::kDiffLine, {ParamPageEntry(static_cast<int>(g)).name, label, param, what}));
 }
 

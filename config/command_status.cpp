@@ -1,31 +1,29 @@
 // status: what the status page shows, as lines or as one JSON object.
 #include "config/dump_document.h"
 #include "config/runner.h"
-#include "core/link_session.h"
 #include "core/status_view.h"
 #include "core/texts.h"
 #include "link/commands.h"
 #include "printerdata/readers.h"
-#include "printerfile/document.h"
 
 namespace velmo::config {
 
 namespace {
 
-// The page's texts below the firmware, in the order the tool prints them, with their keys in
-// status --json.
+// The page's texts below the firmware, with their labels, in the order the tool prints them
+// (the firmware goes first, as the caption of the page's frame), and their keys in status --json.
 constexpr struct {
   const char* key;
   const char16_t* label;
   std::u16string StatusTexts::*text;
 } kShown[] = {
-    {"printMode", texts::kPrintModeLabel, &StatusTexts::printMode},
-    {"paperPath", texts::kPaperPathLabel, &StatusTexts::paperPath},
-    {"online", texts::kOnlineLabel, &StatusTexts::online},
-    {"paperOut", texts::kPaperLabel, &StatusTexts::paper},
-    {"multiPart", texts::kMultiPartLabel, &StatusTexts::multiPart},
-    {"temperature", texts::kTemperatureLabel, &StatusTexts::temperature},
-    {"voltage", texts::kVoltageLabel, &StatusTexts::voltage},
+    {"printMode", u"打印模式：", &StatusTexts::printMode},
+    {"paperPath", u"进纸方式：", &StatusTexts::paperPath},
+    {"online", u"联机状态：", &StatusTexts::online},
+    {"paperOut", u"缺纸状态：", &StatusTexts::paper},
+    {"multiPart", u"多层纸打印：", &StatusTexts::multiPart},
+    {"temperature", u"打印头温度：", &StatusTexts::temperature},
+    {"voltage", u"打印头电压：", &StatusTexts::voltage},
 };
 
 // status --json, on every exit: the exit code, what was said on the error output (none when
@@ -74,7 +72,6 @@ int Status(Runner& run, StatusReport& report) {
   // The status update as the page makes it; its memory peek is off (the address box is
   // empty), so it reads the status words only.
   const ReadOutcome words = ReadStatusWords(run.port, data);
-  const StatusTexts shown = DecideStatusTexts(data);
   if (!run.AllRan(values.transaction.Ran() && firmware.transaction.Ran() && words.transaction.Ran())) {
     return kExitNoPrinter;
   }
@@ -90,10 +87,11 @@ int Status(Runner& run, StatusReport& report) {
     run.Err(texts::kStatusNotShown);
     return kExitNoPrinter;
   }
+  const StatusTexts shown = DecideStatusTexts(data);
   if (!run.command.json) {
     // The firmware's text is the printer's: shown, never obeyed by the console.
     run.Out(firmware.text ? FirmwareCaption(ShownText(*firmware.text)) : velmo::texts::kFirmwareCaption);
-    for (const auto& box : kShown) run.Out(box.label + shown.*box.text);
+    for (const auto& line : kShown) run.Out(line.label + shown.*line.text);
     return kExitDone;
   }
   report.firmware = firmware.text;
@@ -116,13 +114,13 @@ int RunStatus(Runner& run) {
   StatusReport report;
   report.exitCode = run.Advise(Status(run, report));
   if (!run.command.json) return report.exitCode;
-  std::u16string said = run.console.said;
+  std::u16string said = run.said;
   for (std::size_t at = said.find(kEndOfLine); at != std::u16string::npos; at = said.find(kEndOfLine, at)) {
     said.replace(at, 2, u"\n");
   }
   while (!said.empty() && said.back() == u'\n') said.pop_back();
   if (!said.empty()) report.message = said;
-  run.system.console.Out(FromUtf8(printerfile::Write(StatusJson(report))));
+  run.OutJson(StatusJson(report));
   return report.exitCode;
 }
 

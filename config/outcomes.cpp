@@ -13,6 +13,22 @@ namespace velmo::config {
 namespace {
 
 using Text = std::u16string;
+using printerfile::FaultCode;
+using DocumentCode = printerfile::DocumentFault::Code;
+
+// A template by the code it says.
+template <typename Code>
+struct Form {
+  Code code;
+  const char16_t* form;
+};
+
+// The template of `code` in a table of them; `none` for a code the table lacks.
+template <typename Code, std::size_t n>
+const char16_t* FormOf(const Form<Code> (&table)[n], Code code, const char16_t* none) {
+  const auto found = std::find_if(std::begin(table), std::end(table), [code](const auto& f) { return f.code == code; });
+  return found == std::end(table) ? none : found->form;
+}
 
 // Every outcome's text, by its code. The parts of an outcome, by number:
 //   {1} the row: "系统参数第 6 行“打印浓度”（参数 5）"   {2} its page   {3} its row, from 1
@@ -20,10 +36,7 @@ using Text = std::u16string;
 //   {6} `first`   {7} `second`   {8} `third`   {9} the printer's bytes   {10} the file's label
 //   {11} the file's bytes   {12} `where`   {13} `otherWhere`   {14} the page group
 // A fault of the printer's own description says so first: "打印机的应答有误：".
-constexpr struct {
-  OutcomeCode code;
-  const char16_t* form;
-} kForms[] = {
+constexpr Form<OutcomeCode> kForms[] = {
     {OutcomeCode::kGroupMissing, u"{2}：文件中没有这一页（groups 中缺少第 {14} 项）"},
     {OutcomeCode::kLabelEmpty, u"打印机的应答有误：{2}第 {3} 行（参数 {4}）的标签是空的，无法与文件中的{10}比较"},
     {OutcomeCode::kLabelNotConvertible,
@@ -60,8 +73,55 @@ constexpr struct {
      u"纵向校正参数是每台打印机自己的校准值，只在加 --include-calibration 时写入"},
 };
 
-// "未知的键“x”", "缺少键“x”"
-Text Keyed(const char16_t* before, const std::string& key) { return before + ShownText(FromUtf8(key)) + texts::kQuoteEnd; }
+// What the format's reader found wrong with a file that is no JSON, said after kNotJson in
+// brackets: {1} the text the fault names, {2} the number.
+constexpr Form<FaultCode> kJsonForms[] = {
+    {FaultCode::kExpectedValue, u"这里应为一个 JSON 值"},
+    {FaultCode::kEndedBeforeValue, u"文档在应为值的地方结束了"},
+    {FaultCode::kExpectedKey, u"这里应为一个用双引号括起的键"},
+    {FaultCode::kExpectedColon, u"键的后面应为“:”"},
+    {FaultCode::kExpectedCommaOrBrace, u"这里应为“,”或“}”"},
+    {FaultCode::kExpectedCommaOrBracket, u"这里应为“,”或“]”"},
+    {FaultCode::kNumberWithoutDigits, u"数字缺少数位"},
+    {FaultCode::kFractionWithoutDigits, u"小数点后缺少数位"},
+    {FaultCode::kExponentWithoutDigits, u"指数缺少数位"},
+    {FaultCode::kBadUnicodeEscape, u"\\u 后面应为四位十六进制数"},
+    {FaultCode::kLowSurrogateMissing, u"代理对缺少后半"},
+    {FaultCode::kHighSurrogateMissing, u"代理对缺少前半"},
+    {FaultCode::kUnknownEscape, u"未知的转义序列 \\{1}"},
+    {FaultCode::kNotUtf8, u"不是 UTF-8 编码的字节"},
+    {FaultCode::kUnterminatedString, u"文字缺少结尾的双引号"},
+    {FaultCode::kControlCharacter, u"文字中有控制字符（应写成转义序列）"},
+    {FaultCode::kTrailingContent, u"文档结束后还有多余的内容"},
+    {FaultCode::kTooDeep, u"嵌套超过 {2} 层"},
+    {FaultCode::kKeyTwice, u"键“{1}”出现了两次"},
+    // A file of far more values than a settings file holds.
+    {FaultCode::kTooManyValues, u"文件中的值太多（{2} 个），设置文件不会有这么多"},
+};
+
+// What is wrong with a printer file that the format's reader refused: {1} `value`, {2} `lo`,
+// {3} `hi`, {4} `key`, {5} `text`, {6} `held`. A string where a text belongs (a value's name)
+// is asked for as a text.
+constexpr char16_t kExpectedText[] = u"应为文字，或 {\"text\": …, \"hex\": …}";
+constexpr char16_t kExpectedHex[] = u"hex 应为以空格分开的字节，每个字节两位十六进制数";
+constexpr char16_t kNoRecordLimits[] = u"文件的 parameters 中没有参数 {1} 的范围";
+constexpr Form<DocumentCode> kDocumentForms[] = {
+    {DocumentCode::kExpectedObject, u"应为 JSON 对象 {…}"},
+    {DocumentCode::kExpectedArray, u"应为数组 […]"},
+    {DocumentCode::kExpectedTwoLists, u"应为两个对象的数组 [{…}, {…}]"},
+    {DocumentCode::kExpectedBool, u"应为 true 或 false"},
+    {DocumentCode::kOutOfRange, u"{1} 不在范围 {2}..{3}"},
+    {DocumentCode::kNotANumber, u"应为整数"},
+    {DocumentCode::kTooLarge, u"应为整数"},
+    {DocumentCode::kUnknownKey, u"未知的键“{4}”"},
+    {DocumentCode::kMissingKey, u"缺少键“{4}”"},
+    // "值 2 与 parameters[5].value 的 1 不同"
+    {DocumentCode::kDisagrees, u"{1} 与 {5} 的 {6} 不同（两处应一致）"},
+    {DocumentCode::kNoRecord, u"文件的 parameters 中没有参数 {1} 的值"},
+    {DocumentCode::kRowsBeyondCount, u"超过 255 行，计数字节容纳不下：请给出 count"},
+    {DocumentCode::kHexAndLength, u"hex 和 length 只能给出一个"},
+    {DocumentCode::kExpectedFrom, u"应为 {\"命令名或 OpenUSBPort\": n}"},
+};
 
 Text HexOf(const std::string& bytes) {
   return FromUtf8(HexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -70,17 +130,16 @@ Text HexOf(const std::string& bytes) {
 }  // namespace
 
 Text OutcomeText(const Outcome& o) {
-  const auto found = std::find_if(std::begin(kForms), std::end(kForms), [&o](const auto& f) { return f.code == o.code; });
-  if (found == std::end(kForms)) return {};
   const auto n = [](const std::optional<int64_t>& number) { return Decimal(number.value_or(0)); };
   const Text page = o.group >= 0 ? ParamPageEntry(o.group).name : u"";
   const Text row = Decimal(o.row + 1), param = Decimal(o.param);
   const Text label = ShownText(o.label ? *o.label : texts::kParamWord + param);
   // The file's label as a person reads it: its text, or its bytes when it gives no text.
-  const Text fileLabel = o.fileText ? u"“" + ShownText(FromUtf8(*o.fileText)) + u"”" : u"hex “" + HexOf(o.fileBytes) + u"”";
-  return Fill(found->form, {Fill(u"{1}第 {2} 行“{3}”（参数 {4}）", {page, row, label, param}), page, row, param, label,
-                            n(o.first), n(o.second), n(o.third), HexOf(o.bytes), fileLabel, HexOf(o.fileBytes), PlaceText(o.where),
-                            PlaceText(o.otherWhere), Decimal(o.group)});
+  const Text fileLabel = o.fileText ? u"“" + ShownText(*o.fileText) + u"”" : u"hex “" + HexOf(o.fileBytes) + u"”";
+  return Fill(FormOf(kForms, o.code, u""),
+              {Fill(u"{1}第 {2} 行“{3}”（参数 {4}）", {page, row, label, param}), page, row, param, label, n(o.first),
+               n(o.second), n(o.third), HexOf(o.bytes), fileLabel, HexOf(o.fileBytes), PlaceText(o.where),
+               PlaceText(o.otherWhere), Decimal(o.group)});
 }
 
 Text Fill(const char16_t* form, std::initializer_list<Text> parts) {
@@ -100,82 +159,26 @@ Text Fill(const char16_t* form, std::initializer_list<Text> parts) {
 }
 
 std::u16string DocumentFaultText(const printerfile::DocumentFault& fault) {
-  using Code = printerfile::DocumentFault::Code;
-  switch (fault.code) {
-    case Code::kExpectedObject: return texts::kExpectedObject;
-    case Code::kExpectedArray: return texts::kExpectedArray;
-    case Code::kExpectedTwoLists: return texts::kExpectedTwoLists;
-    case Code::kExpectedBool: return texts::kExpectedBool;
-    case Code::kOutOfRange: return Decimal(fault.value) + texts::kNotBetween + Decimal(fault.lo) + u".." + Decimal(fault.hi);
-    case Code::kNotANumber:
-    case Code::kTooLarge: return texts::kExpectedInteger;
-    case Code::kText: {
-      printerfile::TextFault text;
-      text.kind = fault.textKind;
-      return text.OfHex() ? texts::kExpectedHex : texts::kExpectedText;
-    }
-    case Code::kUnknownKey: return Keyed(texts::kUnknownKey, fault.key);
-    case Code::kMissingKey: return Keyed(texts::kMissingKey, fault.key);
-    case Code::kDisagrees:
-      return Decimal(fault.value) + texts::kDisagrees + FromUtf8(fault.text) + texts::kDisagreesWith + Decimal(fault.held) +
-             texts::kDisagreesEnd;
-    case Code::kNoRecord:
-      return texts::kNoRecord + Decimal(fault.value) + (fault.key == "value" ? texts::kNoRecordValue : texts::kNoRecordLimits);
-    case Code::kRowsBeyondCount: return texts::kRowsBeyondCount;
-    case Code::kHexAndLength: return texts::kHexAndLength;
-    case Code::kExpectedFrom: return texts::kExpectedFrom;
-    case Code::kSyntax:
-    case Code::kOnlyDefault:
-    case Code::kExpectedString: break;
-  }
-  // A string where a text belongs (a value's name) is asked for as a text.
-  return texts::kExpectedText;
+  printerfile::TextFault text;
+  text.kind = fault.textKind;
+  const bool hex = fault.code == DocumentCode::kText && text.OfHex();
+  const bool limits = fault.code == DocumentCode::kNoRecord && fault.key != "value";
+  const char16_t* form = hex ? kExpectedHex : limits ? kNoRecordLimits : FormOf(kDocumentForms, fault.code, kExpectedText);
+  return Fill(form, {Decimal(fault.value), Decimal(fault.lo), Decimal(fault.hi), ShownText(fault.key),
+                     FromUtf8(fault.text), Decimal(fault.held)});
 }
 
 std::u16string JsonFaultText(const printerfile::Fault& fault) {
-  using printerfile::FaultCode;
-  switch (fault.code) {
-    case FaultCode::kExpectedValue: return texts::kJsonExpectedValue;
-    case FaultCode::kEndedBeforeValue: return texts::kJsonEndedBeforeValue;
-    case FaultCode::kExpectedKey: return texts::kJsonExpectedKey;
-    case FaultCode::kExpectedColon: return texts::kJsonExpectedColon;
-    case FaultCode::kExpectedCommaOrBrace: return texts::kJsonExpectedCommaOrBrace;
-    case FaultCode::kExpectedCommaOrBracket: return texts::kJsonExpectedCommaOrBracket;
-    case FaultCode::kNumberWithoutDigits: return texts::kJsonNumberWithoutDigits;
-    case FaultCode::kFractionWithoutDigits: return texts::kJsonFractionWithoutDigits;
-    case FaultCode::kExponentWithoutDigits: return texts::kJsonExponentWithoutDigits;
-    case FaultCode::kBadUnicodeEscape: return texts::kJsonBadUnicodeEscape;
-    case FaultCode::kLowSurrogateMissing: return texts::kJsonLowSurrogateMissing;
-    case FaultCode::kHighSurrogateMissing: return texts::kJsonHighSurrogateMissing;
-    case FaultCode::kUnknownEscape: return texts::kJsonUnknownEscape + ShownText(FromUtf8(fault.text));
-    case FaultCode::kNotUtf8: return texts::kJsonNotUtf8;
-    case FaultCode::kUnterminatedString: return texts::kJsonUnterminatedString;
-    case FaultCode::kControlCharacter: return texts::kJsonControlCharacter;
-    case FaultCode::kTrailingContent: return texts::kJsonTrailingContent;
-    case FaultCode::kTooDeep: return texts::kJsonTooDeep + Decimal(printerfile::kMaxDepth) + texts::kJsonTooDeepEnd;
-    case FaultCode::kKeyTwice: return texts::kJsonKeyTwice + ShownText(FromUtf8(fault.text)) + texts::kJsonKeyTwiceEnd;
-    case FaultCode::kTooManyValues:
-      return texts::kTooManyValues + Decimal(static_cast<int64_t>(fault.count)) + texts::kTooManyValuesCount;
-  }
-  return texts::kJsonExpectedValue;
+  const int64_t number = fault.code == FaultCode::kTooDeep ? printerfile::kMaxDepth : static_cast<int64_t>(fault.count);
+  return Fill(FormOf(kJsonForms, fault.code, kJsonForms[0].form), {ShownText(fault.text), Decimal(number)});
 }
 
-// "第 12 行第 7 列（groups[0].rows[3]）"
 std::u16string PlaceText(const FilePlace& at) {
-  // Appended piece by piece (GCC 12 misjudges a literal put before a temporary string).
-  std::u16string place(texts::kLine);
-  place += Decimal(at.line);
-  place += texts::kLineColumn;
-  place += Decimal(at.column);
-  place += texts::kColumn;
-  if (!at.path.empty()) {
-    place += u"（";
-    place += ShownText(FromUtf8(at.path));
-    place += u"）";
-  }
-  return place;
+  return Fill(at.path.empty() ? texts::kPlace : texts::kPlaceAndPath, {Decimal(at.line), Decimal(at.column), ShownText(at.path)});
 }
 
-std::u16string SimulatorKeyText(const std::string& key) { return Keyed(u"“", key) + texts::kSimulatorOnly; }
+std::u16string SimulatorKeyText(const std::string& key) {
+  return Fill(u"“{1}”描述的是仿真打印机，不是打印机的设置", {ShownText(key)});
+}
 
 }  // namespace velmo::config

@@ -8,36 +8,6 @@ namespace velmo::config {
 
 namespace {
 
-// One outcome for each reply relied on that fell short (Runner::Whole).
-std::vector<Outcome> FellShort(const Relied& relied) {
-  std::vector<Outcome> found;
-  const ReplyFill& values = relied.values;
-  const auto count = [](std::size_t n) { return static_cast<int64_t>(n); };
-  if (values.bytes == 0) {
-    found.push_back(Coded(OutcomeCode::kValuesEmpty));
-  } else if (values.items < relied.limitsRecords) {
-    found.push_back(Coded(OutcomeCode::kValuesShort, count(values.items), count(relied.limitsRecords)));
-  } else if (values.items < relied.valuesBefore) {
-    found.push_back(Coded(OutcomeCode::kValuesShortBefore, count(values.items), count(relied.valuesBefore)));
-  } else if (values.cutOff != 0) {
-    found.push_back(Coded(OutcomeCode::kValuesCut, count(values.bytes)));
-  }
-  for (std::size_t g = 0; relied.pages && g < kGroupCount; ++g) {
-    if (!GroupTaken(g, relied.includeCalibration)) continue;
-    for (const ReadOutcome& list : (*relied.pages)[g].lists) {
-      const int32_t announced = static_cast<int32_t>(list.fill.announced.value_or(0));
-      if (list.fill.bytes != 0 && list.fill.items >= AnnouncedRowCount(announced)) continue;
-      Outcome fell = list.fill.bytes == 0 ? Coded(OutcomeCode::kListEmpty)
-                                          : Coded(OutcomeCode::kListShort, static_cast<int8_t>(announced),
-                                                  count(list.fill.items));
-      fell.group = static_cast<int>(g);
-      found.push_back(std::move(fell));
-      break;
-    }
-  }
-  return found;
-}
-
 // Why a path names a device of Windows, not a file (NUL, CON, PRN, AUX, COM1 to COM9, LPT1
 // to LPT9, CONIN$, CONOUT$, with or without an extension, in any case): a dump into it is
 // lost, and reading it reads no file. None for any other path.
@@ -58,15 +28,30 @@ std::optional<std::u16string> DeviceRefusal(const std::u16string& path) {
   return Fill(texts::kDeviceName, {ShownText(file)});
 }
 
+// The line that follows a monitor's message the port passes on, in the user's words.
+constexpr std::pair<MessageCode, const char16_t*> kExplained[] = {
+    {MessageCode::kLibraryNotFound,
+     u"（没有找到端口组件：VelmoDotPrinterUSBPort.dll 应与本程序放在同一个文件夹中，且位数相同。）"},
+    // The second line of the EDS warning.
+    {MessageCode::kEdsCrc, u"（打印机的 EDS 数据没有通过校验，它描述的参数可能不可靠。）"},
+    {MessageCode::kLimitsTooBig, u"（打印机给出的参数范围表比允许的长，这些范围没有被采用。）"},
+};
+
 }  // namespace
 
 std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name) {
   return name ? Fill(texts::kNamedValue, {ShownText(*name), Decimal(value)}) : Decimal(value);
 }
 
-Runner::Runner(const Command& command, ToolSystem& system, SafeConsole& console)
-    : command(command), system(system), console(console), port(system.loader), messages(*this) {
+Runner::Runner(const Command& command, ToolSystem& system)
+    : command(command), system(system), port(system.loader), messages(*this) {
   port.SetListener(&messages);
+}
+
+printerfile::Value JsonObject(std::initializer_list<std::pair<const char*, printerfile::Value>> members) {
+  printerfile::Value json = printerfile::Value::Object();
+  for (const auto& [key, value] : members) json.Add(key, value);
+  return json;
 }
 
 // The monitor's fixed texts stay as they are; the line that follows is chosen by the
@@ -74,12 +59,9 @@ Runner::Runner(const Command& command, ToolSystem& system, SafeConsole& console)
 // again.
 void Runner::ShowMessage(const Message& message) {
   Err(MessageText(message));
-  const char16_t* explained = message.code == MessageCode::kLibraryNotFound ? texts::kExplainNoComponent
-                              : message.code == MessageCode::kEdsCrc  // the second line of the EDS warning
-                                  ? texts::kExplainEdsBad
-                              : message.code == MessageCode::kLimitsTooBig ? texts::kExplainTooBig
-                                                                           : nullptr;
-  if (explained) Err(explained);
+  for (const auto& [code, explained] : kExplained) {
+    if (code == message.code) Err(explained);
+  }
   componentMissing_ = componentMissing_ || message.code == MessageCode::kLibraryNotFound;
 }
 
@@ -143,10 +125,34 @@ bool Runner::AllRan(bool ran, const char16_t* consequence) {
 }
 
 bool Runner::Whole(const Relied& relied, const char16_t* consequence) {
-  const std::vector<Outcome> fellShort = FellShort(relied);
-  for (const Outcome& fell : fellShort) Err(OutcomeText(fell));
-  if (!fellShort.empty()) Err(consequence);
-  return fellShort.empty();
+  std::vector<Outcome> found;
+  const ReplyFill& values = relied.values;
+  const auto count = [](std::size_t n) { return static_cast<int64_t>(n); };
+  if (values.bytes == 0) {
+    found.push_back(Coded(OutcomeCode::kValuesEmpty));
+  } else if (values.items < relied.limitsRecords) {
+    found.push_back(Coded(OutcomeCode::kValuesShort, count(values.items), count(relied.limitsRecords)));
+  } else if (values.items < relied.valuesBefore) {
+    found.push_back(Coded(OutcomeCode::kValuesShortBefore, count(values.items), count(relied.valuesBefore)));
+  } else if (values.cutOff != 0) {
+    found.push_back(Coded(OutcomeCode::kValuesCut, count(values.bytes)));
+  }
+  for (std::size_t g = 0; relied.pages && g < kGroupCount; ++g) {
+    if (!GroupTaken(g, relied.includeCalibration)) continue;
+    for (const ReadOutcome& list : (*relied.pages)[g].lists) {
+      const int32_t announced = static_cast<int32_t>(list.fill.announced.value_or(0));
+      if (list.fill.bytes != 0 && list.fill.items >= AnnouncedRowCount(announced)) continue;
+      Outcome fell = list.fill.bytes == 0 ? Coded(OutcomeCode::kListEmpty)
+                                          : Coded(OutcomeCode::kListShort, static_cast<int8_t>(announced),
+                                                  count(list.fill.items));
+      fell.group = static_cast<int>(g);
+      found.push_back(std::move(fell));
+      break;
+    }
+  }
+  for (const Outcome& fell : found) Err(OutcomeText(fell));
+  if (!found.empty()) Err(consequence);
+  return found.empty();
 }
 
 int Runner::Advise(int code) {
@@ -159,18 +165,15 @@ int Runner::Advise(int code) {
 }
 
 int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
-  // Everything the tool writes goes through a console that escapes control characters.
-  SafeConsole console(given.console);
-  ToolSystem system{given.loader, console, given.files, given.takePrinter, given.codePage};
   const ParsedCommand parsed = ParseCommandLine(args);
+  Runner run(parsed.command, given);
   if (!parsed.ok) {
-    if (!parsed.error.empty()) system.console.Err(parsed.error + kEndOfLine);
-    system.console.Err(texts::kUsage);
+    if (!parsed.error.empty()) run.Err(parsed.error);
+    run.Err(texts::kUsage);
     return kExitUsage;
   }
-  Runner run(parsed.command, system, console);
   switch (parsed.command.verb) {
-    case Verb::kHelp: system.console.Out(texts::kUsage); return kExitDone;
+    case Verb::kHelp: run.Out(texts::kUsage); return kExitDone;
     case Verb::kVersion: run.Out(Fill(texts::kProgramName, {FromUtf8(VELMO_VERSION)})); return kExitDone;
     case Verb::kStatus: return RunStatus(run);
     case Verb::kDump: return RunDump(run);

@@ -14,27 +14,11 @@
 #include "core/row_plan.h"
 #include "link/port.h"
 #include "printerdata/decoders.h"
+#include "printerfile/document.h"
 
 namespace velmo::config {
 
 inline constexpr char16_t kEndOfLine[] = u"\r\n";
-
-// The console as the tool writes to it: no control character of a printer's or a file's
-// reaches it unescaped (TerminalText), and what went to the error output is kept, for the
-// message of status --json.
-class SafeConsole : public Console {
- public:
-  explicit SafeConsole(Console& to) : to_(to) {}
-  void Out(const std::u16string& text) override { to_.Out(TerminalText(text)); }
-  void Err(const std::u16string& text) override {
-    said += TerminalText(text);
-    to_.Err(TerminalText(text));
-  }
-  std::u16string said;
-
- private:
-  Console& to_;
-};
 
 // A refusal as apply --json reports it: the file's, or the printer's.
 struct RefusalItem {
@@ -59,10 +43,19 @@ struct Relied {
 // never into a box, and for some a line in the user's words follows.
 class Runner : public MessageSink {
  public:
-  Runner(const Command& command, ToolSystem& system, SafeConsole& console);
+  Runner(const Command& command, ToolSystem& system);
 
-  void Err(const std::u16string& line) { system.console.Err(line + kEndOfLine); }
-  void Out(const std::u16string& line) { system.console.Out(line + kEndOfLine); }
+  // No control character of a printer's or a file's reaches the console unescaped
+  // (TerminalText); what went to the error output is kept, for the message of status --json.
+  void Err(const std::u16string& line) {
+    const std::u16string shown = TerminalText(line + kEndOfLine);
+    said += shown;
+    system.console.Err(shown);
+  }
+  void Out(const std::u16string& line) { system.console.Out(TerminalText(line + kEndOfLine)); }
+  void OutJson(const printerfile::Value& report) {
+    system.console.Out(TerminalText(FromUtf8(printerfile::Write(report))));
+  }
   void ShowMessage(const Message& message) override;
   // Reads and checks a settings file; false, having said why, when it is refused (`refused`
   // follows a file that was read but is not right). The refusal goes to `refusals` too.
@@ -92,10 +85,10 @@ class Runner : public MessageSink {
 
   const Command& command;
   ToolSystem& system;
-  SafeConsole& console;
   PrinterPort port;
   PortMessages messages;
   bool changedSinceRead = false;  // the printer's settings changed between the read and the write
+  std::u16string said;            // what went to the error output
 
  private:
   bool componentMissing_ = false;  // the user was told the component could not be loaded
@@ -107,6 +100,9 @@ int RunDump(Runner& run);
 int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
+
+// A JSON object of these members, in this order (the --json reports).
+printerfile::Value JsonObject(std::initializer_list<std::pair<const char*, printerfile::Value>> members);
 
 // A value as a change or a difference shows it: "浓 (2)", or the number alone.
 std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name);

@@ -1,13 +1,11 @@
 #include "config/settings_file.h"
 
 #include <algorithm>
-#include <map>
 
 #include "config/outcomes.h"
 #include "config/texts.h"
 #include "config/utf.h"
 #include "core/row_plan.h"
-#include "printerdata/format.h"
 #include "printerfile/printer.h"
 
 namespace velmo::config {
@@ -18,16 +16,10 @@ using printerfile::DocumentFault;
 using Code = DocumentFault::Code;
 
 // A rule of the tool's own, said in the words of the format's faults.
-std::u16string MissingKey(const char* key) {
+std::u16string RuleText(Code code, const char* key, int64_t value = 0, int64_t hi = 0) {
   DocumentFault fault;
-  fault.code = Code::kMissingKey;
+  fault.code = code;
   fault.key = key;
-  return DocumentFaultText(fault);
-}
-
-std::u16string OutOfRange(int64_t value, int64_t hi) {
-  DocumentFault fault;
-  fault.code = Code::kOutOfRange;
   fault.value = value;
   fault.hi = hi;
   return DocumentFaultText(fault);
@@ -43,8 +35,8 @@ bool Refuse(const printerfile::Place& at, const std::string& path, const std::u1
 // What apply and diff need of a page group: the rows the page shows (the count read as the
 // page reads it, within the entries of both lists), each with its label, and its value from
 // the row or from "parameters". A list cannot hold more entries than the rows given.
-bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, const std::string& path,
-             FileGroup& read, std::u16string& error, FilePlace& where) {
+bool GroupOf(const SettingsFile& file, const printerfile::Group& group, const std::string& path, FileGroup& read,
+             std::u16string& error, FilePlace& where) {
   const printerfile::Rows none;
   const printerfile::Rows& rows = group.rows ? *group.rows : none;
   std::array<std::size_t, 2> entries{rows.size(), rows.size()};
@@ -53,7 +45,7 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
     if (!list.entries) continue;
     if (*list.entries > rows.size()) {
       const std::string at = path + ".lists[" + std::to_string(k) + "].entries";
-      return Refuse(list.entriesAt, at, OutOfRange(*list.entries, static_cast<int64_t>(rows.size())), error, where);
+      return Refuse(list.entriesAt, at, RuleText(Code::kOutOfRange, "", *list.entries, rows.size()), error, where);
     }
     entries[k] = *list.entries;
   }
@@ -63,7 +55,7 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
   for (std::size_t r = 0; r < shown; ++r) {
     const printerfile::Row& given = rows[r];
     const std::string rowPath = path + ".rows[" + std::to_string(r) + "]";
-    if (!given.label) return Refuse(given.at, rowPath, MissingKey("label"), error, where);
+    if (!given.label) return Refuse(given.at, rowPath, RuleText(Code::kMissingKey, "label"), error, where);
     FileRow& row = read.rows.emplace_back();
     row.param = given.param.value_or(0);
     row.labelText = given.label->text;
@@ -72,19 +64,15 @@ bool GroupOf(const printerfile::Document& doc, const printerfile::Group& group, 
     row.rowAt = {rowPath, given.at.line, given.at.column};
     row.valueName = given.valueName;
     if (given.base) row.base = *given.base;
-    row.limits = {given.min, given.max, given.def, {rowPath, given.at.line, given.at.column}};
+    row.limits = {given.min, given.max, given.def, row.rowAt};
     row.value = given.value;
-    std::string valuePath = rowPath + ".value";
-    printerfile::Place valueAt = given.valueAt;
+    FilePlace valueAt{rowPath + ".value", given.valueAt.line, given.valueAt.column};
     // A row without a value takes its parameter's, where the file gives one.
-    const std::size_t p = row.param;
-    if (!row.value && r < entries[0] && p < doc.parameters.size() && p < doc.valuesCount.value_or(UINT32_MAX)) {
-      row.value = doc.parameters[p].value;
-      valuePath = "parameters[" + std::to_string(p) + "].value";
-      valueAt = doc.parameters[p].valueAt;
+    if (!row.value && r < entries[0] && row.param < file.parameters.size()) {
+      row.value = file.parameters[row.param].value;
+      valueAt = file.parameters[row.param].valueAt;
     }
-    if (!row.value) continue;
-    row.valueAt = {valuePath, valueAt.line, valueAt.column};
+    if (row.value) row.valueAt = std::move(valueAt);
   }
   return true;
 }
@@ -96,7 +84,7 @@ bool SettingsOf(const printerfile::Document& doc, SettingsFile& file, std::u16st
   for (const auto& [key, at] : {std::pair{"extends", doc.extendsAt}, std::pair{"faults", doc.faultsAt}}) {
     if (at) return Refuse(*at, key, SimulatorKeyText(key), error, where);
   }
-  if (!doc.hasGroups) return Refuse(doc.at, "", MissingKey("groups"), error, where);
+  if (!doc.hasGroups) return Refuse(doc.at, "", RuleText(Code::kMissingKey, "groups"), error, where);
   for (std::size_t p = 0; p < doc.parameters.size() && p <= 255; ++p) {
     const printerfile::Parameter& given = doc.parameters[p];
     const std::string path = "parameters[" + std::to_string(p) + "]";
@@ -112,7 +100,7 @@ bool SettingsOf(const printerfile::Document& doc, SettingsFile& file, std::u16st
   }
   for (std::size_t g = 0; g < doc.groups.size(); ++g) {
     FileGroup read;
-    if (!GroupOf(doc, doc.groups[g], "groups[" + std::to_string(g) + "]", read, error, where)) return false;
+    if (!GroupOf(file, doc.groups[g], "groups[" + std::to_string(g) + "]", read, error, where)) return false;
     if (g < kGroupCount) file.groups[g] = std::move(read);
   }
   return true;
@@ -164,9 +152,7 @@ bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16stri
       error = JsonFaultText(syntax) + texts::kTooManyValuesEnd;
       return false;
     }
-    error = PlaceText({"", syntax.line, syntax.column}) + u"：" + texts::kNotJson + u"（" + JsonFaultText(syntax) + u"）";
-    at = {"", syntax.line, syntax.column};
-    return false;
+    return Refuse({syntax.line, syntax.column}, "", texts::kNotJson + (u"（" + JsonFaultText(syntax) + u"）"), error, at);
   }
   SettingsFile read;
   if (!SettingsOf(doc, read, error, at)) return false;

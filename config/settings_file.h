@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "printerdata/tables.h"
-#include "printerfile/document.h"
 
 namespace velmo::config {
 

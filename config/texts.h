@@ -1,8 +1,11 @@
 #pragma once
-// Every text VelmoPrinterConfig shows, in one place, but its outcomes' (the table in
-// outcomes.cpp). The tool writes them to its output (results) or to its error output
-// (everything else); none of them is ever a message box. A text with placeholders {n} is a
-// template, filled by Fill (outcomes.h).
+// Every text VelmoPrinterConfig shows, in one place, but those that a table gives beside a
+// code or a key: the outcomes' and the format's faults' (outcomes.cpp), the system's errors'
+// (main_win32.cpp), the status page's labels (command_status.cpp) and the lines that follow
+// the monitor's messages (runner.cpp).
+// The tool writes them to its output (results) or to its error output (everything else);
+// none of them is ever a message box. A text with placeholders {n} is a template, filled by
+// Fill (outcomes.h).
 // Texts that the monitor shows too (the status page's labels and texts, the port's
 // not-found message) are the monitor's own, from the core.
 
@@ -30,7 +33,7 @@ inline constexpr char16_t kUsage[] =
     u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件、打印机的应答不完整或有误，\r\n"
     u"        或打印机的设置在读取后发生了变化（都没有写入）；3 文件被拒绝；4 读回的值与写入的不同；\r\n"
     u"        5 已写入，未能核对；\r\n"
-    u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同。\r\n";
+    u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同。";
 
 inline constexpr char16_t kUnknownCommand[] = u"未知的命令：";
 inline constexpr char16_t kUnknownOption[] = u"未知的选项：";
@@ -50,6 +53,7 @@ inline constexpr char16_t kPortNotReady[] = u"打印机的端口未就绪。";
 // A transaction that did not reach the printer after the probe had found it.
 inline constexpr char16_t kTransactionFailed[] = u"与打印机的通信未完成。";
 inline constexpr char16_t kOutOfMemory[] = u"内存不足。";
+inline constexpr char16_t kStatusNotShown[] = u"打印机的应答无法理解，没有显示状态。";
 
 // What to try next, after the message of an exit 2, 4 or 5.
 inline constexpr char16_t kTryAgain[] = u"请检查打印机的电缆和电源，然后再运行一次。";
@@ -57,111 +61,32 @@ inline constexpr char16_t kTryReadBack[] =
     u"请再运行一次 apply；如果读回的值仍然不同，用 apply --dry-run 查看打印机现在的设置与文件的差异。";
 inline constexpr char16_t kTryNotVerified[] =
     u"请检查打印机的电缆和电源，然后用 apply --dry-run 查看打印机现在的设置与文件的差异。";
-// The monitor's own texts that the port passes on stay as they are; this line follows each.
-inline constexpr char16_t kExplainNoComponent[] =
-    u"（没有找到端口组件：VelmoDotPrinterUSBPort.dll 应与本程序放在同一个文件夹中，且位数相同。）";
-inline constexpr char16_t kExplainEdsBad[] = u"（打印机的 EDS 数据没有通过校验，它描述的参数可能不可靠。）";
-inline constexpr char16_t kExplainTooBig[] = u"（打印机给出的参数范围表比允许的长，这些范围没有被采用。）";
-
-// --- status -------------------------------------------------------------------------------
-// The status page's labels, in the order the tool prints them (the firmware goes first,
-// as the caption of the page's frame).
-inline constexpr char16_t kPrintModeLabel[] = u"打印模式：";
-inline constexpr char16_t kPaperPathLabel[] = u"进纸方式：";
-inline constexpr char16_t kOnlineLabel[] = u"联机状态：";
-inline constexpr char16_t kPaperLabel[] = u"缺纸状态：";
-inline constexpr char16_t kMultiPartLabel[] = u"多层纸打印：";
-inline constexpr char16_t kTemperatureLabel[] = u"打印头温度：";
-inline constexpr char16_t kVoltageLabel[] = u"打印头电压：";
-inline constexpr char16_t kStatusNotShown[] = u"打印机的应答无法理解，没有显示状态。";
 
 // --- files --------------------------------------------------------------------------------
-// A file the tool cannot read or write, and why: "无法读取文件 FILE：文件不存在".
+// A file the tool cannot read or write, and why: "无法读取文件 FILE：文件不存在". The system's
+// errors a user meets with a file are said in the user's words (main_win32.cpp).
 inline constexpr char16_t kCannotRead[] = u"无法读取文件 {1}：{2}";
 inline constexpr char16_t kCannotWrite[] = u"无法写入文件 {1}：{2}";
-inline constexpr char16_t kFileNotFound[] = u"文件不存在";
-inline constexpr char16_t kAccessDenied[] = u"没有访问权限";
-// "文件太大：设置文件最大为 16 MiB"
-inline constexpr char16_t kFileTooLarge[] = u"文件太大：设置文件最大为 ";
-inline constexpr char16_t kFileTooLargeEnd[] = u" MiB";
+inline constexpr char16_t kFileTooLarge[] = u"文件太大：设置文件最大为 {1} MiB";
 // Any other error of the system: its number and the system's own text.
 inline constexpr char16_t kSystemError[] = u"系统错误 ";
 inline constexpr char16_t kNoSuchFolder[] = u"文件夹不存在";
 inline constexpr char16_t kReadOnlyFile[] = u"文件是只读的";
 inline constexpr char16_t kIsFolder[] = u"这是一个文件夹";
-// The errors of the system a user can meet with a file, in the user's words.
-inline constexpr char16_t kPathNotFound[] = u"路径中的文件夹不存在";
-inline constexpr char16_t kWriteProtected[] = u"磁盘有写保护";
-inline constexpr char16_t kNotReady[] = u"设备未就绪（例如驱动器中没有磁盘）";
-inline constexpr char16_t kInUse[] = u"文件正被另一个程序使用";
-inline constexpr char16_t kLocked[] = u"文件的一部分被另一个程序锁定";
-inline constexpr char16_t kDiskFull[] = u"磁盘空间不足";
-inline constexpr char16_t kNetworkPathNotFound[] = u"找不到网络路径";
-inline constexpr char16_t kNetworkNameNotFound[] = u"找不到网络名";
-inline constexpr char16_t kNotAFileName[] = u"这个名字不是文件：它是一个设备，或含有文件名中不允许的字符";
-inline constexpr char16_t kNameTooLong[] = u"文件名或路径太长";
 inline constexpr char16_t kNotAFile[] = u"这不是磁盘上的文件（是一个设备或管道）";
 // Why, for a device of Windows: "无法写入文件 NUL：NUL 是 Windows 的设备名，不是文件".
 inline constexpr char16_t kDeviceName[] = u"{1} 是 Windows 的设备名，不是文件";
 // A file that is not UTF-8 but reads as GBK (the ANSI code page of a Chinese system).
 inline constexpr char16_t kLooksGbk[] =
     u"文件不是 UTF-8 编码，看来是 GBK（ANSI）编码：请在记事本中用“另存为”，编码选 UTF-8，保存后再试。";
-// Where a fault is: "第 12 行第 7 列（groups[0].rows[3].value）".
-inline constexpr char16_t kLine[] = u"第 ";
-inline constexpr char16_t kLineColumn[] = u" 行第 ";
-inline constexpr char16_t kColumn[] = u" 列";
+// Where a fault is: "第 12 行第 7 列（groups[0].rows[3].value）". What is wrong with the file
+// follows, in the words of the format's faults (outcomes.cpp).
+inline constexpr char16_t kPlace[] = u"第 {1} 行第 {2} 列";
+inline constexpr char16_t kPlaceAndPath[] = u"第 {1} 行第 {2} 列（{3}）";
+// What is wrong with a file that is not JSON follows in brackets.
 inline constexpr char16_t kNotJson[] = u"不是正确的 JSON";
-// What is wrong with a file that is not JSON, said after kNotJson in brackets.
-inline constexpr char16_t kJsonExpectedValue[] = u"这里应为一个 JSON 值";
-inline constexpr char16_t kJsonEndedBeforeValue[] = u"文档在应为值的地方结束了";
-inline constexpr char16_t kJsonExpectedKey[] = u"这里应为一个用双引号括起的键";
-inline constexpr char16_t kJsonExpectedColon[] = u"键的后面应为“:”";
-inline constexpr char16_t kJsonExpectedCommaOrBrace[] = u"这里应为“,”或“}”";
-inline constexpr char16_t kJsonExpectedCommaOrBracket[] = u"这里应为“,”或“]”";
-inline constexpr char16_t kJsonNumberWithoutDigits[] = u"数字缺少数位";
-inline constexpr char16_t kJsonFractionWithoutDigits[] = u"小数点后缺少数位";
-inline constexpr char16_t kJsonExponentWithoutDigits[] = u"指数缺少数位";
-inline constexpr char16_t kJsonBadUnicodeEscape[] = u"\\u 后面应为四位十六进制数";
-inline constexpr char16_t kJsonLowSurrogateMissing[] = u"代理对缺少后半";
-inline constexpr char16_t kJsonHighSurrogateMissing[] = u"代理对缺少前半";
-inline constexpr char16_t kJsonUnknownEscape[] = u"未知的转义序列 \\";
-inline constexpr char16_t kJsonNotUtf8[] = u"不是 UTF-8 编码的字节";
-inline constexpr char16_t kJsonUnterminatedString[] = u"文字缺少结尾的双引号";
-inline constexpr char16_t kJsonControlCharacter[] = u"文字中有控制字符（应写成转义序列）";
-inline constexpr char16_t kJsonTrailingContent[] = u"文档结束后还有多余的内容";
-inline constexpr char16_t kJsonTooDeep[] = u"嵌套超过 ";
-inline constexpr char16_t kJsonTooDeepEnd[] = u" 层";
-inline constexpr char16_t kJsonKeyTwice[] = u"键“";
-inline constexpr char16_t kJsonKeyTwiceEnd[] = u"”出现了两次";
-// A file of far more values than a settings file holds: "文件中的值太多（n 个），设置文件不会有这么多".
-inline constexpr char16_t kTooManyValues[] = u"文件中的值太多（";
-inline constexpr char16_t kTooManyValuesCount[] = u" 个），设置文件不会有这么多";
 // Follows "文件中的值太多（n 个），设置文件不会有这么多".
 inline constexpr char16_t kTooManyValuesEnd[] = u"：请检查是否选错了文件。";
-inline constexpr char16_t kExpectedObject[] = u"应为 JSON 对象 {…}";
-inline constexpr char16_t kExpectedArray[] = u"应为数组 […]";
-inline constexpr char16_t kExpectedTwoLists[] = u"应为两个对象的数组 [{…}, {…}]";
-inline constexpr char16_t kExpectedInteger[] = u"应为整数";
-inline constexpr char16_t kExpectedText[] = u"应为文字，或 {\"text\": …, \"hex\": …}";
-inline constexpr char16_t kExpectedHex[] = u"hex 应为以空格分开的字节，每个字节两位十六进制数";
-inline constexpr char16_t kUnknownKey[] = u"未知的键“";
-inline constexpr char16_t kMissingKey[] = u"缺少键“";
-inline constexpr char16_t kQuoteEnd[] = u"”";
-inline constexpr char16_t kNotBetween[] = u" 不在范围 ";
-// "值 2 与 parameters[5].value 的 1 不同"
-inline constexpr char16_t kDisagrees[] = u" 与 ";
-inline constexpr char16_t kDisagreesWith[] = u" 的 ";
-inline constexpr char16_t kDisagreesEnd[] = u" 不同（两处应一致）";
-// "文件的 parameters 中没有参数 5 的值"
-inline constexpr char16_t kNoRecord[] = u"文件的 parameters 中没有参数 ";
-inline constexpr char16_t kNoRecordValue[] = u" 的值";
-inline constexpr char16_t kNoRecordLimits[] = u" 的范围";
-inline constexpr char16_t kExpectedBool[] = u"应为 true 或 false";
-inline constexpr char16_t kRowsBeyondCount[] = u"超过 255 行，计数字节容纳不下：请给出 count";
-inline constexpr char16_t kHexAndLength[] = u"hex 和 length 只能给出一个";
-inline constexpr char16_t kExpectedFrom[] = u"应为 {\"命令名或 OpenUSBPort\": n}";
-// "“faults”描述的是仿真打印机，不是打印机的设置"
-inline constexpr char16_t kSimulatorOnly[] = u"描述的是仿真打印机，不是打印机的设置";
 inline constexpr char16_t kRefused[] = u"文件被拒绝，打印机没有被写入。";
 
 // --- dump ---------------------------------------------------------------------------------

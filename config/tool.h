@@ -4,7 +4,6 @@
 // below (the Windows program gives its console, its files, the monitor's marker and the
 // ANSI code page; the native tests give recorders).
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

@@ -71,51 +71,38 @@ bool IsGbk(const std::string& bytes) {
   return true;
 }
 
-// A control character below U+0100 (C0, DEL, C1) as \xXX, the way a terminal user writes
-// the escape character (\x1b); the separators and the bidirectional controls as \uXXXX.
-void AppendEscape(char16_t c, std::u16string& out) {
+// Each character `hidden` picks written as an escape: a control character below U+0100 (C0,
+// DEL, C1) as \xXX, the way a terminal user writes the escape character (\x1b); the
+// separators and the bidirectional controls as \uXXXX.
+std::u16string Escaped(const std::u16string& text, bool (*hidden)(char16_t)) {
   static const char16_t kDigits[] = u"0123456789abcdef";
-  const bool byte = c < 0x100;
-  out += byte ? u"\\x" : u"\\u";
-  for (int shift = byte ? 4 : 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    const bool byte = c < 0x100;
+    if (!hidden(c)) {
+      out += c;
+      continue;
+    }
+    out += byte ? u"\\x" : u"\\u";
+    for (int shift = byte ? 4 : 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+  }
+  return out;
 }
 
 }  // namespace
 
-std::u16string ShownText(const std::u16string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (const char16_t c : text) {
-    if (Hidden(c)) {
-      AppendEscape(c, out);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::u16string ShownText(const std::u16string& text) { return Escaped(text, Hidden); }
 
 std::u16string TerminalText(const std::u16string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (const char16_t c : text) {
-    if ((c < 0x20 && c != u'\r' && c != u'\n') || (c >= 0x7F && c <= 0x9F)) {
-      AppendEscape(c, out);
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return Escaped(text, [](char16_t c) { return (c < 0x20 && c != u'\r' && c != u'\n') || (c >= 0x7F && c <= 0x9F); });
 }
 
-std::string ShownText(const std::string& utf8) { return ToUtf8(ShownText(FromUtf8(utf8))); }
+std::u16string ShownText(const std::string& utf8) { return ShownText(FromUtf8(utf8)); }
 
 bool Utf16FileAsUtf8(const std::string& bytes, std::string& utf8) {
-  const bool little = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                      static_cast<unsigned char>(bytes[1]) == 0xFE;
-  const bool big = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-                   static_cast<unsigned char>(bytes[1]) == 0xFF;
-  if (!little && !big) return false;
+  const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0;
+  if (!little && bytes.compare(0, 2, "\xFE\xFF") != 0) return false;
   // The mark itself is no character; an odd last byte is a unit cut short (U+FFFD).
   std::u16string text;
   text.reserve((bytes.size() - 2) / 2);

@@ -2,7 +2,6 @@
 // The tool's texts are UTF-16 (as the printer readers give them) and leave it as UTF-8:
 // in its files and on a redirected output.
 
-#include <cstdint>
 #include <string>
 
 namespace velmo::config {
@@ -17,9 +16,9 @@ std::u16string FromUtf8(const std::string& text);
 // (C0, DEL, C1) written as \xXX (the escape character as \x1b), the line and paragraph
 // separators and the bidirectional controls as \uXXXX, so that a file or a printer cannot
 // move the cursor, clear the console or reorder what is shown around it. The JSON outputs
-// keep such characters as JSON escapes instead.
+// keep such characters as JSON escapes instead. The same of a UTF-8 text.
 std::u16string ShownText(const std::u16string& text);
-std::string ShownText(const std::string& utf8);
+std::u16string ShownText(const std::string& utf8);
 
 // Any output of the tool as a console gets it: the control characters (C0 but CR and LF,
 // DEL, C1) written as \xXX, as ShownText writes them. The tool's own texts hold none but
