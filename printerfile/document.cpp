@@ -1,60 +1,21 @@
 #include "printerfile/document.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <numeric>
+#include <tuple>
 
 #include "printerdata/utf8.h"
 
 namespace velmo::printerfile {
 
-// --- values -------------------------------------------------------------------------------
-
-Value Value::Bool(bool b) {
-  Value v;
-  v.kind = Kind::kBool;
-  v.boolean = b;
-  return v;
-}
-
-Value Value::Int(int64_t n) {
-  Value v;
-  v.kind = Kind::kNumber;
-  v.text = std::to_string(n);
-  return v;
-}
-
-Value Value::String(std::string utf8) {
-  Value v;
-  v.kind = Kind::kString;
-  v.text = std::move(utf8);
-  return v;
-}
-
-Value Value::Array() {
-  Value v;
-  v.kind = Kind::kArray;
-  return v;
-}
-
-Value Value::Object() {
-  Value v;
-  v.kind = Kind::kObject;
-  return v;
-}
-
 std::optional<int64_t> Value::AsInt() const {
-  if (kind != Kind::kNumber || text.empty()) return std::nullopt;
-  for (std::size_t i = text[0] == '-' ? 1 : 0; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const long long n = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return static_cast<int64_t>(n);
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto read = std::from_chars(text.data(), end, n);
+  if (kind != Kind::kNumber || read.ec != std::errc() || read.ptr != end) return std::nullopt;
+  return n;
 }
 
 const Value* Value::Find(const std::string& key) const {
@@ -64,44 +25,17 @@ const Value* Value::Find(const std::string& key) const {
   return nullptr;
 }
 
-Value* Value::Find(const std::string& key) {
-  return const_cast<Value*>(static_cast<const Value&>(*this).Find(key));
-}
+Value* Value::Find(const std::string& key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
 
 void Value::Erase(const std::string& key) {
-  for (auto it = members.begin(); it != members.end(); ++it) {
-    if (it->first == key) {
-      members.erase(it);
-      return;
-    }
-  }
+  const auto it =
+      std::find_if(members.begin(), members.end(), [&key](const auto& member) { return member.first == key; });
+  if (it != members.end()) members.erase(it);
 }
-
-Value& Value::Add(const std::string& key, Value value) {
-  members.emplace_back(key, std::move(value));
-  return members.back().second;
-}
-
-Value& Value::Push(Value value) {
-  items.push_back(std::move(value));
-  return items.back();
-}
-
-// --- reading ------------------------------------------------------------------------------
 
 uint64_t MaxValues(std::size_t bytes) { return bytes / 16 + 65536; }
 
 namespace {
-
-// The character that a string's short escape stands for (\" \\ \/ \b \f \n \r \t), by its
-// letter; 0 for a letter of none.
-char ShortEscape(char letter) {
-  static constexpr char kPairs[] = "\"\"\\\\//b\bf\fn\nr\rt\t";
-  for (std::size_t i = 0; i + 1 < sizeof kPairs; i += 2) {
-    if (kPairs[i] == letter) return kPairs[i + 1];
-  }
-  return 0;
-}
 
 // A document is read twice. The first reading checks its syntax and counts its values and
 // the elements of each array and object, keeping nothing else; the second builds the values,
@@ -110,62 +44,64 @@ char ShortEscape(char letter) {
 // a file takes stays a small multiple of its size, whatever it holds.
 class Reader {
  public:
-  explicit Reader(const std::string& bytes) : s_(bytes) {}
+  explicit Reader(const std::string& bytes) : s_(bytes), start_(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) {}
 
   std::optional<Value> Document(Fault& fault) {
     Value value;
-    if (!Pass(value)) {
-      fault = fault_;
-      return std::nullopt;
-    }
-    if (values_ > MaxValues(s_.size())) {
-      fault = {FaultCode::kTooManyValues, 1, 1, std::string(), values_};
-      return std::nullopt;
+    bool read = Pass(value);
+    if (read && values_ > MaxValues(s_.size())) {
+      fault_ = {FaultCode::kTooManyValues, 1, 1, std::string(), values_};
+      read = false;
     }
     counting_ = false;
-    nextCount_ = 0;
-    if (!Pass(value)) {
-      fault = fault_;
-      return std::nullopt;
-    }
+    read = read && Pass(value);
     // The syntax held (the first reading saw to it): the one fault left is a key given twice,
     // the first in the document's order.
-    if (twiceAt_ != std::string::npos) {
-      Seek(twiceAt_);
-      fault = {FaultCode::kKeyTwice, line_, Column(), twiceKey_};
-      return std::nullopt;
+    if (read && twiceAt_ != std::string::npos) {
+      pos_ = twiceAt_;
+      read = Fail(FaultCode::kKeyTwice, twiceKey_);
     }
-    return value;
+    if (!read) fault = fault_;
+    return read ? std::optional<Value>(std::move(value)) : std::nullopt;
   }
 
  private:
   // One reading of the whole document into `value` (left empty while counting).
   bool Pass(Value& value) {
-    Restart();
+    pos_ = start_;
+    nextCount_ = 0;
     SkipBlanks();
     if (!ReadValue(value, 0)) return false;
     SkipBlanks();
-    if (pos_ < s_.size()) return Fail(FaultCode::kTrailingContent);
-    return true;
+    return pos_ == s_.size() || Fail(FaultCode::kTrailingContent);
   }
 
-  // Puts the reading at byte `offset`, its line and column counted as a reading finds them.
-  void Seek(std::size_t offset) {
-    Restart();
-    Advance(offset - pos_);
-  }
-
-  // Puts the reading at the document's first character, line 1, column 1. A UTF-8
-  // byte-order mark is no character of the first line: columns count after it.
-  void Restart() {
-    pos_ = 0;
-    line_ = 1;
-    lineStart_ = columnPos_ = 0;
-    column_ = 1;
-    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-      Advance(3);
-      lineStart_ = columnPos_ = pos_;
+  // The line and column of pos_, counted on from the last call (a reading only goes on, but
+  // for the next pass), so that a document on one long line costs no more than one on many.
+  // CR, LF and CRLF each end a line; a column counts characters, not bytes, from 1; a UTF-8
+  // byte-order mark is no character of the first line.
+  std::pair<int, int> Place() {
+    if (pos_ < counted_) {
+      counted_ = start_;
+      line_ = 1;
+      column_ = 1;
     }
+    for (; counted_ < pos_; ++counted_) {
+      const unsigned char c = static_cast<unsigned char>(s_[counted_]);
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' || counted_ == 0 || s_[counted_ - 1] != '\r') ++line_;
+        column_ = 1;
+      } else if ((c & 0xC0) != 0x80) {
+        ++column_;
+      }
+    }
+    return {line_, column_};
+  }
+
+  bool Fail(FaultCode code, std::string text = std::string()) {
+    const auto [line, column] = Place();
+    fault_ = {code, line, column, std::move(text)};
+    return false;
   }
 
   // A key given twice, its second time at byte `offset`: kept when it comes first in the
@@ -185,133 +121,94 @@ class Reader {
     return counts_.size() - 1;
   }
 
-  bool Fail(FaultCode code, std::string text = std::string()) {
-    fault_ = {code, line_, Column(), std::move(text)};
-    return false;
-  }
-
-  // The column of pos_: the characters (not bytes) since the line began, counted on from
-  // the last call, so that a document on one long line costs no more than one on many.
-  int Column() {
-    if (columnPos_ < lineStart_) {
-      columnPos_ = lineStart_;
-      column_ = 1;
-    }
-    for (; columnPos_ < pos_ && columnPos_ < s_.size(); ++columnPos_) {
-      if ((static_cast<unsigned char>(s_[columnPos_]) & 0xC0) != 0x80) ++column_;
-    }
-    return column_;
-  }
-
-  // CR, LF and CRLF each end a line.
-  void Advance(std::size_t n) {
-    for (std::size_t i = 0; i < n && pos_ < s_.size(); ++i) {
-      const char c = s_[pos_];
-      if (c == '\r' || (c == '\n' && (pos_ == 0 || s_[pos_ - 1] != '\r'))) ++line_;
-      if (c == '\r' || c == '\n') lineStart_ = pos_ + 1;
-      ++pos_;
-    }
-  }
+  bool At(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
 
   void SkipBlanks() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) {
-      Advance(1);
-    }
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
   }
 
   bool Literal(const char* word) {
     const std::size_t n = std::strlen(word);
     if (s_.compare(pos_, n, word) != 0) return Fail(FaultCode::kExpectedValue);
-    Advance(n);
+    pos_ += n;
     return true;
   }
 
   bool ReadValue(Value& out, int depth) {
     ++values_;
     if (depth > kMaxDepth) return Fail(FaultCode::kTooDeep);
-    out.line = line_;
-    out.column = Column();
+    std::tie(out.line, out.column) = Place();
     if (pos_ >= s_.size()) return Fail(FaultCode::kEndedBeforeValue);
     const char c = s_[pos_];
-    switch (c) {
-      case '{':
-        return Object(out, depth);
-      case '[':
-        return Array(out, depth);
-      case '"':
-        out.kind = Value::Kind::kString;
-        return String(out.text);
-      case 't':
-        out.kind = Value::Kind::kBool;
-        out.boolean = true;
-        return Literal("true");
-      case 'f':
-        out.kind = Value::Kind::kBool;
-        return Literal("false");
-      case 'n':
-        out.kind = Value::Kind::kNull;
-        return Literal("null");
-      default:
-        if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
-        return Fail(FaultCode::kExpectedValue);
+    if (c == '{' || c == '[') return Container(out, depth);
+    if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
+    if (c == '"') {
+      out.kind = Value::Kind::kString;
+      return String(out.text);
     }
+    out.kind = c == 't' || c == 'f' ? Value::Kind::kBool : Value::Kind::kNull;
+    out.boolean = c == 't';
+    return Literal(c == 't' ? "true" : c == 'f' ? "false" : "null");
   }
 
-  bool Object(Value& out, int depth) {
-    constexpr std::size_t kSearchedKeys = 16;
-    out.kind = Value::Kind::kObject;
+  // An object or an array. A key given twice is found by the second reading. A small object
+  // is searched at each key; a large one is sorted once it is read, by its keys' order alone
+  // (where each key began, and their order by key): a few bytes a member, not a set's node,
+  // so that what the check takes is small beside the members themselves, however many there are.
+  bool Container(Value& out, int depth) {
+    constexpr uint32_t kSearchedKeys = 16;
+    const bool object = At('{');
+    const char close = object ? '}' : ']';
+    out.kind = object ? Value::Kind::kObject : Value::Kind::kArray;
     const std::size_t index = OpenContainer();
-    // A key given twice is found by the second reading. A small object is searched at each
-    // key; a large one is sorted once it is read, by its keys' order alone (where each key
-    // began, and their order by key): a few bytes a member, not a set's node, so that what
-    // the check takes is small beside the members themselves, however many there are.
-    const bool sorted = !counting_ && counts_[index] >= kSearchedKeys;
+    // While counting, the count is still 0: nothing is reserved or sorted.
+    const uint32_t count = counts_[index];
+    const bool sorted = object && count >= kSearchedKeys;
     std::vector<std::size_t> keyAt;
-    if (!counting_) out.members.reserve(counts_[index]);
-    if (sorted) keyAt.reserve(counts_[index]);
-    Advance(1);  // {
+    out.members.reserve(object ? count : 0);
+    out.items.reserve(object ? 0 : count);
+    if (sorted) keyAt.reserve(count);
+    ++pos_;
     SkipBlanks();
-    if (pos_ < s_.size() && s_[pos_] == '}') {
-      Advance(1);
-      return true;
-    }
-    for (;;) {
-      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail(FaultCode::kExpectedKey);
-      const std::size_t keyStart = pos_;
+    for (bool more = !At(close); more;) {
       std::string key;
-      if (!String(key)) return false;
-      if (sorted) {
-        keyAt.push_back(keyStart);
-      } else if (!counting_ && out.Find(key) != nullptr) {
-        Twice(keyStart, key);
-      }
-      SkipBlanks();
-      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail(FaultCode::kExpectedColon);
-      Advance(1);
-      SkipBlanks();
+      if (object && !Key(out, key, sorted, keyAt)) return false;
       Value value;
       if (!ReadValue(value, depth + 1)) return false;
       if (counting_) {
         ++counts_[index];
-      } else {
+      } else if (object) {
         out.members.emplace_back(std::move(key), std::move(value));
+      } else {
+        out.items.push_back(std::move(value));
       }
-      bool more = false;
-      if (!Next('}', FaultCode::kExpectedCommaOrBrace, more)) return false;
-      if (more) continue;
-      if (sorted) FindTwice(out, keyAt);
-      return true;
+      SkipBlanks();
+      more = At(',');
+      if (!more && !At(close)) {
+        return Fail(object ? FaultCode::kExpectedCommaOrBrace : FaultCode::kExpectedCommaOrBracket);
+      }
+      if (more) ++pos_;
+      SkipBlanks();
     }
+    ++pos_;  // the closing bracket
+    if (sorted) FindTwice(out, keyAt);
+    return true;
   }
 
-  // After an array's element or an object's member: ',' and another (`more`), or the
-  // closing character; a fault when neither follows.
-  bool Next(char close, FaultCode fault, bool& more) {
+  // An object's member up to its value: the key, and the colon after it.
+  bool Key(const Value& object, std::string& key, bool sorted, std::vector<std::size_t>& keyAt) {
+    if (!At('"')) return Fail(FaultCode::kExpectedKey);
+    const std::size_t keyStart = pos_;
+    if (!String(key)) return false;
+    if (sorted) {
+      keyAt.push_back(keyStart);
+    } else if (object.Find(key) != nullptr) {
+      Twice(keyStart, key);
+    }
     SkipBlanks();
-    more = pos_ < s_.size() && s_[pos_] == ',';
-    if (!more && (pos_ >= s_.size() || s_[pos_] != close)) return Fail(fault);
-    Advance(1);
-    if (more) SkipBlanks();
+    if (!At(':')) return Fail(FaultCode::kExpectedColon);
+    ++pos_;
+    SkipBlanks();
     return true;
   }
 
@@ -332,79 +229,49 @@ class Reader {
     std::vector<std::size_t>().swap(keyAt);
   }
 
-  bool Array(Value& out, int depth) {
-    out.kind = Value::Kind::kArray;
-    const std::size_t index = OpenContainer();
-    if (!counting_) out.items.reserve(counts_[index]);
-    Advance(1);  // [
-    SkipBlanks();
-    if (pos_ < s_.size() && s_[pos_] == ']') {
-      Advance(1);
-      return true;
-    }
-    for (;;) {
-      Value value;
-      if (!ReadValue(value, depth + 1)) return false;
-      if (counting_) ++counts_[index];
-      else out.items.push_back(std::move(value));
-      bool more = false;
-      if (!Next(']', FaultCode::kExpectedCommaOrBracket, more)) return false;
-      if (!more) return true;
-    }
-  }
-
   bool Number(Value& out) {
     out.kind = Value::Kind::kNumber;
     const std::size_t start = pos_;
-    auto digits = [this]() {
+    const auto digits = [this]() {
       const std::size_t from = pos_;
       while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
       return pos_ > from;
     };
-    if (s_[pos_] == '-') ++pos_;
-    if (pos_ < s_.size() && s_[pos_] == '0') {
+    if (At('-')) ++pos_;
+    if (At('0')) {
       ++pos_;
     } else if (!digits()) {
       return Fail(FaultCode::kNumberWithoutDigits);
     }
-    if (pos_ < s_.size() && s_[pos_] == '.') {
+    if (At('.')) {
       ++pos_;
       if (!digits()) return Fail(FaultCode::kFractionWithoutDigits);
     }
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+    if (At('e') || At('E')) {
       ++pos_;
-      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      if (At('+') || At('-')) ++pos_;
       if (!digits()) return Fail(FaultCode::kExponentWithoutDigits);
     }
     out.text = s_.substr(start, pos_ - start);
     return true;
   }
 
-  // Four hex digits of a \u escape.
+  // Four hex digits of a \u escape; the fault stands at the first that is none.
   bool Hex4(uint32_t& out) {
-    out = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (pos_ >= s_.size()) return Fail(FaultCode::kBadUnicodeEscape);
-      const char c = s_[pos_];
-      int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return Fail(FaultCode::kBadUnicodeEscape);
-      out = out * 16 + static_cast<uint32_t>(d);
-      ++pos_;
-    }
-    return true;
+    const char* first = s_.data() + pos_;
+    const auto read = std::from_chars(first, first + std::min<std::size_t>(4, s_.size() - pos_), out, 16);
+    pos_ += static_cast<std::size_t>(read.ptr - first);
+    return read.ptr - first == 4 || Fail(FaultCode::kBadUnicodeEscape);
   }
 
   bool String(std::string& out) {
-    Advance(1);  // "
+    ++pos_;  // "
     out.clear();
     for (;;) {
       if (pos_ >= s_.size()) return Fail(FaultCode::kUnterminatedString);
       const unsigned char c = static_cast<unsigned char>(s_[pos_]);
       if (c == '"') {
-        Advance(1);
+        ++pos_;
         return true;
       }
       if (c < 0x20) return Fail(FaultCode::kControlCharacter);
@@ -412,8 +279,10 @@ class Reader {
         ++pos_;
         if (pos_ >= s_.size()) return Fail(FaultCode::kUnterminatedString);
         const char e = s_[pos_++];
-        if (const char plain = ShortEscape(e)) {
-          out += plain;
+        // The letters of the short escapes, and eight further on the characters they stand for.
+        static constexpr char kEscapes[] = "\"\\/bfnrt\"\\/\b\f\n\r\t";
+        if (const void* letter = std::memchr(kEscapes, e, 8)) {
+          out += static_cast<const char*>(letter)[8];
           continue;
         }
         if (e != 'u') {
@@ -449,6 +318,7 @@ class Reader {
   }
 
   const std::string& s_;
+  const std::size_t start_;  // the first character, after a UTF-8 byte-order mark
   std::size_t twiceAt_ = std::string::npos;  // the first key given twice, where it is the second time
   std::string twiceKey_;
   bool counting_ = true;         // the first reading
@@ -456,117 +326,78 @@ class Reader {
   std::vector<uint32_t> counts_; // the elements of each array and object, in the order they open
   std::size_t nextCount_ = 0;    // the second reading's next array or object
   std::size_t pos_ = 0;
+  std::size_t counted_ = start_;  // where line_ and column_ stand
   int line_ = 1;
-  std::size_t lineStart_ = 0;
-  std::size_t columnPos_ = 0;
   int column_ = 1;
   Fault fault_;
 };
 
-}  // namespace
-
-std::optional<Value> Read(const std::string& bytes, Fault& fault) {
-  return Reader(bytes).Document(fault);
-}
-
-// --- writing ------------------------------------------------------------------------------
-
-namespace {
-
 // A string's text: every control character escaped, C1 (U+0080..U+009F, C2 80..C2 9F in
 // UTF-8) and DEL too, so that a document shown on a terminal cannot drive it.
 void Escaped(const std::string& text, std::string& out) {
-  static const char kDigits[] = "0123456789abcdef";
-  const auto escape = [&out](unsigned code) {
-    out += "\\u00";
-    out += kDigits[code >> 4];
-    out += kDigits[code & 0xF];
-  };
   out += '"';
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    const unsigned char c = static_cast<unsigned char>(ch);
-    const char* letter = ch == '"' ? "\"" : ch == '\\' ? "\\" : ch == '\n' ? "n" : ch == '\r' ? "r" : ch == '\t' ? "t" : nullptr;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
+    const char* letter = c == '"' ? "\"" : c == '\\' ? "\\" : c == '\n' ? "n" : c == '\r' ? "r" : c == '\t' ? "t" : nullptr;
     if (letter) {
       out += '\\';
       out += letter;
-    } else if (c < 0x20 || c == 0x7F) {
-      escape(c);
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      escape(static_cast<unsigned char>(text[++i]));
+    } else if (c < 0x20 || c == 0x7F || c1) {
+      const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+      out += "\\u00";
+      out += "0123456789abcdef"[code >> 4];
+      out += "0123456789abcdef"[code & 0xF];
     } else {
-      out += ch;
+      out += text[i];
     }
   }
   out += '"';
 }
 
-bool IsContainer(const Value& v) { return v.IsArray() || v.IsObject(); }
-
 bool IsArrayOfObjects(const Value& v) {
-  if (!v.IsArray()) return false;
-  for (const Value& item : v.items) {
-    if (item.IsObject()) return true;
-  }
-  return false;
+  return v.IsArray() && std::any_of(v.items.begin(), v.items.end(), [](const Value& item) { return item.IsObject(); });
 }
 
 // Spread over lines, or on one line (see Write).
 bool Spread(const Value& v, bool top) {
-  if (!IsContainer(v)) return false;
   if (v.items.empty() && v.members.empty()) return false;
   if (top) return true;
   if (v.IsArray()) return IsArrayOfObjects(v);
-  bool allObjects = true;
-  bool holdsArrayOfObjects = false;
-  for (const auto& member : v.members) {
-    allObjects = allObjects && member.second.IsObject();
-    holdsArrayOfObjects = holdsArrayOfObjects || IsArrayOfObjects(member.second);
-  }
-  return allObjects || holdsArrayOfObjects;
+  const auto& m = v.members;
+  return std::all_of(m.begin(), m.end(), [](const auto& member) { return member.second.IsObject(); }) ||
+         std::any_of(m.begin(), m.end(), [](const auto& member) { return IsArrayOfObjects(member.second); });
 }
 
 void Write(const Value& v, bool top, int indent, std::string& out) {
-  const bool spread = Spread(v, top);
-  const std::string inner(static_cast<std::size_t>(indent + 2), ' ');
-  const char* separator = spread ? ",\r\n" : ", ";
-  switch (v.kind) {
-    case Value::Kind::kNull:
-      out += "null";
-      return;
-    case Value::Kind::kBool:
-      out += v.boolean ? "true" : "false";
-      return;
-    case Value::Kind::kNumber:
-      out += v.text;
-      return;
-    case Value::Kind::kString:
-      Escaped(v.text, out);
-      return;
-    case Value::Kind::kArray:
-    case Value::Kind::kObject: {
-      const bool array = v.IsArray();
-      const std::size_t count = array ? v.items.size() : v.members.size();
-      out += array ? '[' : '{';
-      if (spread) out += "\r\n";
-      for (std::size_t i = 0; i < count; ++i) {
-        if (i) out += separator;
-        if (spread) out += inner;
-        if (!array) {
-          Escaped(v.members[i].first, out);
-          out += ": ";
-        }
-        Write(array ? v.items[i] : v.members[i].second, false, indent + 2, out);
-      }
-      if (spread) out += "\r\n" + std::string(static_cast<std::size_t>(indent), ' ');
-      out += array ? ']' : '}';
-      return;
-    }
+  const bool array = v.IsArray();
+  if (v.IsString()) return Escaped(v.text, out);
+  if (!array && !v.IsObject()) {
+    if (v.kind == Value::Kind::kNumber) out += v.text;
+    else out += v.kind == Value::Kind::kNull ? "null" : v.boolean ? "true" : "false";
+    return;
   }
+  const bool spread = Spread(v, top);
+  const std::size_t count = array ? v.items.size() : v.members.size();
+  out += array ? '[' : '{';
+  if (spread) out += "\r\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += spread ? ",\r\n" : ", ";
+    if (spread) out.append(static_cast<std::size_t>(indent + 2), ' ');
+    if (!array) {
+      Escaped(v.members[i].first, out);
+      out += ": ";
+    }
+    Write(array ? v.items[i] : v.members[i].second, false, indent + 2, out);
+  }
+  if (spread) out += "\r\n" + std::string(static_cast<std::size_t>(indent), ' ');
+  out += array ? ']' : '}';
 }
 
 }  // namespace
+
+std::optional<Value> Read(const std::string& bytes, Fault& fault) { return Reader(bytes).Document(fault); }
 
 std::string Quoted(const std::string& utf8) {
   std::string out;
@@ -580,10 +411,6 @@ std::string Write(const Value& document) {
   out += "\r\n";
   return out;
 }
-
-}  // namespace velmo::printerfile
-
-namespace velmo::printerfile {
 
 void MergePatch(Value& target, const Value& patch) {
   if (!patch.IsObject()) {

@@ -29,12 +29,15 @@ struct Value {
   int line = 0;    // where the value starts, from 1; 0 for a value built in memory
   int column = 0;  // counted in characters of the line, from 1
 
+  Value() = default;
+  explicit Value(Kind of, std::string utf8 = std::string(), bool b = false)
+      : kind(of), boolean(b), text(std::move(utf8)) {}
   static Value Null() { return {}; }
-  static Value Bool(bool b);
-  static Value Int(int64_t n);
-  static Value String(std::string utf8);
-  static Value Array();
-  static Value Object();
+  static Value Bool(bool b) { return Value(Kind::kBool, std::string(), b); }
+  static Value Int(int64_t n) { return Value(Kind::kNumber, std::to_string(n)); }
+  static Value String(std::string utf8) { return Value(Kind::kString, std::move(utf8)); }
+  static Value Array() { return Value(Kind::kArray); }
+  static Value Object() { return Value(Kind::kObject); }
 
   bool IsObject() const { return kind == Kind::kObject; }
   bool IsArray() const { return kind == Kind::kArray; }
@@ -43,14 +46,11 @@ struct Value {
   // An integer as written: digits with an optional minus sign, no fraction or exponent,
   // within 64 bits.
   std::optional<int64_t> AsInt() const;
-  // The member of an object with this key, or null.
   const Value* Find(const std::string& key) const;
   Value* Find(const std::string& key);
 
-  // Building: adds a member (objects) or an element (arrays) and returns it.
-  Value& Add(const std::string& key, Value value);
-  Value& Push(Value value);
-  // Removes the member with this key, if there is one.
+  Value& Add(const std::string& key, Value value) { return members.emplace_back(key, std::move(value)).second; }
+  Value& Push(Value value) { return items.emplace_back(std::move(value)); }
   void Erase(const std::string& key);
 };
 
@@ -100,8 +100,7 @@ inline constexpr int kMaxDepth = 64;
 // element), so at most 9 times the file's size (an object of nothing but short keys; 6
 // times for an array of short texts), and some 9 MiB for the 65,536 values any file may have.
 std::optional<Value> Read(const std::string& bytes, Fault& fault);
-// The most values a document of this many bytes may hold: one for every 16 bytes, and 65,536
-// more.
+// The most values a document of this many bytes may hold: one for every 16 bytes, and 65,536 more.
 uint64_t MaxValues(std::size_t bytes);
 
 // The document as text for a person, each line ending in CRLF, two spaces of indent:

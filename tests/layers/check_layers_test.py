@@ -24,7 +24,7 @@ CASES = [
     ("printerfile/planted.cpp", "config/utf.h", True),
     ("printerdata/planted.cpp", "printerfile/document.h", True),
     ("sim/planted.cpp", "printerfile/document.h", False),
-    ("config/planted.cpp", "printerfile/fields.h", False),
+    ("config/planted.cpp", "printerfile/printer.h", False),
 ]
 
 

@@ -4,7 +4,7 @@
 
 #include "printerdata/utf8.h"
 #include "printerfile/document.h"
-#include "printerfile/fields.h"
+#include "printerfile/printer.h"
 
 using namespace velmo;
 using namespace velmo::printerfile;
