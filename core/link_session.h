@@ -72,9 +72,7 @@ enum class LoadStep : int {
 };
 inline constexpr int kLoadStepCount = static_cast<int>(LoadStep::kFirstPage) + kPageCount - 1;
 
-// The page step that builds group g (0 to 2), and the group a page step builds (-1 for the
-// other steps).
-constexpr LoadStep PageStep(int group) { return static_cast<LoadStep>(static_cast<int>(LoadStep::kFirstPage) + group); }
+// The group a page step builds (0 to 2; -1 for the other steps).
 constexpr int PageGroup(LoadStep step) {
   return step >= LoadStep::kFirstPage ? static_cast<int>(step) - static_cast<int>(LoadStep::kFirstPage) : -1;
 }
