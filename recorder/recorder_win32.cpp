@@ -9,19 +9,23 @@
 // component) is kept in one block of the process heap, found again at the next load through
 // a variable of the process environment named after the process id.
 //
-// The real component is loaded at the first call of a load, never in DllMain, and freed
-// outside the loader lock:
+// The real component is loaded at the first call of a transaction, never in DllMain, and
+// freed outside the loader lock, in an export call, before the program's next transaction:
 //  - at the call that ends the program's transaction: a UsbPrinterGetCmd; a PrinterWriteUsb;
 //    a UsbPrinterSetCmd other than the write command (which PrinterWriteUsb follows); an
-//    OpenUSBPort that reports the port not ready. So the real component is freed right
-//    before the program frees this DLL, in the same order as without the recorder;
-//  - otherwise (a start-up probe, OpenUSBPort alone), when this DLL is freed: DllMain may
-//    not free a DLL itself, so it starts a thread whose start routine is FreeLibrary itself
-//    (kernel32 stays, this DLL's code is gone by then). The thread runs once the loader lock
-//    is released, and the next load of the recorder waits for it before it loads the real
-//    component again: the real component sees one load and one free per transaction, in
-//    turn. At the end of the process nothing is freed; the process's end unloads it.
-// DllMain itself only remembers this DLL's handle and starts that thread.
+//    OpenUSBPort that reports the port not ready. So it is freed right before the program
+//    frees this DLL, in the same order as without the recorder;
+//  - otherwise (a probe: OpenUSBPort alone), at the next transaction's OpenUSBPort, or at the
+//    end of the process. While the real component stays loaded, the recorder holds a
+//    reference to itself: the program loads the component by its bare name, and a loaded
+//    module of that name answers such a load, so the real one (whose name is the same) must
+//    never be loaded without the recorder, which was loaded first and so is found first.
+//    The reference is given back with the real component, in an export call, while the
+//    program still holds its own.
+// The real component sees one load and one free per transaction, in turn. DllMain does
+// nothing but remember this DLL's handle (and give back the runtime's exception pool); it
+// frees nothing: FreeLibrary is not for DllMain, and a thread started there to free the
+// real component would leave it loaded, for a moment, without the recorder.
 #include <windows.h>
 
 #include <cstdio>
@@ -42,8 +46,6 @@ using printerfile::NoComponent;
 using printerfile::TraceExport;
 
 constexpr uint32_t kSharedMagic = 0x52505652;  // "RVPR"
-// How long a load waits for the previous load's real component to be freed.
-constexpr DWORD kPendingFreeWaitMs = 10000;
 // The most bytes of one call that the trace holds (the program's largest is a few KiB).
 constexpr std::size_t kMaxRecordedBytes = 1 << 20;
 // Room kept below the cap for the stop record.
@@ -68,12 +70,12 @@ struct Shared {
   int refused;                      // why there is none, or why the file is refused now; -1: taken
   ULONGLONG checkedSize;            // the component file as it was checked
   FILETIME checkedWrite;
-  HANDLE pendingFree;  // the thread freeing the previous load's real component
 };
 
 HMODULE g_self = nullptr;
 Shared* g_shared = nullptr;
 HMODULE g_real = nullptr;
+bool g_selfHeld = false;  // the recorder holds a reference to itself while g_real stays loaded
 void* g_exports[4] = {};
 SRWLOCK g_sharedLock = SRWLOCK_INIT;
 
@@ -287,14 +289,20 @@ void Start(Shared& s) noexcept {
   }
 }
 
-// Loads the real component for this load of the recorder, or says why it cannot.
-std::optional<NoComponent> Bind(Shared& s) {
-  if (g_real) return std::nullopt;
-  if (s.pendingFree) {
-    WaitForSingleObject(s.pendingFree, kPendingFreeWaitMs);
-    CloseHandle(s.pendingFree);
-    s.pendingFree = nullptr;
+void Unbind() {
+  if (g_real) FreeLibrary(g_real);
+  g_real = nullptr;
+  if (g_selfHeld) {
+    g_selfHeld = false;
+    FreeLibrary(g_self);  // the program holds its own reference while it calls an export
   }
+}
+
+// Loads the real component for this transaction, or says why it cannot. An OpenUSBPort
+// begins a transaction: a component still loaded from a probe is freed first.
+std::optional<NoComponent> Bind(Shared& s, TraceExport which) {
+  if (g_real && which == TraceExport::kOpenUSBPort) Unbind();
+  if (g_real) return std::nullopt;
   if (!s.component[0]) return static_cast<NoComponent>(s.refused >= 0 ? s.refused : 0);
   // The file checked again whenever it changed since it was last checked.
   WIN32_FILE_ATTRIBUTE_DATA now = {};
@@ -319,12 +327,6 @@ std::optional<NoComponent> Bind(Shared& s) {
   for (int i = 0; i < 4; ++i) g_exports[i] = reinterpret_cast<void*>(GetProcAddress(real, names[i]));
   g_real = real;
   return std::nullopt;
-}
-
-void Unbind() {
-  if (!g_real) return;
-  FreeLibrary(g_real);
-  g_real = nullptr;
 }
 
 struct Call {
@@ -418,7 +420,7 @@ int Pass(const Call& c) {
   Start(*s);
   std::optional<NoComponent> why;
   try {
-    why = Bind(*s);
+    why = Bind(*s, c.which);
   } catch (...) {
     why = NoComponent::kLoadFailed;
   }
@@ -435,7 +437,12 @@ int Pass(const Call& c) {
                               ? static_cast<uint64_t>((end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart)
                               : 0;
   WriteReply(*s, call, c, result, micros, why);
-  if (why || EndsTransaction(c, result)) Unbind();
+  if (why || EndsTransaction(c, result)) {
+    Unbind();
+  } else if (!g_selfHeld) {
+    HMODULE self = nullptr;
+    g_selfHeld = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&g_self), &self);
+  }
   InterlockedExchange(&s->busy, 0);
   return result;
 }
@@ -476,21 +483,8 @@ namespace __gnu_cxx {
 void __freeres() noexcept;
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  using namespace velmo::recorder;
-  if (reason == DLL_PROCESS_ATTACH) g_self = instance;
-  if (reason == DLL_PROCESS_DETACH) {
-    // Freed by FreeLibrary with the real component still loaded: a thread frees it once
-    // the loader lock is released (see the top of this file). At the end of the process
-    // (`reserved` set) nothing is freed.
-    if (!reserved && g_real && g_shared) {
-      HANDLE thread = CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(&FreeLibrary), g_real, 0, nullptr);
-      if (thread) {
-        if (g_shared->pendingFree) CloseHandle(g_shared->pendingFree);
-        g_shared->pendingFree = thread;
-      }
-    }
-    __gnu_cxx::__freeres();
-  }
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) velmo::recorder::g_self = instance;
+  if (reason == DLL_PROCESS_DETACH) __gnu_cxx::__freeres();
   return TRUE;
 }

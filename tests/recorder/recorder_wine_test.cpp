@@ -43,7 +43,8 @@ void RemoveTree(const std::wstring& folder) {
 }
 
 // A fresh folder: host\ (the host, a canary), cwd\ (a canary), rec\ (the recorder as the
-// component, its settings file), traces\.
+// component, its settings file, and the host again, which finds it there by its bare name
+// as the program does), traces\.
 class Stage {
  public:
   Stage() {
@@ -56,6 +57,7 @@ class Stage {
     Copy(Bin(L"recorder-canary\\VelmoDotPrinterUSBPort.dll"), L"host\\VelmoDotPrinterUSBPort.dll");
     Copy(Bin(L"recorder-canary\\VelmoDotPrinterUSBPort.dll"), L"cwd\\VelmoDotPrinterUSBPort.dll");
     Copy(Bin(L"VelmoPortRecorder.dll"), L"rec\\VelmoDotPrinterUSBPort.dll");
+    Copy(Bin(L"recorder_host.exe"), L"rec\\recorder_host.exe");
     ::SetEnvironmentVariableW(L"VELMO_RECORDER_CANARY", Path(L"canary-loaded").c_str());
   }
   ~Stage() {
@@ -91,12 +93,12 @@ class Stage {
   std::wstring root_;
 };
 
-// The host's lines, run against the component at `component`; empty when it did not end
-// well within its time.
-std::string RunHost(Stage& stage, const std::wstring& component) {
+// The host's lines, run from the stage's folder `host` against the component at
+// `component`; what went wrong when it did not end well within its time.
+std::string RunHost(Stage& stage, const std::wstring& component, const std::wstring& folder = L"host") {
   const std::wstring out = stage.Path(L"host-" + std::to_wstring(::GetTickCount64()) + L".txt");
   drv::Program host;
-  if (!host.Start(stage.Path(L"host\\recorder_host.exe"), stage.Path(L"cwd"), L"\"" + component + L"\" \"" + out + L"\"")) {
+  if (!host.Start(stage.Path(folder + L"\\recorder_host.exe"), stage.Path(L"cwd"), L"\"" + component + L"\" \"" + out + L"\"")) {
     return "(did not start)";
   }
   DWORD code = 0;
@@ -148,9 +150,12 @@ TEST(RecorderUnderWine, PassesEveryCallOnUnchangedAndThePrinterSeesOneLoadATrans
     ASSERT_EQ(std::count(directLines.begin(), directLines.end(), '\n'), 5) << directLines;
     SimFixture behind;
     stage.Settings(L"rec", sim);
-    EXPECT_EQ(RunHost(stage, stage.Path(L"rec\\VelmoDotPrinterUSBPort.dll")), directLines);
-    // Load, the calls, Unload, five times over: the probe's component freed after the
-    // recorder, the others at the transaction's last call, in the same order.
+    // Found by its bare name beside the host, as the program finds it.
+    EXPECT_EQ(RunHost(stage, kComponent, L"rec"), directLines);
+    // Load, the calls, Unload, five times over: the probe's component freed at the next
+    // transaction's OpenUSBPort, the others at the transaction's last call, in the same
+    // order; and no transaction passes the recorder by, though the real component has the
+    // same name.
     EXPECT_EQ(behind.LogText(), directLog);
     EXPECT_FALSE(stage.CanaryLoaded());
 
