@@ -27,32 +27,14 @@ namespace {
 
 const wchar_t kComponent[] = L"VelmoDotPrinterUSBPort.dll";
 
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = entry.cFileName;
-      if (name == L"." || name == L"..") continue;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(folder + L"\\" + name);
-      else ::DeleteFileW((folder + L"\\" + name).c_str());
-    } while (::FindNextFileW(find, &entry));
-    ::FindClose(find);
-  }
-  ::RemoveDirectoryW(folder.c_str());
-}
-
 // A fresh folder: host\ (the host, a canary), cwd\ (a canary), rec\ (the recorder as the
 // component, its settings file, and the host again, which finds it there by its bare name
 // as the program does), traces\.
 class Stage {
  public:
   Stage() {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    root_ = std::wstring(temp) + L"velmo-recorder-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-            std::to_wstring(::GetTickCount64());
-    for (const wchar_t* folder : {L"", L"\\host", L"\\cwd", L"\\rec"}) ::CreateDirectoryW((root_ + folder).c_str(), nullptr);
+    root_ = drv::MakeTempFolder(L"velmo-recorder-");
+    for (const wchar_t* folder : {L"\\host", L"\\cwd", L"\\rec"}) ::CreateDirectoryW((root_ + folder).c_str(), nullptr);
     Copy(Bin(L"recorder_host.exe"), L"host\\recorder_host.exe");
     Copy(Bin(L"recorder-canary\\VelmoDotPrinterUSBPort.dll"), L"host\\VelmoDotPrinterUSBPort.dll");
     Copy(Bin(L"recorder-canary\\VelmoDotPrinterUSBPort.dll"), L"cwd\\VelmoDotPrinterUSBPort.dll");
@@ -62,7 +44,7 @@ class Stage {
   }
   ~Stage() {
     ::SetEnvironmentVariableW(L"VELMO_RECORDER_CANARY", nullptr);
-    RemoveTree(root_);
+    drv::RemoveTree(root_);
   }
   static std::wstring Bin(const std::wstring& name) { return drv::ExeFolder() + L"\\" + name; }
   std::wstring Path(const std::wstring& relative) const { return root_ + L"\\" + relative; }
