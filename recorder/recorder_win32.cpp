@@ -4,28 +4,30 @@
 //
 // How it lives with the program's transactions. The program loads the port component for
 // every transaction (load, OpenUSBPort, the operation's call or two, free) and keeps
-// nothing between them, so this DLL is loaded and freed as often. What must outlive one
-// load (the trace file, the call count, the size cap, the re-entry guard, the checked
-// component) is kept in one block of the process heap, found again at the next load through
-// a variable of the process environment named after the process id.
+// nothing between them. The recorder, once called, holds a reference to itself for the rest
+// of the process, so that the program's load and free of it become a count: a DLL's load and
+// free alone cost about 0.3 ms under wine, as much as a whole transaction with a component
+// that answers at once. The real component behind it is still loaded and freed once a
+// transaction, as the program would load it. What the recorder keeps for the process (the
+// trace file, the call count, the size cap, the re-entry guard, the checked component) is in
+// one block of the process heap, found through a variable of the process environment named
+// after the process id, so that a recorder loaded afresh would find it too.
 //
 // The real component is loaded at the first call of a transaction, never in DllMain, and
-// freed outside the loader lock, in an export call, before the program's next transaction:
+// freed outside the loader lock, in an export call:
 //  - at the call that ends the program's transaction: a UsbPrinterGetCmd; a PrinterWriteUsb;
 //    a UsbPrinterSetCmd other than the write command (which PrinterWriteUsb follows); an
 //    OpenUSBPort that reports the port not ready. So it is freed right before the program
-//    frees this DLL, in the same order as without the recorder;
+//    frees the recorder, in the same order as without it;
 //  - otherwise (a probe: OpenUSBPort alone), at the next transaction's OpenUSBPort, or at the
-//    end of the process. While the real component stays loaded, the recorder holds a
-//    reference to itself: the program loads the component by its bare name, and a loaded
-//    module of that name answers such a load, so the real one (whose name is the same) must
-//    never be loaded without the recorder, which was loaded first and so is found first.
-//    The reference is given back with the real component, in an export call, while the
-//    program still holds its own.
-// The real component sees one load and one free per transaction, in turn. DllMain does
-// nothing but remember this DLL's handle (and give back the runtime's exception pool); it
-// frees nothing: FreeLibrary is not for DllMain, and a thread started there to free the
-// real component would leave it loaded, for a moment, without the recorder.
+//    end of the process.
+// The real component's name is the one the program loads by: a loaded module of that name
+// answers a load by bare name, so the real component must never be loaded without the
+// recorder, which was loaded first and so is found first. The recorder's reference to
+// itself sees to that too. DllMain does nothing but remember this DLL's handle (and give
+// back the runtime's exception pool); it frees nothing: FreeLibrary is not for DllMain, and
+// a thread started there to free the real component would leave it loaded, for a moment,
+// without the recorder.
 #include <windows.h>
 
 #include <cstdio>
@@ -75,7 +77,7 @@ struct Shared {
 HMODULE g_self = nullptr;
 Shared* g_shared = nullptr;
 HMODULE g_real = nullptr;
-bool g_selfHeld = false;  // the recorder holds a reference to itself while g_real stays loaded
+bool g_selfHeld = false;  // the recorder holds a reference to itself (see the top of this file)
 void* g_exports[4] = {};
 SRWLOCK g_sharedLock = SRWLOCK_INIT;
 
@@ -292,10 +294,6 @@ void Start(Shared& s) noexcept {
 void Unbind() {
   if (g_real) FreeLibrary(g_real);
   g_real = nullptr;
-  if (g_selfHeld) {
-    g_selfHeld = false;
-    FreeLibrary(g_self);  // the program holds its own reference while it calls an export
-  }
 }
 
 // Loads the real component for this transaction, or says why it cannot. An OpenUSBPort
@@ -418,6 +416,10 @@ int Pass(const Call& c) {
   Shared* s = TheShared();
   if (!s || InterlockedCompareExchange(&s->busy, 1, 0) != 0) return 0;
   Start(*s);
+  if (!g_selfHeld) {
+    HMODULE self = nullptr;
+    g_selfHeld = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&g_self), &self);
+  }
   std::optional<NoComponent> why;
   try {
     why = Bind(*s, c.which);
@@ -437,12 +439,7 @@ int Pass(const Call& c) {
                               ? static_cast<uint64_t>((end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart)
                               : 0;
   WriteReply(*s, call, c, result, micros, why);
-  if (why || EndsTransaction(c, result)) {
-    Unbind();
-  } else if (!g_selfHeld) {
-    HMODULE self = nullptr;
-    g_selfHeld = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&g_self), &self);
-  }
+  if (why || EndsTransaction(c, result)) Unbind();
   InterlockedExchange(&s->busy, 0);
   return result;
 }
