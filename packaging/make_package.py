@@ -9,6 +9,9 @@ In the output folder (dist/ by default) it makes, for the project's version V:
   VelmoPrinterTools-V-x86.msi  (make_msi.py), for deployment to many PCs
   VelmoPrinterTools-V-debug/   the programs' debug information, one file per program under
                                x86/ and x64/, each named in its program's .gnu_debuglink
+  VelmoPrinterSupportTools-V/  for support engineers only: the recording port component
+  VelmoPrinterSupportTools-V.zip  (x64/ and x86/VelmoPortRecorder.dll), a sample
+                               VelmoPortRecorder.ini, a Chinese README.txt and SHA256SUMS
 
 Two runs on one commit, in any two folders, give the same bytes: the programs carry no
 timestamp and no folder of the build machine, and the zip's and the MSIs' times come from
@@ -19,8 +22,10 @@ certificate, are the same bytes too; a timestamped signature carries the server'
 
 The printer maker's port component, when given (--port-component-x64/-x86), ships beside
 the monitor of its bitness, in the zip and in that MSI, with its bytes unchanged and never
-signed. It is checked first: a DLL of the right machine with the four exports, and not the
-simulated printer, which every build marks with an export of its own.
+signed. It is checked first: a DLL of the right machine with the four exports, and neither
+the simulated printer nor the recording port component, each of which every build marks with
+an export of its own. No file of the release package (so of its zip and its MSIs) may carry
+either mark, whatever its name: the recorder ships in the support tools' zip alone.
 """
 
 import argparse
@@ -65,6 +70,13 @@ SUMS = "SHA256SUMS"
 PORT_COMPONENT = "VelmoDotPrinterUSBPort.dll"
 PORT_EXPORTS = {"OpenUSBPort", "UsbPrinterGetCmd", "UsbPrinterSetCmd", "PrinterWriteUsb"}
 SIMULATOR_MARK = "VelmoSimulatedPrinter"
+RECORDER_MARK = "VelmoPortRecorder"
+# The support tools: the recorder of each architecture (its CMake target and file), and the
+# texts shipped beside it, from packaging/support/.
+SUPPORT_PRODUCT = "VelmoPrinterSupportTools"
+RECORDER_TARGET = "velmo_recorder"
+RECORDER_FILE = "VelmoPortRecorder.dll"
+SUPPORT_TEXTS = ["README.txt", "VelmoPortRecorder.ini"]
 MACHINES = {"x86": 0x14C, "x64": 0x8664}
 IMAGE_FILE_DLL = 0x2000
 # The read-me's step for the component, as written when the package holds none, and as
@@ -88,7 +100,7 @@ def run(args, **kwargs):
 def build(root, arch):
     """Configures and builds one architecture's preset, only the programs it ships."""
     preset = ARCHITECTURES[arch]["preset"]
-    targets = [p["target"] for p in PROGRAMS if arch in p["folders"]]
+    targets = [p["target"] for p in PROGRAMS if arch in p["folders"]] + [RECORDER_TARGET]
     run(["cmake", "--preset", preset], cwd=root, stdout=subprocess.DEVNULL)
     run(["cmake", "--build", "--preset", preset, "--target", *targets], cwd=root)
     return root / "build" / preset
@@ -126,22 +138,40 @@ def split_debug(tools, built, shipped, debug):
     run([f"{tools}-objcopy", f"--add-gnu-debuglink={debug}", str(shipped)], env=env)
 
 
+def pe_exports(pe):
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
+    if not hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        return set()
+    return {e.name.decode("latin-1") for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
+
+
+def marked(path):
+    """Why the file must not ship in the release package (it is the simulated printer or the
+    recorder, by its export), or None; a file that is no PE image is never marked."""
+    try:
+        exports = pe_exports(pefile.PE(str(path), fast_load=True))
+    except (OSError, pefile.PEFormatError):
+        return None
+    if SIMULATOR_MARK in exports:
+        return f"{path} is the simulated printer, which never ships"
+    if RECORDER_MARK in exports:
+        return f"{path} is the recording port component, which ships only in the support tools"
+    return None
+
+
 def check_port_component(path, arch):
     """Why the given component cannot ship for `arch`, or None when it can."""
     try:
         pe = pefile.PE(str(path), fast_load=True)
-        pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
+        exports = pe_exports(pe)
     except (OSError, pefile.PEFormatError) as error:
         return f"{path} is not a Windows DLL ({error})"
     if not pe.FILE_HEADER.Characteristics & IMAGE_FILE_DLL:
         return f"{path} is not a DLL"
     if pe.FILE_HEADER.Machine != MACHINES[arch]:
         return f"{path} is not an {arch} DLL (machine {pe.FILE_HEADER.Machine:#x})"
-    exports = set()
-    if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
-        exports = {e.name.decode("latin-1") for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
-    if SIMULATOR_MARK in exports:
-        return f"{path} is the simulated printer, which never ships"
+    if marked(path):
+        return marked(path)
     if PORT_EXPORTS - exports:
         return f"{path} does not export {', '.join(sorted(PORT_EXPORTS - exports))}"
     return None
@@ -227,6 +257,30 @@ def write_zip(folder, zip_path, epoch):
                 archive.writestr(info, (folder / name).read_bytes(), compresslevel=9)
 
 
+def make_support_tools(builds, out, version, epoch):
+    """The support tools' folder and zip: the recorder of each architecture, checked to be
+    one (its machine, the four exports and its mark), with its sample settings file and
+    read-me."""
+    name = f"{SUPPORT_PRODUCT}-{version}"
+    folder, zip_path = out / name, out / f"{name}.zip"
+    shutil.rmtree(folder, ignore_errors=True)
+    zip_path.unlink(missing_ok=True)
+    for arch, build_dir in builds.items():
+        built = build_dir / "bin" / RECORDER_FILE
+        pe = pefile.PE(str(built), fast_load=True)
+        missing = (PORT_EXPORTS | {RECORDER_MARK}) - pe_exports(pe)
+        if pe.FILE_HEADER.Machine != MACHINES[arch] or missing:
+            sys.exit(f"package: {built} is no {arch} recorder (lacks {sorted(missing)})")
+        (folder / arch).mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(built, folder / arch / RECORDER_FILE)
+    here = Path(__file__).resolve().parent / "support"
+    for text in SUPPORT_TEXTS:
+        (folder / text).write_bytes(windows_text((here / text).read_text(encoding="utf-8"), byte_order_mark=True))
+    write_sums(folder)
+    write_zip(folder, zip_path, epoch)
+    return zip_path
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", type=Path, default=Path(__file__).resolve().parent.parent)
@@ -287,8 +341,14 @@ def main():
     (folder / README).write_bytes(windows_text(readme, byte_order_mark=True))
     notices = (here / NOTICES).read_text(encoding="utf-8")
     (folder / NOTICES).write_bytes(windows_text(notices, byte_order_mark=False))
+    # Nothing of the package is the simulator or the recorder, under whatever name; the
+    # MSIs are made from this folder too.
+    refused = [why for why in map(marked, sorted(p for p in folder.rglob("*") if p.is_file())) if why]
+    if refused:
+        sys.exit("package: " + "; ".join(refused))
     write_sums(folder)
     write_zip(folder, zip_path, epoch)
+    support_zip = make_support_tools(builds, out, version, epoch)
 
     msis = []
     for arch in ARCHITECTURES:
@@ -303,6 +363,7 @@ def main():
     for made in [zip_path] + msis:
         print(f"  {made.stat().st_size:>9}  {made.name}")
     print(f"package: debug files in {debug_folder}")
+    print(f"support tools: {support_zip} ({support_zip.stat().st_size} bytes)")
 
 
 if __name__ == "__main__":

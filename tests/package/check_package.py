@@ -64,6 +64,12 @@ PROGRAMS = {
 }
 TEXTS = ["README.txt", "THIRD-PARTY-NOTICES.txt", "SHA256SUMS"]
 PORT_COMPONENT = "VelmoDotPrinterUSBPort.dll"
+# The exports by which the simulated printer and the recording port component are known:
+# neither ever ships in the release package. The recorder ships in the support tools alone.
+SIMULATOR_MARK = "VelmoSimulatedPrinter"
+RECORDER_MARK = "VelmoPortRecorder"
+RECORDER_FILE = "VelmoPortRecorder.dll"
+SUPPORT_FILES = ["README.txt", "SHA256SUMS", "VelmoPortRecorder.ini", "x64/" + RECORDER_FILE, "x86/" + RECORDER_FILE]
 NO_COMPONENT_LINE = "本软件包不含 VelmoDotPrinterUSBPort.dll"
 # What every program's version resource says besides its description and file name.
 VERSION_STRINGS = {"CompanyName": "Velmo", "ProductName": "Velmo打印机工具"}
@@ -332,21 +338,27 @@ def check_no_paths(data, patterns):
     return [f"holds the build machine's path {p!r}" for p in patterns if p in data]
 
 
-def check_texts(folder, holds_component):
+def check_windows_text(path, needed):
+    """A text for Notepad: UTF-8 with a byte-order mark, CRLF line ends, naming what it must.
+    Its failures and its text."""
     failures = []
-    readme = (folder / "README.txt").read_bytes()
-    if not readme.startswith(b"\xef\xbb\xbf"):
-        failures.append("README.txt has no UTF-8 byte-order mark")
+    data = path.read_bytes()
+    if not data.startswith(b"\xef\xbb\xbf"):
+        failures.append(f"{path.name} has no UTF-8 byte-order mark")
     try:
-        text = readme.decode("utf-8-sig")
+        text = data.decode("utf-8-sig")
     except UnicodeDecodeError as error:
-        return failures + [f"README.txt is not UTF-8: {error}"]
+        return failures + [f"{path.name} is not UTF-8: {error}"], ""
     if "\n" in text.replace("\r\n", ""):
-        failures.append("README.txt has line ends other than CRLF")
-    for needed in ["VelmoDotPrinterUSBPort.dll", "VelmoPrinterInstall", "DriverLaunch.exe",
-                   "VelmoPrinterConfig.exe", "x64", "x86", "打印机", "msiexec"]:
-        if needed not in text:
-            failures.append(f"README.txt does not mention {needed}")
+        failures.append(f"{path.name} has line ends other than CRLF")
+    failures += [f"{path.name} does not mention {n}" for n in needed if n not in text]
+    return failures, text
+
+
+def check_texts(folder, holds_component):
+    failures, text = check_windows_text(folder / "README.txt", [
+        "VelmoDotPrinterUSBPort.dll", "VelmoPrinterInstall", "DriverLaunch.exe", "VelmoPrinterConfig.exe", "x64",
+        "x86", "打印机", "msiexec"])
     if (NO_COMPONENT_LINE in text) == holds_component:
         failures.append(f"README.txt {'says' if holds_component else 'does not say'} {NO_COMPONENT_LINE!r}")
     notices = (folder / "THIRD-PARTY-NOTICES.txt").read_text(encoding="utf-8")
@@ -467,6 +479,59 @@ def check_msi(msi, arch, folder, version, components, signed):
     return failures
 
 
+def pe_exports(pe):
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
+    if not hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        return set()
+    return {e.name.decode("latin-1") for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
+
+
+def marks(data):
+    """The marks of a file that never ships in the release package: the simulator's and the
+    recorder's exports."""
+    try:
+        return pe_exports(pefile.PE(data=data, fast_load=True)) & {SIMULATOR_MARK, RECORDER_MARK}
+    except pefile.PEFormatError:
+        return set()
+
+
+def check_unmarked(folder, zip_path):
+    """No file of the folder or of its zip (whose files the MSIs hold too) is the simulated
+    printer or the recorder, under any name."""
+    failures = [f"{p.relative_to(folder)} exports {sorted(marks(p.read_bytes()))}"
+                for p in sorted(folder.rglob("*")) if p.is_file() and marks(p.read_bytes())]
+    if zip_path.is_file():
+        with zipfile.ZipFile(zip_path) as archive:
+            failures += [f"{i.filename} in the zip exports {sorted(marks(archive.read(i)))}"
+                         for i in archive.infolist() if not i.is_dir() and marks(archive.read(i))]
+    return failures
+
+
+def check_support_tools(folder, paths):
+    """The support tools' folder and zip: the recorder of each architecture with the four
+    exports and its mark, the sample settings file and the Chinese read-me."""
+    if not folder.is_dir():
+        return [f"no support tools at {folder}"]
+    failures = check_contents(folder, SUPPORT_FILES) + check_zip(folder, folder.parent / (folder.name + ".zip"))
+    for arch, machine in MACHINES.items():
+        path = folder / arch / RECORDER_FILE
+        if not path.is_file():
+            continue
+        data = path.read_bytes()
+        pe = pefile.PE(data=data)
+        exports = pe_exports(pe)
+        if pe.FILE_HEADER.Machine != machine or not pe.FILE_HEADER.Characteristics & 0x2000:
+            failures.append(f"{arch}/{RECORDER_FILE} is not an {arch} DLL")
+        missing = {"OpenUSBPort", "UsbPrinterGetCmd", "UsbPrinterSetCmd", "PrinterWriteUsb", RECORDER_MARK} - exports
+        failures += [f"{arch}/{RECORDER_FILE} does not export {sorted(missing)}"] if missing else []
+        failures += [f"{arch}/{RECORDER_FILE} {f}" for f in check_imports(pe) + check_no_paths(data, paths)]
+    readme, _ = check_windows_text(folder / "README.txt", [
+        "VelmoDotPrinterUSBPort.dll", "VelmoPortRecorder.ini", "%LOCALAPPDATA%\\Velmo\\traces", "x64", "x86", "卸载"])
+    ini, _ = check_windows_text(folder / "VelmoPortRecorder.ini", [
+        "[VelmoPortRecorder]", "Component=", "TraceFolder=", "MaxFolderBytes="])
+    return failures + readme + ini
+
+
 def check_component(path, arch, given):
     """A port component in the package: the given bytes, unchanged and unsigned by us."""
     if not path.is_file():
@@ -504,6 +569,8 @@ def main():
     report.check("contents and SHA256SUMS",
                  check_contents(folder, [p for p, _, _ in programs] + TEXTS + shipped_components))
     report.check("zip", check_zip(folder, zip_path))
+    report.check("neither the simulated printer nor the recorder, by any name, in the folder or the zip",
+                 check_unmarked(folder, zip_path))
     report.check("README.txt and THIRD-PARTY-NOTICES.txt", check_texts(folder, bool(components)))
     for arch, given in components.items():
         report.check(f"{arch}/{PORT_COMPONENT}: the given component", check_component(
@@ -538,6 +605,9 @@ def main():
         msi = folder.parent / f"{folder.name}-{arch}.msi"
         report.check(f"{msi.name}: tables, files, shortcut, upgrade, {'signed' if args.signed else 'unsigned'}",
                      check_msi(msi, arch, folder, version, components, args.signed))
+    support = folder.parent / folder.name.replace("VelmoPrinterTools-", "VelmoPrinterSupportTools-")
+    report.check(f"{support.name}: the recorders, the settings file, the read-me, the zip",
+                 check_support_tools(support, paths))
     print_version_table(versions)
     print(f"package check: {report.passed} passed, {report.failed} failed")
     return 1 if report.failed else 0

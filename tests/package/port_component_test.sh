@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/package with the printer maker's port component: the simulated printer is refused
-# whatever its file is named, so is a component of the other bitness; a stand-in component
+# whatever its file is named, so are the recorder and a component of the other bitness; a stand-in component
 # made here (never in dist/) ships beside the x64 monitor, in the zip and in the x64 MSI,
 # unchanged, and the read-me no longer says the package holds none.
 #   port_component_test.sh SOURCE_DIR PACKAGE_DIR SIMULATOR_X64_DLL
@@ -42,6 +42,11 @@ refused() {  # refused WHAT WORDS ARGS...
   fi
 }
 refused "the simulator under another name" "is the simulated printer" --port-component-x64 "$scratch/PortFromTheMaker.dll"
+# The recorder of the support tools, under the component's name.
+cp "$(dirname "$package")/VelmoPrinterSupportTools-${name#VelmoPrinterTools-}/x64/VelmoPortRecorder.dll" \
+  "$scratch/VelmoDotPrinterUSBPort.dll"
+refused "the recorder as the maker's component" "is the recording port component" \
+  --port-component-x64 "$scratch/VelmoDotPrinterUSBPort.dll"
 refused "a 32-bit component as the x64 one" "is not an x64 DLL" --port-component-x64 "$scratch/standin32.dll"
 refused "a 64-bit component as the x86 one" "is not an x86 DLL" --port-component-x86 "$scratch/standin64.dll"
 [ ! -e "$scratch/out/$name.zip" ] || fail "a refused component left a package"

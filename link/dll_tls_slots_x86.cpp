@@ -1,5 +1,6 @@
-// The 32-bit DLL gives back, at every unload, the thread-local slots of the process that
-// its statically linked runtime took while it was loaded.
+// A 32-bit port component of ours (the simulated printer, the recorder) gives back, at every
+// unload, the thread-local slots of the process that its statically linked runtime took
+// while it was loaded. Linked into each such DLL as an object of its own.
 //
 // The C++ runtime of the 32-bit build registers the DLL's unwind tables when it loads, and
 // its thread library takes a slot of the process (TlsAlloc) for that the first time and
@@ -30,15 +31,15 @@ DWORD WINAPI NotedTlsAlloc() {
 extern "C" {
 
 // This DLL's import entry of TlsAlloc, by its linker name.
-extern TlsAllocFn velmo_sim_tls_alloc_import __asm__("__imp__TlsAlloc@0");
+extern TlsAllocFn velmo_dll_tls_alloc_import __asm__("__imp__TlsAlloc@0");
 
-void NTAPI VelmoSimTlsSlots(PVOID, DWORD reason, PVOID reserved) {
+void NTAPI VelmoDllTlsSlots(PVOID, DWORD reason, PVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     DWORD protection = 0;
-    if (!VirtualProtect(&velmo_sim_tls_alloc_import, sizeof(TlsAllocFn), PAGE_READWRITE, &protection)) return;
-    g_systemTlsAlloc = velmo_sim_tls_alloc_import;
-    velmo_sim_tls_alloc_import = &NotedTlsAlloc;
-    VirtualProtect(&velmo_sim_tls_alloc_import, sizeof(TlsAllocFn), protection, &protection);
+    if (!VirtualProtect(&velmo_dll_tls_alloc_import, sizeof(TlsAllocFn), PAGE_READWRITE, &protection)) return;
+    g_systemTlsAlloc = velmo_dll_tls_alloc_import;
+    velmo_dll_tls_alloc_import = &NotedTlsAlloc;
+    VirtualProtect(&velmo_dll_tls_alloc_import, sizeof(TlsAllocFn), protection, &protection);
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     // An unload by FreeLibrary (at the end of the process nothing needs to be given back).
     for (unsigned i = 0; i < g_slotCount; ++i) TlsFree(g_slots[i]);
@@ -47,6 +48,6 @@ void NTAPI VelmoSimTlsSlots(PVOID, DWORD reason, PVOID reserved) {
 }
 
 // Before the runtime's own callbacks (.CRT$XLC and later) and before the entry point.
-__attribute__((section(".CRT$XLB"), used)) PIMAGE_TLS_CALLBACK velmo_sim_tls_slots = VelmoSimTlsSlots;
+__attribute__((section(".CRT$XLB"), used)) PIMAGE_TLS_CALLBACK velmo_dll_tls_slots = VelmoDllTlsSlots;
 
 }  // extern "C"
