@@ -3,7 +3,6 @@
 #include <map>
 
 #include "config/apply_plan.h"
-#include "config/dump_document.h"
 #include "config/runner.h"
 #include "core/save_plan.h"
 #include "printerdata/readers.h"
