@@ -15,7 +15,6 @@ bool GroupTaken(std::size_t g, bool includeCalibration) {
 
 namespace {
 
-// An outcome that names row i of the printer's page g.
 Outcome AtRow(OutcomeCode code, std::size_t g, std::size_t i, const PrinterRow& row) {
   return config::AtRow(code, static_cast<int>(g), static_cast<int>(i), row.param, row.label);
 }
@@ -25,10 +24,8 @@ bool SameLabel(const printerfile::Text& file, const PrinterRow& printer) {
   return printer.label && FromUtf8(file.text.value_or("")) == *printer.label;
 }
 
-// Row i of page g where the file's differs from the printer's. A label the printer sent
-// empty, or that cannot be read where the file gives only a text, is a fault of the
-// printer's answer: nothing can be said of the file's. Otherwise the file is another
-// model's; two labels that look the same are told apart by their bytes.
+// Row i of page g where the file's differs from the printer's (PlanApply says whose fault
+// it is); two labels that look the same are told apart by their bytes.
 Refusal RowDiffers(std::size_t g, std::size_t i, const printerfile::Row& f, const PrinterRow& p) {
   const uint8_t param = f.param.value_or(0);
   const printerfile::Text& label = *f.label;
@@ -48,7 +45,6 @@ Refusal RowDiffers(std::size_t g, std::size_t i, const printerfile::Row& f, cons
   return {what, what.where, printer};
 }
 
-// The file must describe the same pages, row by row: otherwise it belongs to another model.
 void CompareRows(const SettingsFile& file, const PrinterPages& pages, bool includeCalibration,
                  std::vector<Refusal>& refusals) {
   for (std::size_t g = 0; g < kGroupCount; ++g) {
@@ -80,53 +76,53 @@ void CompareRows(const SettingsFile& file, const PrinterPages& pages, bool inclu
 struct Taken {
   std::size_t g, i;
   uint8_t param;
-  FileValue given;
+  int32_t value;
+  FilePlace at;
 };
 
-// The values taken, in page and row order, one per parameter. The row is the printer's own
-// (its page lists the parameter): a parameter without a value, or without limits to check a
-// new value against, is a fault of the printer's answer.
+// The values taken, in page and row order, one per parameter, each checked against the
+// printer (PlanApply).
 std::vector<Taken> TakeValues(const SettingsFile& file, const PrinterData& printer, const PrinterPages& pages,
                               bool includeCalibration, std::vector<Refusal>& refusals) {
   std::vector<Taken> taken;
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     for (std::size_t i = 0; GroupTaken(g, includeCalibration) && i < ShownRows(file, g).size(); ++i) {
-      const std::optional<FileValue> given = RowValue(file, g, i);
-      if (!given) continue;
+      FilePlace at;
+      const std::optional<int32_t> value = RowValue(file, g, i, &at);
+      if (!value) continue;
       const uint8_t param = ShownRows(file, g)[i].param.value_or(0);
       const auto seen = std::find_if(taken.begin(), taken.end(), [param](const Taken& t) { return t.param == param; });
       if (seen == taken.end()) {
-        taken.push_back({g, i, param, *given});
-      } else if (seen->given.value != given->value) {
+        taken.push_back({g, i, param, *value, at});
+      } else if (seen->value != *value) {
         Outcome twice = AtRow(OutcomeCode::kTwoValues, g, i, pages[g][i]);
-        twice.first = seen->given.value;
-        twice.where = seen->given.at;
-        twice.second = given->value;
-        twice.otherWhere = given->at;
-        refusals.push_back({std::move(twice), given->at});
+        twice.first = seen->value;
+        twice.where = seen->at;
+        twice.second = *value;
+        twice.otherWhere = at;
+        refusals.push_back({std::move(twice), at});
       }
     }
   }
   for (const Taken& t : taken) {
-    const int32_t value = t.given.value;
     Outcome what = AtRow(OutcomeCode::kNoSuchParam, t.g, t.i, pages[t.g][t.i]);
-    what.first = value;
-    what.where = t.given.at;
+    what.first = t.value;
+    what.where = t.at;
     if (t.param >= printer.pnt_params.size()) {
-      refusals.push_back({std::move(what), t.given.at, true});
+      refusals.push_back({std::move(what), t.at, true});
       continue;
     }
     // What the printer holds now is no change, wherever it lies.
-    if (value == -1 || value == printer.pnt_params[t.param]) continue;
+    if (t.value == -1 || t.value == printer.pnt_params[t.param]) continue;
     const ParamLimit* limit = printer.Limit(t.param);
     if (!limit) {
       what.code = OutcomeCode::kNoLimits;
-      refusals.push_back({std::move(what), t.given.at, true});
-    } else if (value < limit->minimum || value > limit->maximum) {
+      refusals.push_back({std::move(what), t.at, true});
+    } else if (t.value < limit->minimum || t.value > limit->maximum) {
       what.code = OutcomeCode::kOutOfLimits;
       what.second = limit->minimum;
       what.third = limit->maximum;
-      refusals.push_back({std::move(what), t.given.at});
+      refusals.push_back({std::move(what), t.at});
     }
   }
   return taken;
@@ -135,9 +131,11 @@ std::vector<Taken> TakeValues(const SettingsFile& file, const PrinterData& print
 // The limits a file gives (a row's or a parameter's, at `path`) that differ from the
 // printer's record: each an edit not taken.
 template <typename Given>
-void IgnoreLimits(const std::string& path, const Given& given, const ParamLimit* printer, std::vector<Ignored>& ignored) {
+void IgnoreLimits(const std::string& path, const Given& given, const ParamLimit* printer,
+                  std::vector<Ignored>& ignored) {
   const auto differs = [&](const char* key, const std::optional<int32_t>& value, int32_t ParamLimit::*now) {
-    if (value && !(printer && *value == printer->*now)) ignored.push_back({path + "." + key, OutcomeCode::kIgnoredLimits});
+    if (!value || (printer && *value == printer->*now)) return;
+    ignored.push_back({path + "." + key, OutcomeCode::kIgnoredLimits});
   };
   differs("min", given.min, &ParamLimit::minimum);
   differs("max", given.max, &ParamLimit::maximum);
@@ -158,7 +156,8 @@ void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const Pri
     for (std::size_t i = 0; i < ShownRows(file, g).size(); ++i) {
       const printerfile::Row& row = ShownRows(file, g)[i];
       const uint8_t param = row.param.value_or(0);
-      const std::optional<FileValue> given = RowValue(file, g, i);
+      FilePlace at;
+      const std::optional<int32_t> value = RowValue(file, g, i, &at);
       onPage[param] = true;
       // A label's text edited beside the printer's bytes: the bytes were compared, and the
       // text, which describes the printer, is not written.
@@ -166,28 +165,27 @@ void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const Pri
           FromUtf8(*row.label->text) != *pages[g][i].label) {
         plan.ignored.push_back({RowPath(g, i) + ".label.text", OutcomeCode::kIgnoredLabelText});
       }
-      if (!taken && given && differs(param, given->value)) {
-        plan.ignored.push_back({given->at.path, OutcomeCode::kIgnoredCalibration});
+      if (!taken && value && differs(param, *value)) {
+        plan.ignored.push_back({at.path, OutcomeCode::kIgnoredCalibration});
         plan.calibrationLeftOut = true;
       }
       IgnoreLimits(RowPath(g, i), row, printer.Limit(param), plan.ignored);
       // A value name that is not the name of the row's value, where the value is the
       // printer's: an edit of the name alone, which describes the printer. (A changed value
       // leaves its old name behind; -1 shows its default's name.)
-      if (row.valueName && given && given->value != -1 && !differs(param, given->value)) {
-        const std::optional<std::u16string> name = FileValueName(file, row, given->value);
+      if (row.valueName && value && *value != -1 && !differs(param, *value)) {
+        const std::optional<std::u16string> name = FileValueName(file, row, *value);
         const bool plain = row.base == PLAIN_NUMBERS;
-        if ((name || plain) && FromUtf8(*row.valueName) != (name ? *name : Decimal(given->value))) {
+        if ((name || plain) && FromUtf8(*row.valueName) != (name ? *name : Decimal(*value))) {
           plan.ignored.push_back({RowPath(g, i) + ".valueName", OutcomeCode::kIgnoredValueName});
         }
       }
     }
   }
   for (std::size_t p = 0; p < std::min<std::size_t>(file.parameters.size(), 256); ++p) {
-    const std::optional<FileValue> given = ParamValue(file, p);
-    if (given && !onPage[p] && differs(p, given->value)) {
-      plan.ignored.push_back({given->at.path, OutcomeCode::kIgnoredNoPage});
-    }
+    FilePlace at;
+    const std::optional<int32_t> value = ParamValue(file, p, &at);
+    if (value && !onPage[p] && differs(p, *value)) plan.ignored.push_back({at.path, OutcomeCode::kIgnoredNoPage});
     IgnoreLimits("parameters[" + std::to_string(p) + "]", file.parameters[p], printer.Limit(p), plan.ignored);
   }
 }
@@ -203,12 +201,12 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer, const 
       plan.refusals.empty() ? TakeValues(file, printer, pages, includeCalibration, plan.refusals) : std::vector<Taken>();
   if (plan.refusals.empty()) {
     for (const Taken& t : taken) {
-      if (plan.values[t.param] == t.given.value) continue;
+      if (plan.values[t.param] == t.value) continue;
       const PrinterRow& row = pages[t.g][t.i];
       plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), t.param,
                               row.label ? *row.label : texts::kParamWord + Decimal(t.param), plan.values[t.param],
-                              t.given.value});
-      plan.values[t.param] = t.given.value;
+                              t.value});
+      plan.values[t.param] = t.value;
     }
     IgnoreEdits(file, printer, pages, includeCalibration, plan);
   }

@@ -26,7 +26,6 @@ struct ApplyReport {
   std::vector<RefusalItem> refusals;
 };
 
-// Two reads of one query gave the very same answer.
 bool SameReply(const Transaction& a, const Transaction& b) {
   return a.reply.bytes == b.reply.bytes && a.reply.reportedLength == b.reply.reportedLength;
 }

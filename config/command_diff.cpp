@@ -8,7 +8,6 @@ namespace velmo::config {
 
 namespace {
 
-// The row of page group g that shows parameter `param`.
 std::optional<std::size_t> Find(const SettingsFile& file, std::size_t g, uint8_t param) {
   const printerfile::Rows& rows = ShownRows(file, g);
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -17,14 +16,9 @@ std::optional<std::size_t> Find(const SettingsFile& file, std::size_t g, uint8_t
   return std::nullopt;
 }
 
-std::optional<int32_t> ValueOf(const SettingsFile& file, std::size_t g, std::size_t r) {
-  const std::optional<FileValue> given = RowValue(file, g, r);
-  return given ? std::optional(given->value) : std::nullopt;
-}
-
 // "浓 (2)", the number alone, or "（无值）".
 std::u16string Shown(const SettingsFile& file, std::size_t g, std::size_t r) {
-  const std::optional<int32_t> value = ValueOf(file, g, r);
+  const std::optional<int32_t> value = RowValue(file, g, r);
   return value ? NamedValue(*value, FileValueName(file, ShownRows(file, g)[r], *value)) : texts::kNoValue;
 }
 
@@ -40,8 +34,8 @@ void Line(Runner& run, std::size_t g, const printerfile::Row& row, const std::u1
 int RunDiff(Runner& run) {
   const std::u16string names[] = {run.command.file, run.command.otherFile};
   SettingsFile files[2];
-  if (!run.ReadFile(names[0], files[0], texts::kDiffRefused) || !run.ReadFile(names[1], files[1], texts::kDiffRefused)) {
-    return kExitFileRefused;
+  for (std::size_t side = 0; side < 2; ++side) {
+    if (!run.ReadFile(names[side], files[side], texts::kDiffRefused)) return kExitFileRefused;
   }
   // Each page's rows of the first file, then those only the second shows.
   bool differ = false;
@@ -54,7 +48,7 @@ int RunDiff(Runner& run) {
         if (!other) {
           Line(run, g, row, Fill(texts::kOnlyIn, {ShownText(names[side])}));
           differ = true;
-        } else if (side == 0 && ValueOf(mine, g, r) != ValueOf(theirs, g, *other)) {
+        } else if (side == 0 && RowValue(mine, g, r) != RowValue(theirs, g, *other)) {
           Line(run, g, row, Fill(texts::kDiffValues, {Shown(mine, g, r), Shown(theirs, g, *other)}));
           differ = true;
         }

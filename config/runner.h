@@ -98,7 +98,6 @@ class Runner : public MessageSink {
   bool componentMissing_ = false;  // the user was told the component could not be loaded
 };
 
-// The commands, each to its exit code.
 int RunStatus(Runner& run);
 int RunDump(Runner& run);
 int RunApply(Runner& run);

@@ -39,7 +39,7 @@ bool Refuse(const printerfile::Place& at, const std::string& path, const std::u1
 // lists, and each of those needs its label. Each group keeps the rows its page shows.
 bool TakeSettings(printerfile::Document& doc, std::u16string& error, FilePlace& where) {
   for (const auto& [key, at] : {std::pair{"extends", doc.extendsAt}, std::pair{"faults", doc.faultsAt}}) {
-    if (at) return Refuse(*at, key, SimulatorKeyText(key), error, where);
+    if (at) return Refuse(*at, key, Fill(texts::kSimulatorKey, {ShownText(key)}), error, where);
   }
   if (!doc.hasGroups) return Refuse(doc.at, "", RuleText(Code::kMissingKey, "groups"), error, where);
   for (std::size_t g = 0; g < doc.groups.size(); ++g) {
@@ -59,7 +59,9 @@ bool TakeSettings(printerfile::Document& doc, std::u16string& error, FilePlace& 
       const std::shared_ptr<const printerfile::Text>& label = rows[r].label;
       if (!label) return Refuse(rows[r].at, RowPath(g, r), RuleText(Code::kMissingKey, "label"), error, where);
       const std::size_t zero = label->bytes ? label->bytes->find('\0') : std::string::npos;
-      if (zero != std::string::npos) rows[r].label.reset(new printerfile::Text{label->text, label->bytes->substr(0, zero)});
+      if (zero != std::string::npos) {
+        rows[r].label.reset(new printerfile::Text{label->text, label->bytes->substr(0, zero)});
+      }
     }
   }
   return true;
@@ -76,17 +78,20 @@ const printerfile::Rows& ShownRows(const SettingsFile& file, std::size_t g) {
   return g < file.groups.size() ? *file.groups[g].rows : none;
 }
 
-std::optional<FileValue> ParamValue(const SettingsFile& file, std::size_t p) {
+std::optional<int32_t> ParamValue(const SettingsFile& file, std::size_t p, FilePlace* at) {
   if (p >= file.parameters.size() || p >= file.valuesCount.value_or(UINT32_MAX)) return std::nullopt;
   const printerfile::Parameter& given = file.parameters[p];
-  if (!given.value) return std::nullopt;
-  return FileValue{*given.value, {"parameters[" + std::to_string(p) + "].value", given.valueAt.line, given.valueAt.column}};
+  if (at && given.value) {
+    *at = {"parameters[" + std::to_string(p) + "].value", given.valueAt.line, given.valueAt.column};
+  }
+  return given.value;
 }
 
-std::optional<FileValue> RowValue(const SettingsFile& file, std::size_t g, std::size_t r) {
+std::optional<int32_t> RowValue(const SettingsFile& file, std::size_t g, std::size_t r, FilePlace* at) {
   const printerfile::Row& row = ShownRows(file, g)[r];
-  if (!row.value) return ParamValue(file, row.param.value_or(0));
-  return FileValue{*row.value, {RowPath(g, r) + ".value", row.valueAt.line, row.valueAt.column}};
+  if (!row.value) return ParamValue(file, row.param.value_or(0), at);
+  if (at) *at = {RowPath(g, r) + ".value", row.valueAt.line, row.valueAt.column};
+  return row.value;
 }
 
 std::optional<uint8_t> NamingText(int32_t base, int32_t v) {

@@ -26,20 +26,15 @@ struct FilePlace {
 // zero byte, as the printer's own.
 using SettingsFile = printerfile::Document;
 
-// A value the file gives, and where it stands.
-struct FileValue {
-  int32_t value = 0;
-  FilePlace at;
-};
-
 // "groups[g].rows[r]"
 std::string RowPath(std::size_t g, std::size_t r);
 // The rows the file's page group g shows: none for a group it lacks.
 const printerfile::Rows& ShownRows(const SettingsFile& file, std::size_t g);
-// Parameter p's value in "parameters", where the file gives it (within "valuesCount").
-std::optional<FileValue> ParamValue(const SettingsFile& file, std::size_t p);
-// The value of row r of page group g: its own, or else its parameter's.
-std::optional<FileValue> RowValue(const SettingsFile& file, std::size_t g, std::size_t r);
+// Parameter p's value in "parameters", where the file gives it (within "valuesCount"), and
+// where it stands, into `at` when given.
+std::optional<int32_t> ParamValue(const SettingsFile& file, std::size_t p, FilePlace* at = nullptr);
+// The value of row r of page group g: its own, or else its parameter's; where, as above.
+std::optional<int32_t> RowValue(const SettingsFile& file, std::size_t g, std::size_t r, FilePlace* at = nullptr);
 
 // The value text that names value v of a row whose value-text base is `base`, as the page
 // reads it (ValueTextNumber, core/row_plan.h): none in a plain-number row, and none for -1

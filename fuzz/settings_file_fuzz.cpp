@@ -47,8 +47,7 @@ void PrinterOf(const SettingsFile& file, uint32_t salt, PrinterData& printer,
       printer.ParamLimits.push_back({parameter.max.value_or(static_cast<int32_t>(salt % 7)), parameter.min.value_or(0),
                                      parameter.def.value_or(0)});
     }
-    const std::optional<FileValue> given = ParamValue(file, p);
-    int32_t value = given ? given->value : -1;
+    int32_t value = ParamValue(file, p).value_or(-1);
     if ((salt >> 3) % 3 == 1 && p % 2 == 1) value = static_cast<int32_t>(value + (salt % 5) - 2);
     printer.pnt_params.push_back(value);
   }
@@ -161,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (rows[r].label->bytes && rows[r].label->bytes->find('\0') != std::string::npos) {
         Broken("a label's bytes beyond a zero byte");
       }
-      if (const std::optional<FileValue> given = RowValue(file, g, r)) (void)FileValueName(file, rows[r], given->value);
+      if (const std::optional<int32_t> value = RowValue(file, g, r)) (void)FileValueName(file, rows[r], *value);
     }
   }
   const uint32_t salt = size >= 2 ? data[size - 1] | (data[size - 2] << 8) : 0;

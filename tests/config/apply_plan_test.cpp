@@ -49,8 +49,7 @@ ApplyPlan Planned(const SettingsFile& file, const PrinterData& printer,
 
 // The value row r of page group g gives, its own or its parameter's; none for no such row.
 std::optional<int32_t> ValueAt(const SettingsFile& file, std::size_t g, std::size_t r) {
-  const std::optional<FileValue> given = r < ShownRows(file, g).size() ? RowValue(file, g, r) : std::nullopt;
-  return given ? std::optional(given->value) : std::nullopt;
+  return r < ShownRows(file, g).size() ? RowValue(file, g, r) : std::nullopt;
 }
 
 SettingsFile Read(const std::string& json) {
@@ -147,7 +146,9 @@ TEST(ConfigSettingsFile, ValuesComeFromTheRowsOrTheirParameters) {
   ASSERT_EQ(ShownRows(file, 0).size(), 2u);
   EXPECT_EQ(ValueAt(file, 0, 0), 2);
   EXPECT_FALSE(ValueAt(file, 0, 1));  // parameter 3 lies past valuesCount
-  EXPECT_EQ(RowValue(file, 0, 0)->at.path, "parameters[0].value");
+  FilePlace at;
+  RowValue(file, 0, 0, &at);
+  EXPECT_EQ(at.path, "parameters[0].value");
   EXPECT_EQ(ShownRows(file, 1).size(), 1u);  // a negative count: every row, at most 30
   EXPECT_EQ(file.groups.size(), 2u);         // groups 0 and 1 given, group 2 not
 }

@@ -58,9 +58,7 @@ std::optional<int64_t> ToolRead(Field field, const config::SettingsFile& file) {
   switch (field) {
     case Field::kParam: return row.param;
     case Field::kBase: return row.base;
-    case Field::kValue:
-      if (const std::optional<config::FileValue> value = config::RowValue(file, 0, 0)) return value->value;
-      return std::nullopt;
+    case Field::kValue: return config::RowValue(file, 0, 0);
     case Field::kMin: return row.min;
     case Field::kValueText:
       for (const auto& [n, text] : file.valueTexts) {
