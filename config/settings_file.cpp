@@ -75,7 +75,7 @@ std::string RowPath(std::size_t g, std::size_t r) {
 
 const printerfile::Rows& ShownRows(const SettingsFile& file, std::size_t g) {
   static const printerfile::Rows none;
-  return g < file.groups.size() ? *file.groups[g].rows : none;
+  return g < file.groups.size() && file.groups[g].rows ? *file.groups[g].rows : none;
 }
 
 std::optional<int32_t> ParamValue(const SettingsFile& file, std::size_t p, FilePlace* at) {

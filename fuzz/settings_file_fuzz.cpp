@@ -8,10 +8,12 @@
 //
 // Besides what AddressSanitizer and UBSan catch, every input must keep these:
 // - a file is read or refused with a message and, for a fault of the JSON, a place;
+// - an accepted file's pages show at most 30 rows, each with its label, whose bytes hold no
+//   zero byte;
 // - an accepted plan writes an array of the printer's length, whose every entry is the
 //   printer's own value, or -1, or within that parameter's limits;
 // - each change is a real one, of a parameter shown on a taken page, and the array holds it;
-// - nothing is both taken and listed as ignored;
+// - nothing is both taken and listed as ignored, and no parameter beyond 255 is listed;
 // - a document the format's reader takes is written by its writer so that it reads back as
 //   the same document (unless, written without the blanks it was read with, it holds more
 //   values than its new size allows).
