@@ -15,60 +15,57 @@ bool GroupTaken(std::size_t g, bool includeCalibration) {
 
 namespace {
 
-// An outcome that names row i of the printer's page g.
 Outcome AtRow(OutcomeCode code, std::size_t g, std::size_t i, const PrinterRow& row) {
   return config::AtRow(code, static_cast<int>(g), static_cast<int>(i), row.param, row.label);
 }
 
-bool SameLabel(const FileRow& file, const PrinterRow& printer) {
-  if (file.labelBytes) return *file.labelBytes == printer.labelBytes;
-  return printer.label && FromUtf8(file.labelText.value_or("")) == *printer.label;
+bool SameLabel(const printerfile::Text& file, const PrinterRow& printer) {
+  if (file.bytes) return *file.bytes == printer.labelBytes;
+  return printer.label && FromUtf8(file.text.value_or("")) == *printer.label;
 }
 
-// Row i of page g where the file's differs from the printer's. A label the printer sent
-// empty, or that cannot be read where the file gives only a text, is a fault of the
-// printer's answer: nothing can be said of the file's. Otherwise the file is another
-// model's; two labels that look the same are told apart by their bytes.
-Refusal RowDiffers(std::size_t g, std::size_t i, const FileRow& f, const PrinterRow& p) {
+// Row i of page g where the file's differs from the printer's (PlanApply says whose fault
+// it is); two labels that look the same are told apart by their bytes.
+Refusal RowDiffers(std::size_t g, std::size_t i, const printerfile::Row& f, const PrinterRow& p) {
+  const uint8_t param = f.param.value_or(0);
+  const printerfile::Text& label = *f.label;
   const bool empty = p.labelBytes.empty();
-  const bool printer = f.param == p.param && (empty || (!f.labelBytes && !p.label));
-  const std::u16string fileShown = f.labelText ? ShownText(*f.labelText) : std::u16string();
-  const bool looksSame = f.param == p.param && f.labelBytes && p.label && fileShown == ShownText(*p.label);
+  const bool printer = param == p.param && (empty || (!label.bytes && !p.label));
+  const std::u16string fileShown = label.text ? ShownText(*label.text) : std::u16string();
+  const bool looksSame = param == p.param && label.bytes && p.label && fileShown == ShownText(*p.label);
   Outcome what = AtRow(printer     ? (empty ? OutcomeCode::kLabelEmpty : OutcomeCode::kLabelNotConvertible)
                        : looksSame ? OutcomeCode::kAnotherModelLooksSame
                                    : OutcomeCode::kAnotherModel,
                        g, i, p);
-  what.first = f.param;
+  what.first = param;
   what.bytes = p.labelBytes;
-  what.fileText = f.labelText;
-  what.fileBytes = f.labelBytes.value_or("");
-  what.where = f.rowAt;
-  return {std::move(what), f.rowAt, printer};
+  what.fileText = label.text;
+  what.fileBytes = label.bytes.value_or("");
+  what.where = {RowPath(g, i), f.at.line, f.at.column};
+  return {what, what.where, printer};
 }
 
-// The file must describe the same pages, row by row: otherwise it belongs to another model.
 void CompareRows(const SettingsFile& file, const PrinterPages& pages, bool includeCalibration,
                  std::vector<Refusal>& refusals) {
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     if (!GroupTaken(g, includeCalibration)) continue;
-    const FileGroup& group = file.groups[g];
+    const printerfile::Rows& given = ShownRows(file, g);
     const std::vector<PrinterRow>& rows = pages[g];
     const std::string groupPath = "groups[" + std::to_string(g) + "]";
     Outcome page{OutcomeCode::kGroupMissing};
     page.group = static_cast<int>(g);
-    if (!group.present) {
+    if (g >= file.groups.size()) {
       refusals.push_back({page, {groupPath, 0, 0}});
       continue;
     }
     bool same = true;
-    for (std::size_t i = 0; i < std::min(group.rows.size(), rows.size()) && same; ++i) {
-      const FileRow& f = group.rows[i];
-      same = f.param == rows[i].param && SameLabel(f, rows[i]);
-      if (!same) refusals.push_back(RowDiffers(g, i, f, rows[i]));
+    for (std::size_t i = 0; i < std::min(given.size(), rows.size()) && same; ++i) {
+      same = given[i].param.value_or(0) == rows[i].param && SameLabel(*given[i].label, rows[i]);
+      if (!same) refusals.push_back(RowDiffers(g, i, given[i], rows[i]));
     }
-    if (same && group.rows.size() != rows.size()) {
+    if (same && given.size() != rows.size()) {
       page.code = OutcomeCode::kRowCountDiffers;
-      page.first = static_cast<int64_t>(group.rows.size());
+      page.first = static_cast<int64_t>(given.size());
       page.second = static_cast<int64_t>(rows.size());
       refusals.push_back({page, {groupPath + ".rows", 0, 0}});
     }
@@ -78,69 +75,71 @@ void CompareRows(const SettingsFile& file, const PrinterPages& pages, bool inclu
 // A value taken: the first row (row i of page g) that gives its parameter one.
 struct Taken {
   std::size_t g, i;
-  const FileRow* row;
+  uint8_t param;
+  int32_t value;
+  FilePlace at;
 };
 
-// The values taken, in page and row order, one per parameter. The row is the printer's own
-// (its page lists the parameter): a parameter without a value, or without limits to check a
-// new value against, is a fault of the printer's answer.
+// The values taken, in page and row order, one per parameter, each checked against the
+// printer (PlanApply).
 std::vector<Taken> TakeValues(const SettingsFile& file, const PrinterData& printer, const PrinterPages& pages,
                               bool includeCalibration, std::vector<Refusal>& refusals) {
   std::vector<Taken> taken;
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    for (std::size_t i = 0; GroupTaken(g, includeCalibration) && i < file.groups[g].rows.size(); ++i) {
-      const FileRow& row = file.groups[g].rows[i];
-      if (!row.value) continue;
-      const auto seen =
-          std::find_if(taken.begin(), taken.end(), [&row](const Taken& t) { return t.row->param == row.param; });
+    for (std::size_t i = 0; GroupTaken(g, includeCalibration) && i < ShownRows(file, g).size(); ++i) {
+      FilePlace at;
+      const std::optional<int32_t> value = RowValue(file, g, i, &at);
+      if (!value) continue;
+      const uint8_t param = ShownRows(file, g)[i].param.value_or(0);
+      const auto seen = std::find_if(taken.begin(), taken.end(), [param](const Taken& t) { return t.param == param; });
       if (seen == taken.end()) {
-        taken.push_back({g, i, &row});
-      } else if (*seen->row->value != *row.value) {
+        taken.push_back({g, i, param, *value, at});
+      } else if (seen->value != *value) {
         Outcome twice = AtRow(OutcomeCode::kTwoValues, g, i, pages[g][i]);
-        twice.first = *seen->row->value;
-        twice.where = seen->row->valueAt;
-        twice.second = *row.value;
-        twice.otherWhere = row.valueAt;
-        refusals.push_back({std::move(twice), row.valueAt});
+        twice.first = seen->value;
+        twice.where = seen->at;
+        twice.second = *value;
+        twice.otherWhere = at;
+        refusals.push_back({std::move(twice), at});
       }
     }
   }
   for (const Taken& t : taken) {
-    const uint8_t param = t.row->param;
-    const int32_t value = *t.row->value;
     Outcome what = AtRow(OutcomeCode::kNoSuchParam, t.g, t.i, pages[t.g][t.i]);
-    what.first = value;
-    what.where = t.row->valueAt;
-    if (param >= printer.pnt_params.size()) {
-      refusals.push_back({std::move(what), t.row->valueAt, true});
+    what.first = t.value;
+    what.where = t.at;
+    if (t.param >= printer.pnt_params.size()) {
+      refusals.push_back({std::move(what), t.at, true});
       continue;
     }
     // What the printer holds now is no change, wherever it lies.
-    if (value == -1 || value == printer.pnt_params[param]) continue;
-    const ParamLimit* limit = printer.Limit(param);
+    if (t.value == -1 || t.value == printer.pnt_params[t.param]) continue;
+    const ParamLimit* limit = printer.Limit(t.param);
     if (!limit) {
       what.code = OutcomeCode::kNoLimits;
-      refusals.push_back({std::move(what), t.row->valueAt, true});
-    } else if (value < limit->minimum || value > limit->maximum) {
+      refusals.push_back({std::move(what), t.at, true});
+    } else if (t.value < limit->minimum || t.value > limit->maximum) {
       what.code = OutcomeCode::kOutOfLimits;
       what.second = limit->minimum;
       what.third = limit->maximum;
-      refusals.push_back({std::move(what), t.row->valueAt});
+      refusals.push_back({std::move(what), t.at});
     }
   }
   return taken;
 }
 
-// The limits a file gives that differ from the printer's record: each an edit not taken.
-void IgnoreLimits(const FileLimits& limits, const ParamLimit* printer, std::vector<Ignored>& ignored) {
-  const auto differs = [&](const char* key, const std::optional<int32_t>& given, int32_t ParamLimit::*now) {
-    if (given && !(printer && *given == printer->*now)) {
-      ignored.push_back({limits.place.path + "." + key, OutcomeCode::kIgnoredLimits});
-    }
+// The limits a file gives (a row's or a parameter's, at `path`) that differ from the
+// printer's record: each an edit not taken.
+template <typename Given>
+void IgnoreLimits(const std::string& path, const Given& given, const ParamLimit* printer,
+                  std::vector<Ignored>& ignored) {
+  const auto differs = [&](const char* key, const std::optional<int32_t>& value, int32_t ParamLimit::*now) {
+    if (!value || (printer && *value == printer->*now)) return;
+    ignored.push_back({path + "." + key, OutcomeCode::kIgnoredLimits});
   };
-  differs("min", limits.minimum, &ParamLimit::minimum);
-  differs("max", limits.maximum, &ParamLimit::maximum);
-  differs("default", limits.def, &ParamLimit::def);
+  differs("min", given.min, &ParamLimit::minimum);
+  differs("max", given.max, &ParamLimit::maximum);
+  differs("default", given.def, &ParamLimit::def);
 }
 
 // What the file says that is not taken, wherever it differs from the printer.
@@ -154,38 +153,40 @@ void IgnoreEdits(const SettingsFile& file, const PrinterData& printer, const Pri
   std::vector<bool> onPage(256, false);
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     const bool taken = GroupTaken(g, includeCalibration);
-    for (std::size_t i = 0; i < file.groups[g].rows.size(); ++i) {
-      const FileRow& row = file.groups[g].rows[i];
-      onPage[row.param] = true;
+    for (std::size_t i = 0; i < ShownRows(file, g).size(); ++i) {
+      const printerfile::Row& row = ShownRows(file, g)[i];
+      const uint8_t param = row.param.value_or(0);
+      FilePlace at;
+      const std::optional<int32_t> value = RowValue(file, g, i, &at);
+      onPage[param] = true;
       // A label's text edited beside the printer's bytes: the bytes were compared, and the
       // text, which describes the printer, is not written.
-      if (taken && i < pages[g].size() && row.labelBytes && row.labelText && pages[g][i].label &&
-          FromUtf8(*row.labelText) != *pages[g][i].label) {
-        plan.ignored.push_back({row.rowAt.path + ".label.text", OutcomeCode::kIgnoredLabelText});
+      if (taken && i < pages[g].size() && row.label->bytes && row.label->text && pages[g][i].label &&
+          FromUtf8(*row.label->text) != *pages[g][i].label) {
+        plan.ignored.push_back({RowPath(g, i) + ".label.text", OutcomeCode::kIgnoredLabelText});
       }
-      if (!taken && row.value && differs(row.param, *row.value)) {
-        plan.ignored.push_back({row.valueAt.path, OutcomeCode::kIgnoredCalibration});
+      if (!taken && value && differs(param, *value)) {
+        plan.ignored.push_back({at.path, OutcomeCode::kIgnoredCalibration});
         plan.calibrationLeftOut = true;
       }
-      IgnoreLimits(row.limits, printer.Limit(row.param), plan.ignored);
+      IgnoreLimits(RowPath(g, i), row, printer.Limit(param), plan.ignored);
       // A value name that is not the name of the row's value, where the value is the
       // printer's: an edit of the name alone, which describes the printer. (A changed value
       // leaves its old name behind; -1 shows its default's name.)
-      if (row.valueName && row.value && *row.value != -1 && !differs(row.param, *row.value)) {
-        const std::optional<std::u16string> name = FileValueName(file, row, *row.value);
-        const bool plain = row.base && *row.base == PLAIN_NUMBERS;
-        if ((name || plain) && FromUtf8(*row.valueName) != (name ? *name : Decimal(*row.value))) {
-          plan.ignored.push_back({row.limits.place.path + ".valueName", OutcomeCode::kIgnoredValueName});
+      if (row.valueName && value && *value != -1 && !differs(param, *value)) {
+        const std::optional<std::u16string> name = FileValueName(file, row, *value);
+        const bool plain = row.base == PLAIN_NUMBERS;
+        if ((name || plain) && FromUtf8(*row.valueName) != (name ? *name : Decimal(*value))) {
+          plan.ignored.push_back({RowPath(g, i) + ".valueName", OutcomeCode::kIgnoredValueName});
         }
       }
     }
   }
-  for (std::size_t p = 0; p < file.parameters.size(); ++p) {
-    const FileParam& parameter = file.parameters[p];
-    if (parameter.value && !onPage[p] && differs(p, *parameter.value)) {
-      plan.ignored.push_back({parameter.valueAt.path, OutcomeCode::kIgnoredNoPage});
-    }
-    IgnoreLimits(parameter.limits, printer.Limit(p), plan.ignored);
+  for (std::size_t p = 0; p < std::min<std::size_t>(file.parameters.size(), 256); ++p) {
+    FilePlace at;
+    const std::optional<int32_t> value = ParamValue(file, p, &at);
+    if (value && !onPage[p] && differs(p, *value)) plan.ignored.push_back({at.path, OutcomeCode::kIgnoredNoPage});
+    IgnoreLimits("parameters[" + std::to_string(p) + "]", file.parameters[p], printer.Limit(p), plan.ignored);
   }
 }
 
@@ -200,13 +201,12 @@ ApplyPlan PlanApply(const SettingsFile& file, const PrinterData& printer, const 
       plan.refusals.empty() ? TakeValues(file, printer, pages, includeCalibration, plan.refusals) : std::vector<Taken>();
   if (plan.refusals.empty()) {
     for (const Taken& t : taken) {
-      const uint8_t param = t.row->param;
-      if (plan.values[param] == *t.row->value) continue;
+      if (plan.values[t.param] == t.value) continue;
       const PrinterRow& row = pages[t.g][t.i];
-      plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), param,
-                              row.label ? *row.label : texts::kParamWord + Decimal(param), plan.values[param],
-                              *t.row->value});
-      plan.values[param] = *t.row->value;
+      plan.changes.push_back({static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.i), t.param,
+                              row.label ? *row.label : texts::kParamWord + Decimal(t.param), plan.values[t.param],
+                              t.value});
+      plan.values[t.param] = t.value;
     }
     IgnoreEdits(file, printer, pages, includeCalibration, plan);
   }

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "config/apply_plan.h"
-#include "config/dump_document.h"
 #include "config/runner.h"
 #include "core/save_plan.h"
 #include "printerdata/readers.h"
@@ -27,7 +26,6 @@ struct ApplyReport {
   std::vector<RefusalItem> refusals;
 };
 
-// Two reads of one query gave the very same answer.
 bool SameReply(const Transaction& a, const Transaction& b) {
   return a.reply.bytes == b.reply.bytes && a.reply.reportedLength == b.reply.reportedLength;
 }

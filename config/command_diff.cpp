@@ -8,49 +8,51 @@ namespace velmo::config {
 
 namespace {
 
-const FileRow* Find(const FileGroup& group, uint8_t param) {
-  for (const FileRow& row : group.rows) {
-    if (row.param == param) return &row;
+std::optional<std::size_t> Find(const SettingsFile& file, std::size_t g, uint8_t param) {
+  const printerfile::Rows& rows = ShownRows(file, g);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].param.value_or(0) == param) return r;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 // "浓 (2)", the number alone, or "（无值）".
-std::u16string Shown(const SettingsFile& file, const FileRow& row) {
-  return row.value ? NamedValue(*row.value, FileValueName(file, row, *row.value)) : texts::kNoValue;
+std::u16string Shown(const SettingsFile& file, std::size_t g, std::size_t r) {
+  const std::optional<int32_t> value = RowValue(file, g, r);
+  return value ? NamedValue(*value, FileValueName(file, ShownRows(file, g)[r], *value)) : texts::kNoValue;
 }
 
 // "系统参数“打印浓度”（参数 5）：…"
-void Line(Runner& run, std::size_t g, const FileRow& row, const std::u16string& what) {
-  const std::u16string param = Decimal(row.param);
-  const std::u16string label = row.labelText ? ShownText(*row.labelText) : texts::kParamWord + param;
+void Line(Runner& run, std::size_t g, const printerfile::Row& row, const std::u16string& what) {
+  const std::u16string param = Decimal(row.param.value_or(0));
+  const std::u16string label = row.label->text ? ShownText(*row.label->text) : texts::kParamWord + param;
   run.Out(Fill(texts::kDiffLine, {ParamPageEntry(static_cast<int>(g)).name, label, param, what}));
 }
 
 }  // namespace
 
 int RunDiff(Runner& run) {
-  const std::u16string& one = run.command.file;
-  const std::u16string& other = run.command.otherFile;
-  SettingsFile a, b;
-  if (!run.ReadFile(one, a, texts::kDiffRefused) || !run.ReadFile(other, b, texts::kDiffRefused)) {
-    return kExitFileRefused;
+  const std::u16string names[] = {run.command.file, run.command.otherFile};
+  SettingsFile files[2];
+  for (std::size_t side = 0; side < 2; ++side) {
+    if (!run.ReadFile(names[side], files[side], texts::kDiffRefused)) return kExitFileRefused;
   }
+  // Each page's rows of the first file, then those only the second shows.
   bool differ = false;
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    for (const FileRow& row : a.groups[g].rows) {
-      const FileRow* theirs = Find(b.groups[g], row.param);
-      if (!theirs) {
-        Line(run, g, row, Fill(texts::kOnlyIn, {ShownText(one)}));
-      } else if (row.value != theirs->value) {
-        Line(run, g, row, Fill(texts::kDiffValues, {Shown(a, row), Shown(b, *theirs)}));
+    for (std::size_t side = 0; side < 2; ++side) {
+      const SettingsFile &mine = files[side], &theirs = files[1 - side];
+      for (std::size_t r = 0; r < ShownRows(mine, g).size(); ++r) {
+        const printerfile::Row& row = ShownRows(mine, g)[r];
+        const std::optional<std::size_t> other = Find(theirs, g, row.param.value_or(0));
+        if (!other) {
+          Line(run, g, row, Fill(texts::kOnlyIn, {ShownText(names[side])}));
+          differ = true;
+        } else if (side == 0 && RowValue(mine, g, r) != RowValue(theirs, g, *other)) {
+          Line(run, g, row, Fill(texts::kDiffValues, {Shown(mine, g, r), Shown(theirs, g, *other)}));
+          differ = true;
+        }
       }
-      differ = differ || !theirs || row.value != theirs->value;
-    }
-    for (const FileRow& row : b.groups[g].rows) {
-      if (Find(a.groups[g], row.param)) continue;
-      Line(run, g, row, Fill(texts::kOnlyIn, {ShownText(other)}));
-      differ = true;
     }
   }
   run.Err(differ ? texts::kSettingsDiffer : texts::kSettingsEqual);

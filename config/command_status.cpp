@@ -1,5 +1,4 @@
 // status: what the status page shows, as lines or as one JSON object.
-#include "config/dump_document.h"
 #include "config/runner.h"
 #include "core/status_view.h"
 #include "core/texts.h"

@@ -16,7 +16,6 @@ using Text = std::u16string;
 using printerfile::FaultCode;
 using DocumentCode = printerfile::DocumentFault::Code;
 
-// A template by the code it says.
 template <typename Code>
 struct Form {
   Code code;
@@ -175,10 +174,6 @@ std::u16string JsonFaultText(const printerfile::Fault& fault) {
 
 std::u16string PlaceText(const FilePlace& at) {
   return Fill(at.path.empty() ? texts::kPlace : texts::kPlaceAndPath, {Decimal(at.line), Decimal(at.column), ShownText(at.path)});
-}
-
-std::u16string SimulatorKeyText(const std::string& key) {
-  return Fill(u"“{1}”描述的是仿真打印机，不是打印机的设置", {ShownText(key)});
 }
 
 }  // namespace velmo::config

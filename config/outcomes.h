@@ -73,8 +73,6 @@ std::u16string Fill(const char16_t* form, std::initializer_list<std::u16string> 
 // What is wrong with a printer file that the format's reader refused, in the tool's words
 // ("应为整数", "未知的键“x”"), and with one that is no JSON ("这里应为一个 JSON 值").
 std::u16string DocumentFaultText(const printerfile::DocumentFault& fault);
-// A key of a simulated printer's profile in a settings file: "“faults”描述的是仿真打印机，不是打印机的设置".
-std::u16string SimulatorKeyText(const std::string& key);
 // Where in a file: "第 12 行第 7 列（groups[0].rows[3].value）".
 std::u16string PlaceText(const FilePlace& at);
 std::u16string JsonFaultText(const printerfile::Fault& fault);

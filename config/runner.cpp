@@ -48,8 +48,8 @@ Runner::Runner(const Command& command, ToolSystem& system)
   port.SetListener(&messages);
 }
 
-printerfile::Value JsonObject(std::initializer_list<std::pair<const char*, printerfile::Value>> members) {
-  printerfile::Value json = printerfile::Value::Object();
+JsonValue JsonObject(std::initializer_list<std::pair<const char*, JsonValue>> members) {
+  JsonValue json = JsonValue::Object();
   for (const auto& [key, value] : members) json.Add(key, value);
   return json;
 }

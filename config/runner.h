@@ -20,6 +20,10 @@ namespace velmo::config {
 
 inline constexpr char16_t kEndOfLine[] = u"\r\n";
 
+// The tool's documents (dumps, its --json outputs) are printer files: read and written by
+// the format's library.
+using JsonValue = printerfile::Value;
+
 // A refusal as apply --json reports it: the file's, or the printer's.
 struct RefusalItem {
   FilePlace place;
@@ -53,7 +57,7 @@ class Runner : public MessageSink {
     system.console.Err(shown);
   }
   void Out(const std::u16string& line) { system.console.Out(TerminalText(line + kEndOfLine)); }
-  void OutJson(const printerfile::Value& report) {
+  void OutJson(const JsonValue& report) {
     system.console.Out(TerminalText(FromUtf8(printerfile::Write(report))));
   }
   void ShowMessage(const Message& message) override;
@@ -94,7 +98,6 @@ class Runner : public MessageSink {
   bool componentMissing_ = false;  // the user was told the component could not be loaded
 };
 
-// The commands, each to its exit code.
 int RunStatus(Runner& run);
 int RunDump(Runner& run);
 int RunApply(Runner& run);
@@ -102,7 +105,7 @@ int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
 
 // A JSON object of these members, in this order (the --json reports).
-printerfile::Value JsonObject(std::initializer_list<std::pair<const char*, printerfile::Value>> members);
+JsonValue JsonObject(std::initializer_list<std::pair<const char*, JsonValue>> members);
 
 // A value as a change or a difference shows it: "浓 (2)", or the number alone.
 std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name);

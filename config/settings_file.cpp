@@ -27,86 +27,72 @@ std::u16string RuleText(Code code, const char* key, int64_t value = 0, int64_t h
 
 bool Refuse(const printerfile::Place& at, const std::string& path, const std::u16string& what, std::u16string& error,
             FilePlace& where) {
-  error = PlaceText({path, at.line, at.column}) + u"：" + what;
   where = {path, at.line, at.column};
+  error = PlaceText(where) + u"：" + what;
   return false;
 }
 
-// What apply and diff need of a page group: the rows the page shows (the count read as the
-// page reads it, within the entries of both lists), each with its label, and its value from
-// the row or from "parameters". A list cannot hold more entries than the rows given.
-bool GroupOf(const SettingsFile& file, const printerfile::Group& group, const std::string& path, FileGroup& read,
-             std::u16string& error, FilePlace& where) {
-  const printerfile::Rows none;
-  const printerfile::Rows& rows = group.rows ? *group.rows : none;
-  std::array<std::size_t, 2> entries{rows.size(), rows.size()};
-  for (std::size_t k = 0; group.lists && k < 2; ++k) {
-    const printerfile::List& list = (*group.lists)[k];
-    if (!list.entries) continue;
-    if (*list.entries > rows.size()) {
-      const std::string at = path + ".lists[" + std::to_string(k) + "].entries";
-      return Refuse(list.entriesAt, at, RuleText(Code::kOutOfRange, "", *list.entries, rows.size()), error, where);
-    }
-    entries[k] = *list.entries;
-  }
-  const std::size_t shown =
-      ShownRowCount(group.count.value_or(static_cast<int>(rows.size())), std::min(entries[0], entries[1]));
-  read.present = true;
-  for (std::size_t r = 0; r < shown; ++r) {
-    const printerfile::Row& given = rows[r];
-    const std::string rowPath = path + ".rows[" + std::to_string(r) + "]";
-    if (!given.label) return Refuse(given.at, rowPath, RuleText(Code::kMissingKey, "label"), error, where);
-    FileRow& row = read.rows.emplace_back();
-    row.param = given.param.value_or(0);
-    row.labelText = given.label->text;
-    // The text is what the bytes say up to their first zero byte, as for the printer's own.
-    if (given.label->bytes) row.labelBytes = given.label->bytes->substr(0, given.label->bytes->find('\0'));
-    row.rowAt = {rowPath, given.at.line, given.at.column};
-    row.valueName = given.valueName;
-    if (given.base) row.base = *given.base;
-    row.limits = {given.min, given.max, given.def, row.rowAt};
-    row.value = given.value;
-    FilePlace valueAt{rowPath + ".value", given.valueAt.line, given.valueAt.column};
-    // A row without a value takes its parameter's, where the file gives one.
-    if (!row.value && r < entries[0] && row.param < file.parameters.size()) {
-      row.value = file.parameters[row.param].value;
-      valueAt = file.parameters[row.param].valueAt;
-    }
-    if (row.value) row.valueAt = std::move(valueAt);
-  }
-  return true;
-}
-
-// The settings of a document read whole: the pages' rows, the parameters, the value texts'
-// readings. A file that describes a simulated printer ("extends", "faults") holds no
-// settings, and a file without "groups" no pages.
-bool SettingsOf(const printerfile::Document& doc, SettingsFile& file, std::u16string& error, FilePlace& where) {
+// The tool's rules of a document read whole, which the format leaves to its uses: a file
+// that describes a simulated printer ("extends", "faults") holds no settings, and a file
+// without "groups" no pages. A list cannot hold more entries than the rows given; a page
+// shows the rows its count announces (read as the page reads it) within the entries of both
+// lists, and each of those needs its label. Each group keeps the rows its page shows.
+bool TakeSettings(printerfile::Document& doc, std::u16string& error, FilePlace& where) {
   for (const auto& [key, at] : {std::pair{"extends", doc.extendsAt}, std::pair{"faults", doc.faultsAt}}) {
-    if (at) return Refuse(*at, key, SimulatorKeyText(key), error, where);
+    if (at) return Refuse(*at, key, Fill(texts::kSimulatorKey, {ShownText(key)}), error, where);
   }
   if (!doc.hasGroups) return Refuse(doc.at, "", RuleText(Code::kMissingKey, "groups"), error, where);
-  for (std::size_t p = 0; p < doc.parameters.size() && p <= 255; ++p) {
-    const printerfile::Parameter& given = doc.parameters[p];
-    const std::string path = "parameters[" + std::to_string(p) + "]";
-    FileParam& read = file.parameters.emplace_back();
-    read.limits = {given.min, given.max, given.def, {path, 0, 0}};
-    if (p >= doc.valuesCount.value_or(UINT32_MAX)) continue;
-    read.value = given.value;
-    read.valueAt = {path + ".value", given.valueAt.line, given.valueAt.column};
-  }
-  // The value names, for showing values: a text given by its bytes alone names nothing.
-  for (const auto& [n, text] : doc.valueTexts) {
-    if (text.text) file.valueTexts[n] = *text.text;
-  }
   for (std::size_t g = 0; g < doc.groups.size(); ++g) {
-    FileGroup read;
-    if (!GroupOf(file, doc.groups[g], "groups[" + std::to_string(g) + "]", read, error, where)) return false;
-    if (g < kGroupCount) file.groups[g] = std::move(read);
+    printerfile::Group& group = doc.groups[g];
+    printerfile::Rows& rows = group.rows ? *group.rows : group.rows.emplace();
+    std::size_t entries = rows.size();
+    for (std::size_t k = 0; group.lists && k < 2; ++k) {
+      const printerfile::List& list = (*group.lists)[k];
+      if (list.entries > rows.size()) {
+        const std::string at = "groups[" + std::to_string(g) + "].lists[" + std::to_string(k) + "].entries";
+        return Refuse(list.entriesAt, at, RuleText(Code::kOutOfRange, "", *list.entries, rows.size()), error, where);
+      }
+      entries = std::min<std::size_t>(entries, list.entries.value_or(entries));
+    }
+    rows.resize(ShownRowCount(group.count.value_or(static_cast<int>(rows.size())), entries));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::shared_ptr<const printerfile::Text>& label = rows[r].label;
+      if (!label) return Refuse(rows[r].at, RowPath(g, r), RuleText(Code::kMissingKey, "label"), error, where);
+      const std::size_t zero = label->bytes ? label->bytes->find('\0') : std::string::npos;
+      if (zero != std::string::npos) {
+        rows[r].label.reset(new printerfile::Text{label->text, label->bytes->substr(0, zero)});
+      }
+    }
   }
   return true;
 }
 
 }  // namespace
+
+std::string RowPath(std::size_t g, std::size_t r) {
+  return "groups[" + std::to_string(g) + "].rows[" + std::to_string(r) + "]";
+}
+
+const printerfile::Rows& ShownRows(const SettingsFile& file, std::size_t g) {
+  static const printerfile::Rows none;
+  return g < file.groups.size() && file.groups[g].rows ? *file.groups[g].rows : none;
+}
+
+std::optional<int32_t> ParamValue(const SettingsFile& file, std::size_t p, FilePlace* at) {
+  if (p >= file.parameters.size() || p >= file.valuesCount.value_or(UINT32_MAX)) return std::nullopt;
+  const printerfile::Parameter& given = file.parameters[p];
+  if (at && given.value) {
+    *at = {"parameters[" + std::to_string(p) + "].value", given.valueAt.line, given.valueAt.column};
+  }
+  return given.value;
+}
+
+std::optional<int32_t> RowValue(const SettingsFile& file, std::size_t g, std::size_t r, FilePlace* at) {
+  const printerfile::Row& row = ShownRows(file, g)[r];
+  if (!row.value) return ParamValue(file, row.param.value_or(0), at);
+  if (at) *at = {RowPath(g, r) + ".value", row.valueAt.line, row.valueAt.column};
+  return row.value;
+}
 
 std::optional<uint8_t> NamingText(int32_t base, int32_t v) {
   if (base == PLAIN_NUMBERS || v == -1) return std::nullopt;
@@ -121,12 +107,13 @@ std::optional<std::u16string> NameOfValue(int32_t base, int32_t v,
   return n ? textOf(*n) : std::u16string(texts::kDefaultValueName);
 }
 
-std::optional<std::u16string> FileValueName(const SettingsFile& file, const FileRow& row, int32_t v) {
+std::optional<std::u16string> FileValueName(const SettingsFile& file, const printerfile::Row& row, int32_t v) {
   if (!row.base) return std::nullopt;
+  // A text given by its bytes alone names nothing.
   return NameOfValue(*row.base, v, [&file](uint8_t n) -> std::optional<std::u16string> {
     const auto text = file.valueTexts.find(n);
-    if (text == file.valueTexts.end()) return std::nullopt;
-    return FromUtf8(text->second);
+    if (text == file.valueTexts.end() || !text->second.text) return std::nullopt;
+    return FromUtf8(*text->second.text);
   });
 }
 
@@ -154,9 +141,8 @@ bool ReadSettingsFile(const std::string& bytes, SettingsFile& file, std::u16stri
     }
     return Refuse({syntax.line, syntax.column}, "", texts::kNotJson + (u"（" + JsonFaultText(syntax) + u"）"), error, at);
   }
-  SettingsFile read;
-  if (!SettingsOf(doc, read, error, at)) return false;
-  file = std::move(read);
+  if (!TakeSettings(doc, error, at)) return false;
+  file = std::move(doc);
   return true;
 }
 

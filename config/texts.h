@@ -87,6 +87,8 @@ inline constexpr char16_t kPlaceAndPath[] = u"第 {1} 行第 {2} 列（{3}）";
 inline constexpr char16_t kNotJson[] = u"不是正确的 JSON";
 // Follows "文件中的值太多（n 个），设置文件不会有这么多".
 inline constexpr char16_t kTooManyValuesEnd[] = u"：请检查是否选错了文件。";
+// A key of a simulated printer's profile in a settings file ("extends", "faults").
+inline constexpr char16_t kSimulatorKey[] = u"“{1}”描述的是仿真打印机，不是打印机的设置";
 inline constexpr char16_t kRefused[] = u"文件被拒绝，打印机没有被写入。";
 
 // --- dump ---------------------------------------------------------------------------------

@@ -8,14 +8,17 @@
 //
 // Besides what AddressSanitizer and UBSan catch, every input must keep these:
 // - a file is read or refused with a message and, for a fault of the JSON, a place;
+// - an accepted file's pages show at most 30 rows, each with its label, whose bytes hold no
+//   zero byte;
 // - an accepted plan writes an array of the printer's length, whose every entry is the
 //   printer's own value, or -1, or within that parameter's limits;
 // - each change is a real one, of a parameter shown on a taken page, and the array holds it;
-// - nothing is both taken and listed as ignored;
+// - nothing is both taken and listed as ignored, and no parameter beyond 255 is listed;
 // - a document the format's reader takes is written by its writer so that it reads back as
 //   the same document (unless, written without the blanks it was read with, it holds more
 //   values than its new size allows).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,26 +41,26 @@ namespace {
 // The printer the file describes, its values moved by `salt`.
 void PrinterOf(const SettingsFile& file, uint32_t salt, PrinterData& printer,
                std::array<std::vector<PrinterRow>, kGroupCount>& pages) {
-  const std::size_t count = file.parameters.size();
+  const std::size_t count = std::min<std::size_t>(file.parameters.size(), 256);
   for (std::size_t p = 0; p < count; ++p) {
-    const FileParam& parameter = file.parameters[p];
+    const printerfile::Parameter& parameter = file.parameters[p];
     // A printer may give fewer limits records than values: the salt decides.
-    if (((salt >> (p % 8)) & 1) == 0 || parameter.limits.minimum) {
-      printer.ParamLimits.push_back({parameter.limits.maximum.value_or(static_cast<int32_t>(salt % 7)),
-                                     parameter.limits.minimum.value_or(0), parameter.limits.def.value_or(0)});
+    if (((salt >> (p % 8)) & 1) == 0 || parameter.min) {
+      printer.ParamLimits.push_back({parameter.max.value_or(static_cast<int32_t>(salt % 7)), parameter.min.value_or(0),
+                                     parameter.def.value_or(0)});
     }
-    int32_t value = parameter.value.value_or(-1);
+    int32_t value = ParamValue(file, p).value_or(-1);
     if ((salt >> 3) % 3 == 1 && p % 2 == 1) value = static_cast<int32_t>(value + (salt % 5) - 2);
     printer.pnt_params.push_back(value);
   }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    for (const FileRow& row : file.groups[g].rows) {
+    for (const printerfile::Row& row : ShownRows(file, g)) {
       PrinterRow shown;
-      shown.param = row.param;
+      shown.param = row.param.value_or(0);
       // The printer's label: the file's bytes; read as text, or (when the salt says so) not
       // readable in the code page.
-      if (row.labelBytes) shown.labelBytes = *row.labelBytes;
-      else if (row.labelText) shown.labelBytes = *row.labelText;
+      if (row.label->bytes) shown.labelBytes = *row.label->bytes;
+      else if (row.label->text) shown.labelBytes = *row.label->text;
       if ((salt & 0x40) == 0) shown.label = std::u16string(shown.labelBytes.begin(), shown.labelBytes.end());
       pages[g].push_back(std::move(shown));
     }
@@ -92,6 +95,10 @@ void Check(const SettingsFile& file, const PrinterData& printer,
   for (const Ignored& ignored : plan.ignored) {
     if (ignored.path.empty() || OutcomeText(Coded(ignored.reason)).empty()) {
       Broken("an ignored edit without its place or reason");
+    }
+    // A parameter's index is one byte on the wire: the tool reads no parameter beyond 255.
+    if (ignored.path.rfind("parameters[", 0) == 0 && std::stoul(ignored.path.substr(11)) > 255) {
+      Broken("a parameter beyond 255 read");
     }
   }
 }
@@ -146,11 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) Broken("a refused file without a message");
     return 0;
   }
-  if (!error.empty() || file.parameters.size() > 256) Broken("an accepted file with an error or too many parameters");
-  for (const FileGroup& group : file.groups) {
-    if (group.rows.size() > 30) Broken("a page of more than 30 rows");
-    for (const FileRow& row : group.rows) {
-      if (row.value) (void)FileValueName(file, row, *row.value);
+  if (!error.empty()) Broken("an accepted file with an error");
+  for (std::size_t g = 0; g < file.groups.size(); ++g) {
+    const printerfile::Rows& rows = ShownRows(file, g);
+    if (rows.size() > 30) Broken("a page of more than 30 rows");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (!rows[r].label) Broken("a row shown without its label");
+      if (rows[r].label->bytes && rows[r].label->bytes->find('\0') != std::string::npos) {
+        Broken("a label's bytes beyond a zero byte");
+      }
+      if (const std::optional<int32_t> value = RowValue(file, g, r)) (void)FileValueName(file, rows[r], *value);
     }
   }
   const uint32_t salt = size >= 2 ? data[size - 1] | (data[size - 2] << 8) : 0;

@@ -47,6 +47,11 @@ ApplyPlan Planned(const SettingsFile& file, const PrinterData& printer,
   return plan;
 }
 
+// The value row r of page group g gives, its own or its parameter's; none for no such row.
+std::optional<int32_t> ValueAt(const SettingsFile& file, std::size_t g, std::size_t r) {
+  return r < ShownRows(file, g).size() ? RowValue(file, g, r) : std::nullopt;
+}
+
 SettingsFile Read(const std::string& json) {
   SettingsFile file;
   std::u16string error;
@@ -138,12 +143,14 @@ TEST(ConfigSettingsFile, ValuesComeFromTheRowsOrTheirParameters) {
     "valuesCount": 2,
     "groups": [{"count": 2, "rows": [{"param": 0, "label": "a"}, {"param": 3, "label": "b"}, {"param": 1, "label": "c"}]},
                {"count": -96, "rows": [{"param": 1, "label": "d", "value": 1}]}]})");
-  ASSERT_EQ(file.groups[0].rows.size(), 2u);
-  EXPECT_EQ(file.groups[0].rows[0].value, 2);
-  EXPECT_FALSE(file.groups[0].rows[1].value);  // parameter 3 lies past valuesCount
-  EXPECT_EQ(file.groups[1].rows.size(), 1u);   // a negative count: every row, at most 30
-  EXPECT_TRUE(file.groups[1].present);
-  EXPECT_FALSE(file.groups[2].present);
+  ASSERT_EQ(ShownRows(file, 0).size(), 2u);
+  EXPECT_EQ(ValueAt(file, 0, 0), 2);
+  EXPECT_FALSE(ValueAt(file, 0, 1));  // parameter 3 lies past valuesCount
+  FilePlace at;
+  RowValue(file, 0, 0, &at);
+  EXPECT_EQ(at.path, "parameters[0].value");
+  EXPECT_EQ(ShownRows(file, 1).size(), 1u);  // a negative count: every row, at most 30
+  EXPECT_EQ(file.groups.size(), 2u);         // groups 0 and 1 given, group 2 not
 }
 
 TEST(ConfigApply, OneChangeIsTakenAndListed) {
@@ -381,9 +388,9 @@ TEST(ConfigSettingsFile, EncodingsAndPlacesOfFaults) {
       bytes += little ? std::string{lo, hi} : std::string{hi, lo};
     }
     const SettingsFile file = Read(bytes);
-    ASSERT_EQ(file.groups[0].rows.size(), 1u);
-    EXPECT_EQ(file.groups[0].rows[0].value, 2);
-    EXPECT_EQ(file.groups[0].rows[0].labelText, "打印模式");
+    ASSERT_EQ(ShownRows(file, 0).size(), 1u);
+    EXPECT_EQ(ValueAt(file, 0, 0), 2);
+    EXPECT_EQ(ShownRows(file, 0)[0].label->text, "打印模式");
   }
   // GBK (what Notepad saves as "ANSI" on a Chinese system): refused, saying to save as UTF-8.
   SettingsFile file;
@@ -415,7 +422,7 @@ TEST(ConfigSettingsFile, TheSimulatorsOwnKeysAreRefusedWhereTheyStand) {
   // printer changing later, are read past: the settings are the profile's own.
   const SettingsFile file = Read(R"({"stages": [{"from": {"OpenUSBPort": 3}, "values": {"1": 0}}],
       "groups": [{"rows": [{"param": 0, "label": "打印模式", "value": 2}]}]})");
-  EXPECT_EQ(file.groups[0].rows.at(0).value, 2);
+  EXPECT_EQ(ValueAt(file, 0, 0), 2);
   const struct {
     const char* json;
     const char* path;

@@ -54,14 +54,16 @@ std::optional<int64_t> SimulatorRead(Field field, const sim::Profile& p) {
 }
 
 std::optional<int64_t> ToolRead(Field field, const config::SettingsFile& file) {
-  const config::FileRow& row = file.groups[0].rows.at(0);
+  const printerfile::Row& row = config::ShownRows(file, 0).at(0);
   switch (field) {
     case Field::kParam: return row.param;
     case Field::kBase: return row.base;
-    case Field::kValue: return row.value;
-    case Field::kMin: return row.limits.minimum;
+    case Field::kValue: return config::RowValue(file, 0, 0);
+    case Field::kMin: return row.min;
     case Field::kValueText:
-      if (!file.valueTexts.empty()) return file.valueTexts.begin()->first;
+      for (const auto& [n, text] : file.valueTexts) {
+        if (text.text) return n;
+      }
   }
   return std::nullopt;
 }
