@@ -478,6 +478,7 @@ struct TimeSplit {
   double wallMs = 0, beforeFirstMs = 0, insideMs = 0, afterLastMs = 0;
   double withinMs[4] = {}, afterStepMs[4] = {};
   int within[4] = {};
+  std::vector<double> gaps[4];  // within each step, one by one
 
   TimeSplit(const std::vector<std::pair<double, double>>& spans, const LoadSteps& steps, double startedAt,
             double wall)
@@ -493,6 +494,7 @@ struct TimeSplit {
       if (steps.StepOf(i + 1) == step) {
         withinMs[step] += gap;
         ++within[step];
+        gaps[step].push_back(gap);
       } else {
         afterStepMs[step] += gap;
       }
@@ -503,6 +505,7 @@ struct TimeSplit {
     for (int step = 0; step < 4; ++step) ms += withinMs[step] + afterStepMs[step];
     return ms;
   }
+  double MedianGapMs(int step) const { return Median(gaps[step]); }
 };
 
 // The program's own time between the transactions of one load of the largest printer.
@@ -546,6 +549,16 @@ int OwnShare(const char* bitness, int rounds) {
       }
       return ms;
     }
+    // The same from the median gaps of each step: what the machine's other work adds to a
+    // part of the gaps weighs on it far less.
+    double OwnByMediansMs() const {
+      double ms = 0;
+      for (int step = 0; step < 4; ++step) {
+        ms += program.within[step] * (program.MedianGapMs(step) - fair.MedianGapMs(step)) + program.afterStepMs[step] -
+              (step < 3 ? fair.MedianGapMs(step) : 0);
+      }
+      return ms;
+    }
   };
   std::vector<Round> done;
   std::printf("the %s program's own time between the transactions of one load, largest printer (%zu transactions), "
@@ -563,9 +576,11 @@ int OwnShare(const char* bitness, int rounds) {
                 return RunFloor(recording.transactionsFile, peak, &at);
               })};
     std::printf("  round %d: program %.0f (between loads %.0f), fair floor %.0f (%.0f), transaction floor %.0f (%.0f); "
-                "the program's own share %.0f (less the transaction floor's time between loads: %.0f)\n",
+                "the program's own share %.0f, by median gaps %.0f (less the transaction floor's time between loads: "
+                "%.0f)\n",
                 round + 1, row.program.wallMs, row.program.BetweenMs(), row.fair.wallMs, row.fair.BetweenMs(),
-                row.floor.wallMs, row.floor.BetweenMs(), row.OwnMs(), row.program.BetweenMs() - row.floor.BetweenMs());
+                row.floor.wallMs, row.floor.BetweenMs(), row.OwnMs(), row.OwnByMediansMs(),
+                row.program.BetweenMs() - row.floor.BetweenMs());
     std::fflush(stdout);
     done.push_back(row);
   }
@@ -592,6 +607,8 @@ int OwnShare(const char* bitness, int rounds) {
     char what[96];
     std::snprintf(what, sizeof what, "between loads: %s, %d gaps", names[step], m.program.within[step]);
     line(what, m.program.withinMs[step], m.fair.withinMs[step], m.floor.withinMs[step]);
+    std::snprintf(what, sizeof what, "  its median gap (us)");
+    line(what, 1000 * m.program.MedianGapMs(step), 1000 * m.fair.MedianGapMs(step), 1000 * m.floor.MedianGapMs(step));
     if (step == 3) break;
     std::snprintf(what, sizeof what, "between loads: after %s (%s)", names[step],
                   step == 0 ? "status texts" : "the page's windows");
@@ -600,10 +617,14 @@ int OwnShare(const char* bitness, int rounds) {
   line("between loads, in all", m.program.BetweenMs(), m.fair.BetweenMs(), m.floor.BetweenMs());
   line("after the last load (page 3's windows, the window shown)", m.program.afterLastMs, m.fair.afterLastMs,
        m.floor.afterLastMs);
+  std::vector<double> byMedians;
+  for (const Round& round : done) byMedians.push_back(round.OwnByMediansMs());
   std::printf("the program's own share between transactions: %.2f s (median of %d round(s); its time between loads "
-              "less the fair floor's per gap); less the transaction floor's time between loads instead: %.2f s; after the "
-              "last transaction, less the fair floor's: %.2f s\n",
-              m.OwnMs() / 1000.0, rounds, (m.program.BetweenMs() - m.floor.BetweenMs()) / 1000.0,
+              "less the fair floor's per gap); from the median gaps of each step %.2f s (median of the rounds); less the "
+              "transaction floor's time between loads instead %.2f s; after the last transaction, less the fair "
+              "floor's, %.2f s\n",
+              m.OwnMs() / 1000.0, rounds, Median(byMedians) / 1000.0,
+              (m.program.BetweenMs() - m.floor.BetweenMs()) / 1000.0,
               (m.program.afterLastMs - m.fair.afterLastMs) / 1000.0);
   return 0;
 }
