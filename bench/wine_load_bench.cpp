@@ -453,9 +453,14 @@ Costs PrintTransactionCosts() {
 }
 
 // What one run of the program or of a floor that makes transactions takes at least: its
-// transactions at the measured cost of one, and the start of a process.
-double RunEstimateMs(uint64_t transactions, double transactionMs) {
-  return static_cast<double>(transactions) * transactionMs + 1000.0;
+// transactions at the measured cost of one, as many times that as a transaction costs in the
+// process that makes them, and the start of a process. A transaction costs more in a process
+// that holds windows and memory than in the loop that measured it: on our two-core machines,
+// in a run of the largest printer, about 3 times as much in the program, 2.5 in the fair
+// floor and 1.75 in the transaction floor, x64 and x86 alike.
+constexpr double kProgramRunCost = 3.0, kFairFloorRunCost = 2.5, kFloorRunCost = 1.75;
+double RunEstimateMs(uint64_t transactions, double transactionMs, double runCost) {
+  return static_cast<double>(transactions) * transactionMs * runCost + 1000.0;
 }
 
 // The spans of the component's loads that the simulator wrote (VELMO_SIM_TIMES), in ms of
@@ -670,15 +675,20 @@ int main(int argc, char** argv) {
   const Costs costs = PrintTransactionCosts();
   if (costsOnly) return 0;
   // What one pair of a row takes at least: the program's run, the fair floor's and the
-  // transaction floor's, each making the row's transactions (the UI floor's run is counted
-  // in the starts' cost).
-  auto pairEstimateMs = [&](const Row& row) { return 3.0 * RunEstimateMs(row.expected, costs.largestMs); };
+  // transaction floor's, each making the row's transactions, and the UI floor's start.
+  auto pairEstimateMs = [&](const Row& row) {
+    double ms = 1000.0;
+    for (double runCost : {kProgramRunCost, kFairFloorRunCost, kFloorRunCost}) {
+      ms += RunEstimateMs(row.expected, costs.largestMs, runCost);
+    }
+    return ms;
+  };
   // The least the rows from `from` on and the worst load's run still take.
   const std::string worstProfile = sim::ProfilesDir() + "/worst-load.json";
   auto leastFrom = [&](std::size_t from) {
     double ms = 0;
     for (std::size_t i = from; i < rows.size(); ++i) ms += rows[i].minPairs * pairEstimateMs(rows[i]);
-    if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs);
+    if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs, kProgramRunCost);
     return ms;
   };
   const double least = leastFrom(0);
@@ -734,7 +744,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ok = ok && r.ok;
   }
-  const double worstEstimateMs = RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs);
+  const double worstEstimateMs =
+      RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs, kProgramRunCost);
   if (emulated && !defaultOnly && Now() + worstEstimateMs > end) {
     std::printf("worst load (worst-load.json) left out: its run would take about %.0f s, more than the time budget leaves\n",
                 worstEstimateMs / 1000.0);
