@@ -82,7 +82,7 @@ struct Result {
   uint64_t transactions = 0;
   uint64_t expected = 0;
   // One entry per pair: the program's run, and the floors' runs beside it; the ratio judged
-  // (program / fair floor) and today's other (program / (transaction floor + UI floor)).
+  // (program / fair floor) and the other (program / (transaction floor + UI floor)).
   std::vector<double> programMs, floorMs, uiFloorMs, fairFloorMs, ratios, sumRatios;
   SIZE_T peakBytes = 0;
   SIZE_T floorPeakBytes = 0, fairFloorPeakBytes = 0;
@@ -702,7 +702,7 @@ int main(int argc, char** argv) {
               "a pair is a run of the program and one of each floor, the side that goes first alternating (at least %s,\n"
               "at most %d, as the time budget allows); medians of the pairs, the ratio's spread min..max.\n"
               "Judged: program / fair floor (the transactions and the windows in one process, interleaved as the\n"
-              "program makes them) at most 1.2; beside it today's two floors, the transaction floor and the UI floor\n",
+              "program makes them) at most 1.2; beside it the other two floors, the transaction floor and the UI floor\n",
               bitness, emulated ? " UNDER EMULATION (rows printed, not judged)" : "",
               emulated ? "1 a printer, a printer left out when its pair does not fit"
                        : "5 for the default printer, 3 for the largest",
@@ -729,7 +729,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
                 static_cast<double>(r.fairFloorPeakBytes) / (1024.0 * 1024.0));
     std::printf("  target 1.2: %+.3f; goal 1.1: %+.3f (the ratio less each)\n", ratio - 1.2, ratio - 1.1);
-    std::printf("  today's floors: transaction floor %.1f ms (peak %.1f MiB) + UI floor %.1f ms = %.1f ms; "
+    std::printf("  the other floors: transaction floor %.1f ms (peak %.1f MiB) + UI floor %.1f ms = %.1f ms; "
                 "program / their sum %.3f (not judged)\n",
                 Median(r.floorMs), static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0), Median(r.uiFloorMs),
                 Median(r.floorMs) + Median(r.uiFloorMs), Median(r.sumRatios));
