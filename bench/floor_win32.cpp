@@ -5,20 +5,12 @@
 #include <psapi.h>
 
 #include <fstream>
-#include <sstream>
 
-#include "bench/replay.h"
+#include "bench/replay_win32.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
-  std::ifstream in(argv[1], std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto transactions = velmo::bench::FromText(text.str());
-  velmo::bench::Replay(
-      transactions, [] { return LoadLibraryW(L"VelmoDotPrinterUSBPort.dll"); },
-      [](HMODULE lib, const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); },
-      [](HMODULE lib) { FreeLibrary(lib); });
+  for (const velmo::bench::Transaction& t : velmo::bench::ReadTransactionsFile(argv[1])) velmo::bench::ReplayWin32(t);
   if (argc > 2) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;

@@ -34,29 +34,33 @@ inline std::vector<Transaction> TransactionsFromLog(const std::vector<sim::LogEn
   return out;
 }
 
-// Replays the transactions with the platform's own load, look-up and release functions.
+// Replays one transaction with the platform's own load, look-up and release functions.
 template <typename Load, typename Find, typename Release>
-void Replay(const std::vector<Transaction>& transactions, Load load, Find find, Release release) {
+void ReplayOne(const Transaction& t, Load load, Find find, Release release) {
   static unsigned char reply[2048];
-  for (const Transaction& t : transactions) {
-    auto lib = load();
-    auto open = reinterpret_cast<OpenUSBPortFn>(find(lib, kOpenUSBPort));
-    if ((open() & 0xFF) == 1) {
-      for (const Call& call : t) {
-        const int length = static_cast<int>(call.bytes.size());
-        if (call.kind == 'G') {
-          unsigned int replyLength = 0;
-          reinterpret_cast<UsbPrinterGetCmdFn>(find(lib, kUsbPrinterGetCmd))(call.bytes.data(), length, reply,
-                                                                            call.capacity, &replyLength);
-        } else if (call.kind == 'S') {
-          reinterpret_cast<UsbPrinterSetCmdFn>(find(lib, kUsbPrinterSetCmd))(call.bytes.data(), length);
-        } else {
-          reinterpret_cast<PrinterWriteUsbFn>(find(lib, kPrinterWriteUsb))(call.bytes.data(), length);
-        }
+  auto lib = load();
+  auto open = reinterpret_cast<OpenUSBPortFn>(find(lib, kOpenUSBPort));
+  if ((open() & 0xFF) == 1) {
+    for (const Call& call : t) {
+      const int length = static_cast<int>(call.bytes.size());
+      if (call.kind == 'G') {
+        unsigned int replyLength = 0;
+        reinterpret_cast<UsbPrinterGetCmdFn>(find(lib, kUsbPrinterGetCmd))(call.bytes.data(), length, reply,
+                                                                          call.capacity, &replyLength);
+      } else if (call.kind == 'S') {
+        reinterpret_cast<UsbPrinterSetCmdFn>(find(lib, kUsbPrinterSetCmd))(call.bytes.data(), length);
+      } else {
+        reinterpret_cast<PrinterWriteUsbFn>(find(lib, kPrinterWriteUsb))(call.bytes.data(), length);
       }
     }
-    release(lib);
   }
+  release(lib);
+}
+
+// Replays the transactions, one after another.
+template <typename Load, typename Find, typename Release>
+void Replay(const std::vector<Transaction>& transactions, Load load, Find find, Release release) {
+  for (const Transaction& t : transactions) ReplayOne(t, load, find, release);
 }
 
 // A text form, so that a separate floor process can replay what a program did:

@@ -1,13 +1,18 @@
 // The real program (x64 or x86, as this benchmark is built) under wine against the
 // simulated printer, from its start to the end of its load sequence (its main window shows
 // only once the load has run): the transactions it made beside the number the exchange
-// rules give, its time beside two floors, and the program's peak memory. The transaction
+// rules give, its time beside three floors, and the peak memory of the program and of its
+// floors. Each floor is a process started the same way as the program. The transaction
 // floor replays the same transactions in a bare loop of load, open, call and release; the
 // UI floor is a bare Win32 program that makes the same window, pages, texts, row labels and
-// value boxes with their items and talks to no printer. Each floor is a process started the
-// same way as the program, and the ratio is program / (transaction floor + UI floor), the
-// median of alternating pairs. Then the program's peak memory with the heaviest load the
-// load budget allows.
+// value boxes with their items and talks to no printer; the fair floor makes both in one
+// process, interleaved as the program makes them (each transaction afresh, and each control
+// after the transaction that the program makes it after). The ratio judged is program /
+// fair floor, the median of alternating pairs; program / (transaction floor + UI floor) is
+// printed beside it. Then the program's peak memory with the heaviest load the load budget
+// allows.
+// With --own-share, instead: the program's own time between the transactions of one load of
+// the largest printer, beside the floors' (see OwnShare).
 #include <windows.h>
 #include <psapi.h>
 
@@ -23,6 +28,7 @@
 #include "bench/exchange_count.h"
 #include "bench/replay.h"
 #include "bench/ui_layout.h"
+#include "link/commands.h"
 #include "sim/profile.h"
 #include "sim/sim_testing.h"
 #include "tests/support/monitor.h"
@@ -75,12 +81,13 @@ struct Case {
 struct Result {
   uint64_t transactions = 0;
   uint64_t expected = 0;
-  // One entry per pair: the program's run, and the floors' runs beside it.
-  std::vector<double> programMs, floorMs, uiFloorMs, ratios;
+  // One entry per pair: the program's run, and the floors' runs beside it; the ratio judged
+  // (program / fair floor) and the other (program / (transaction floor + UI floor)).
+  std::vector<double> programMs, floorMs, uiFloorMs, fairFloorMs, ratios, sumRatios;
   SIZE_T peakBytes = 0;
-  SIZE_T floorPeakBytes = 0;
-  uint64_t floorTransactions = 0;
-  int labels = 0, boxes = 0, items = 0;  // what the UI floor makes
+  SIZE_T floorPeakBytes = 0, fairFloorPeakBytes = 0;
+  uint64_t floorTransactions = 0, fairFloorTransactions = 0;
+  int labels = 0, boxes = 0, items = 0;  // what the UI floor and the fair floor make
   bool ok = false;
 };
 
@@ -90,7 +97,7 @@ double Median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
+double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes, double* startedAt = nullptr) {
   const std::wstring peakFile = transactionsFile + L".peak";
   std::wstring command =
       driver::ExeFolder() + L"\\velmo_bench_floor.exe \"" + transactionsFile + L"\" \"" + peakFile + L"\"";
@@ -98,6 +105,7 @@ double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   const double start = Now();
+  if (startedAt) *startedAt = start;
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
   WaitForSingleObject(pi.hProcess, INFINITE);
   const double elapsed = Now() - start;
@@ -109,10 +117,12 @@ double RunFloor(const std::wstring& transactionsFile, SIZE_T& peakBytes) {
   return elapsed;
 }
 
-// Starts a program and waits for its main window; the time to it, or -1.
+// Starts a program and waits for its main window; the time to it, or -1. The time of the
+// start in *startedAt when asked.
 double RunToShownWindow(driver::Program& program, const std::wstring& exe, const std::wstring& arguments,
-                        HWND& window) {
+                        HWND& window, double* startedAt = nullptr) {
   const double start = Now();
+  if (startedAt) *startedAt = start;
   if (!program.Start(exe, L"", arguments)) return -1;
   window = nullptr;
   while (!window && program.Running() && Now() - start < 30 * 60 * 1000.0) {
@@ -122,6 +132,18 @@ double RunToShownWindow(driver::Program& program, const std::wstring& exe, const
     if (!window) Sleep(20);
   }
   return window ? Now() - start : -1;
+}
+
+// The peak working set of a running process so far (0 when it cannot be read).
+SIZE_T PeakOf(DWORD pid) {
+  SIZE_T peak = 0;
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid)) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(process, &counters, sizeof counters)) peak = counters.PeakWorkingSetSize;
+    CloseHandle(process);
+  }
+  return peak;
 }
 
 // What the program's load put on its pages, read off its windows.
@@ -168,22 +190,71 @@ std::vector<bench::ControlLayout> ReadLayout(HWND main) {
   return layout;
 }
 
+// Where the steps of a recorded load begin and end, told by their commands: the firmware's
+// and the status words' transactions, and the group selection that begins each page's build.
+struct LoadSteps {
+  int firmware = -1, status = -1;
+  int pageFirst[4] = {-1, -1, -1, -1};  // pages 1..3; page 0 (the status page) makes none
+  int last = -1;
+
+  explicit LoadSteps(const std::vector<bench::Transaction>& made) {
+    last = static_cast<int>(made.size()) - 1;
+    auto is = [&](int i, const uint8_t* bytes, std::size_t length) {
+      return !made[i].empty() && made[i][0].bytes.size() == length &&
+             std::equal(bytes, bytes + length, made[i][0].bytes.begin());
+    };
+    const QueryCommand firmwareQuery = EncodeQuery(CommandId::CMD_GET_FIRMWARE_VERSION);
+    const QueryCommand statusQuery = EncodeQuery(CommandId::CMD_GET_STATUS_WORDS);
+    for (int i = 0; i <= last; ++i) {
+      if (firmware < 0 && is(i, firmwareQuery.bytes.data(), kQueryLength)) firmware = i;
+      if (status < 0 && is(i, statusQuery.bytes.data(), kQueryLength)) status = i;
+      for (int page = 1; page < 4; ++page) {
+        const ControlCommand select = EncodeSelectGroup(static_cast<uint8_t>(page - 1));
+        if (pageFirst[page] < 0 && is(i, select.data(), kControlLength)) pageFirst[page] = i;
+      }
+    }
+  }
+  // A page's last transaction: the one before the next page's group selection, or the
+  // load's last.
+  int PageLast(int page) const {
+    for (int next = page + 1; next < 4; ++next) {
+      if (pageFirst[next] >= 0) return pageFirst[next] - 1;
+    }
+    return last;
+  }
+  // The step a transaction belongs to: 0 the reads up to the status words, 1..3 the pages.
+  int StepOf(int i) const {
+    int step = 0;
+    for (int page = 1; page < 4; ++page) {
+      if (pageFirst[page] >= 0 && i >= pageFirst[page]) step = page;
+    }
+    return step;
+  }
+};
+
+// After which transaction the program makes each control of the layout: the firmware
+// caption after the firmware's transaction, the other status texts after the status words',
+// a page's row labels and value boxes after the last transaction of the page's build.
+void MarkWhenMade(std::vector<bench::ControlLayout>& layout, const LoadSteps& steps) {
+  for (bench::ControlLayout& c : layout) {
+    if (c.page == 0) {
+      c.after = c.id == velmo::monitor::kFirmwareFrame ? steps.firmware : steps.status;
+    } else {
+      c.after = steps.PageLast(c.page);
+    }
+  }
+}
+
 // One run of the program to its shown main window; the transactions it made, from the
 // log, and (when asked) what its pages show.
 double RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transaction>& made,
-                  std::vector<bench::ControlLayout>* layout = nullptr) {
+                  std::vector<bench::ControlLayout>* layout = nullptr, double* startedAt = nullptr) {
   driver::Program program;
   HWND window = nullptr;
-  const double elapsed = RunToShownWindow(program, driver::ExeFolder() + L"\\" + velmo::monitor::kProgramFile, L"", window);
+  const double elapsed =
+      RunToShownWindow(program, driver::ExeFolder() + L"\\" + velmo::monitor::kProgramFile, L"", window, startedAt);
   if (elapsed < 0) return -1;
-  if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program.pid())) {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(process, &counters, sizeof counters)) {
-      r.peakBytes = std::max(r.peakBytes, counters.PeakWorkingSetSize);
-    }
-    CloseHandle(process);
-  }
+  r.peakBytes = std::max(r.peakBytes, PeakOf(program.pid()));
   made = bench::TransactionsFromLog(fixture.Log());
   r.transactions = made.size();
   if (layout) *layout = ReadLayout(window);
@@ -192,15 +263,41 @@ double RunProgram(sim::SimFixture& fixture, Result& r, std::vector<bench::Transa
   return elapsed;
 }
 
-// One run of the UI floor to its shown window.
-double RunUiFloor(const std::wstring& layoutFile) {
+// One run of a floor that makes the window (the UI floor, the fair floor) to its shown
+// window; its peak memory then in *peakBytes when asked, the time of its start in *startedAt.
+double RunWindowFloor(const wchar_t* exe, const std::wstring& arguments, SIZE_T* peakBytes = nullptr,
+                      double* startedAt = nullptr) {
   driver::Program program;
   HWND window = nullptr;
-  const double elapsed =
-      RunToShownWindow(program, driver::ExeFolder() + L"\\velmo_bench_ui_floor.exe", L"\"" + layoutFile + L"\"", window);
+  const double elapsed = RunToShownWindow(program, driver::ExeFolder() + L"\\" + exe, arguments, window, startedAt);
+  if (window && peakBytes) *peakBytes = std::max(*peakBytes, PeakOf(program.pid()));
   if (window) driver::PostClose(window);
   program.WaitExit();
   return elapsed;
+}
+
+const wchar_t kUiFloor[] = L"velmo_bench_ui_floor.exe";
+const wchar_t kFairFloor[] = L"velmo_bench_fair_floor.exe";
+
+std::wstring Quoted(const std::wstring& file) { return L"\"" + file + L"\""; }
+
+// The files the floors repeat, written from the program's first run: its transactions, and
+// its pages' controls marked with the transaction each comes after.
+struct Recording {
+  std::wstring transactionsFile, layoutFile;
+};
+Recording Record(const sim::SimFixture& fixture, const std::vector<bench::Transaction>& made,
+                 std::vector<bench::ControlLayout>& layout) {
+  const std::string file = fixture.dir() + "/transactions.txt";
+  std::ofstream(file, std::ios::binary) << bench::ToText(made);
+  Recording recording;
+  recording.transactionsFile.assign(file.begin(), file.end());
+  recording.layoutFile = recording.transactionsFile + L".layout";
+  MarkWhenMade(layout, LoadSteps(made));
+  const std::wstring layoutText = bench::ToText(layout);
+  std::ofstream(recording.layoutFile.c_str(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(layoutText.data()), static_cast<std::streamsize>(layoutText.size() * 2));
+  return recording;
 }
 
 // Every run starts from a printer in the same fresh state, with an empty log.
@@ -210,9 +307,10 @@ void Reset(sim::SimFixture& fixture) {
 }
 
 // The program and the floors take turns, at least `minPairs` and at most `maxPairs` times,
-// the one that goes first changing from pair to pair: what the machine does meanwhile then
-// weighs on the program and on the floors of one pair alike, and each pair gives one ratio,
-// program / (transaction floor + UI floor). Pairs beyond the least are made while
+// the one that goes first changing from pair to pair, and the fair floor always next to the
+// program: what the machine does meanwhile then weighs on the program and on the floors of
+// one pair alike, and each pair gives one ratio, program / fair floor (and, printed beside
+// it, program / (transaction floor + UI floor)). Pairs beyond the least are made while
 // `another(pairMs)` says that one more, of the mean time of those made, fits the time
 // budget. A first run of the program records the transactions and the pages the floors
 // repeat. It is counted as the program's side of the first pair when it took more than 10 s
@@ -228,23 +326,17 @@ Result Measure(const Case& c, int minPairs, int maxPairs, const std::function<bo
   const double first = RunProgram(fixture, r, made, &layout);
   if (first < 0) return r;
   const double carried = first > 10000 ? first : -1;
-  const std::string file = fixture.dir() + "/transactions.txt";
-  std::ofstream(file, std::ios::binary) << bench::ToText(made);
-  const std::wstring wideFile(file.begin(), file.end());
-  const std::wstring layoutFile = wideFile + L".layout";
+  const Recording recording = Record(fixture, made, layout);
   for (const bench::ControlLayout& control : layout) {
     r.labels += control.kind == bench::ControlLayout::kLabel ? 1 : 0;
     r.boxes += control.kind == bench::ControlLayout::kValueBox ? 1 : 0;
     r.items += static_cast<int>(control.items.size());
   }
-  const std::wstring layoutText = bench::ToText(layout);
-  std::ofstream(layoutFile.c_str(), std::ios::binary)
-      .write(reinterpret_cast<const char*>(layoutText.data()), static_cast<std::streamsize>(layoutText.size() * 2));
   bool complete = true;
   const double start = Now();
   for (int pair = 0; pair < maxPairs && complete; ++pair) {
     if (pair >= minPairs && !another((Now() - start) / pair)) break;
-    double program = -1, floor = -1, uiFloor = -1;
+    double program = -1, floor = -1, uiFloor = -1, fairFloor = -1;
     auto runProgram = [&] {
       if (pair == 0 && carried > 0) {
         program = carried;
@@ -253,32 +345,42 @@ Result Measure(const Case& c, int minPairs, int maxPairs, const std::function<bo
       Reset(fixture);
       program = RunProgram(fixture, r, made);
     };
-    auto runFloors = [&] {
+    // Each floor must have made every transaction, or its time means nothing.
+    auto runFairFloor = [&] {
+      Reset(fixture);
+      fairFloor = RunWindowFloor(kFairFloor, Quoted(recording.transactionsFile) + L" " + Quoted(recording.layoutFile),
+                                 &r.fairFloorPeakBytes);
+      r.fairFloorTransactions = bench::TransactionsFromLog(fixture.Log()).size();
+    };
+    auto runTodaysFloors = [&] {
       Reset(fixture);
       SIZE_T peak = 0;
-      floor = RunFloor(wideFile, peak);
+      floor = RunFloor(recording.transactionsFile, peak);
       r.floorPeakBytes = std::max(r.floorPeakBytes, peak);
-      // The floor must have made every transaction, or its time means nothing.
       r.floorTransactions = bench::TransactionsFromLog(fixture.Log()).size();
-      uiFloor = RunUiFloor(layoutFile);
+      uiFloor = RunWindowFloor(kUiFloor, Quoted(recording.layoutFile));
     };
     if (pair % 2 == 0) {
       runProgram();
-      runFloors();
+      runFairFloor();
+      runTodaysFloors();
     } else {
-      runFloors();
+      runTodaysFloors();
+      runFairFloor();
       runProgram();
     }
-    complete = program > 0 && floor > 0 && uiFloor > 0;
+    complete = program > 0 && floor > 0 && uiFloor > 0 && fairFloor > 0;
     if (!complete) break;
     r.programMs.push_back(program);
     r.floorMs.push_back(floor);
     r.uiFloorMs.push_back(uiFloor);
-    r.ratios.push_back(program / (floor + uiFloor));
+    r.fairFloorMs.push_back(fairFloor);
+    r.ratios.push_back(program / fairFloor);
+    r.sumRatios.push_back(program / (floor + uiFloor));
   }
   std::sort(r.ratios.begin(), r.ratios.end());
-  r.ok = complete && static_cast<int>(r.ratios.size()) >= minPairs && r.transactions == r.expected && r.floorTransactions == r.transactions &&
-         Median(r.ratios) <= 1.2;
+  r.ok = complete && static_cast<int>(r.ratios.size()) >= minPairs && r.transactions == r.expected &&
+         r.floorTransactions == r.transactions && r.fairFloorTransactions == r.transactions && Median(r.ratios) <= 1.2;
   return r;
 }
 
@@ -350,10 +452,186 @@ Costs PrintTransactionCosts() {
   return costs;
 }
 
-// What one run of the program or of the transaction floor takes at least: its transactions
-// at the measured cost of one, and the start of a process.
-double RunEstimateMs(uint64_t transactions, double transactionMs) {
-  return static_cast<double>(transactions) * transactionMs + 1000.0;
+// What one run of the program or of a floor that makes transactions takes at least: its
+// transactions at the measured cost of one, as many times that as a transaction costs in the
+// process that makes them, and the start of a process. A transaction costs more in a process
+// that holds windows and memory than in the loop that measured it: on our two-core machines,
+// in a run of the largest printer, about 3 times as much in the program, 2.5 in the fair
+// floor and 1.75 in the transaction floor, x64 and x86 alike.
+constexpr double kProgramRunCost = 3.0, kFairFloorRunCost = 2.5, kFloorRunCost = 1.75;
+double RunEstimateMs(uint64_t transactions, double transactionMs, double runCost) {
+  return static_cast<double>(transactions) * transactionMs * runCost + 1000.0;
+}
+
+// The spans of the component's loads that the simulator wrote (VELMO_SIM_TIMES), in ms of
+// the machine's monotonic clock, as Now() reads it.
+std::vector<std::pair<double, double>> ReadLoadSpans(const std::string& file) {
+  std::vector<std::pair<double, double>> spans;
+  std::ifstream in(file);
+  long long loaded = 0, unloaded = 0;
+  while (in >> loaded >> unloaded) spans.push_back({loaded / 1000.0, unloaded / 1000.0});
+  return spans;
+}
+
+// One process's load in time: from its start to its shown window (or, the transaction
+// floor, its end), before the component's first load, inside its loads, between two loads
+// (by the step of the load before: 0 the status page's reads, 1..3 the pages; within a step,
+// or from its last load to the next step's first, where a page's windows are made), and
+// after the last load.
+struct TimeSplit {
+  int loads = 0;
+  double wallMs = 0, beforeFirstMs = 0, insideMs = 0, afterLastMs = 0;
+  double withinMs[4] = {}, afterStepMs[4] = {};
+  int within[4] = {};
+  std::vector<double> gaps[4];  // within each step, one by one
+
+  TimeSplit(const std::vector<std::pair<double, double>>& spans, const LoadSteps& steps, double startedAt,
+            double wall)
+      : loads(static_cast<int>(spans.size())), wallMs(wall) {
+    if (spans.empty()) return;
+    beforeFirstMs = spans.front().first - startedAt;
+    afterLastMs = startedAt + wall - spans.back().second;
+    for (int i = 0; i < loads; ++i) {
+      insideMs += spans[i].second - spans[i].first;
+      if (i + 1 == loads) break;
+      const double gap = spans[i + 1].first - spans[i].second;
+      const int step = steps.StepOf(i);
+      if (steps.StepOf(i + 1) == step) {
+        withinMs[step] += gap;
+        ++within[step];
+        gaps[step].push_back(gap);
+      } else {
+        afterStepMs[step] += gap;
+      }
+    }
+  }
+  double BetweenMs() const {
+    double ms = 0;
+    for (int step = 0; step < 4; ++step) ms += withinMs[step] + afterStepMs[step];
+    return ms;
+  }
+  double MedianGapMs(int step) const { return Median(gaps[step]); }
+};
+
+// The program's own time between the transactions of one load of the largest printer.
+// The simulator writes when each of its loads began and ended (VELMO_SIM_TIMES). What lies
+// between two loads is the process's own work and the system's unloading and loading of the
+// component, and the system's share grows with the windows the process holds. The fair floor
+// holds the same windows at the same points of the load and does nothing between two loads
+// of one step but unload and load: its time there is the system's share alone. So the
+// program's own share is its time between loads less, step by step, the fair floor's time
+// per gap within the step for each of its gaps. Beside it, the program's time between loads
+// less the transaction floor's (a process without windows), as the two differed before the
+// fair floor. A first run of the program records the load and warms the machine; then
+// `rounds` rounds of program, fair floor and transaction floor; the round of the median own
+// share is shown in full.
+int OwnShare(const char* bitness, int rounds) {
+  sim::SimFixture fixture = sim::SimFixture::FromProfileFile(sim::ProfilesDir() + "/largest.json");
+  const std::string timesFile = fixture.dir() + "/times.txt";
+  const std::wstring wideTimesFile(timesFile.begin(), timesFile.end());
+  Result r;
+  std::vector<bench::Transaction> made;
+  std::vector<bench::ControlLayout> layout;
+  if (RunProgram(fixture, r, made, &layout) < 0) return 1;
+  const LoadSteps steps(made);
+  const Recording recording = Record(fixture, made, layout);
+  SetEnvironmentVariableW(L"VELMO_SIM_TIMES", wideTimesFile.c_str());
+  // One process's run, its start and its time, then its split.
+  auto measure = [&](const std::function<double(double&)>& run) {
+    Reset(fixture);
+    std::remove(timesFile.c_str());
+    double startedAt = 0;
+    const double wall = run(startedAt);
+    return TimeSplit(ReadLoadSpans(timesFile), steps, startedAt, wall);
+  };
+  struct Round {
+    TimeSplit program, fair, floor;
+    double OwnMs() const {
+      double ms = 0;
+      for (int step = 0; step < 4; ++step) {
+        const double systemPerGap = fair.within[step] > 0 ? fair.withinMs[step] / fair.within[step] : 0;
+        ms += program.withinMs[step] + program.afterStepMs[step] - systemPerGap * (program.within[step] + (step < 3));
+      }
+      return ms;
+    }
+    // The same from the median gaps of each step: what the machine's other work adds to a
+    // part of the gaps weighs on it far less.
+    double OwnByMediansMs() const {
+      double ms = 0;
+      for (int step = 0; step < 4; ++step) {
+        ms += program.within[step] * (program.MedianGapMs(step) - fair.MedianGapMs(step)) + program.afterStepMs[step] -
+              (step < 3 ? fair.MedianGapMs(step) : 0);
+      }
+      return ms;
+    }
+  };
+  std::vector<Round> done;
+  std::printf("the %s program's own time between the transactions of one load, largest printer (%zu transactions), "
+              "%d round(s); ms\n",
+              bitness, made.size(), rounds);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<bench::Transaction> again;
+    Round row{measure([&](double& at) { return RunProgram(fixture, r, again, nullptr, &at); }),
+              measure([&](double& at) {
+                return RunWindowFloor(kFairFloor, Quoted(recording.transactionsFile) + L" " + Quoted(recording.layoutFile),
+                                      nullptr, &at);
+              }),
+              measure([&](double& at) {
+                SIZE_T peak = 0;
+                return RunFloor(recording.transactionsFile, peak, &at);
+              })};
+    std::printf("  round %d: program %.0f (between loads %.0f), fair floor %.0f (%.0f), transaction floor %.0f (%.0f); "
+                "the program's own share %.0f, by median gaps %.0f (less the transaction floor's time between loads: "
+                "%.0f)\n",
+                round + 1, row.program.wallMs, row.program.BetweenMs(), row.fair.wallMs, row.fair.BetweenMs(),
+                row.floor.wallMs, row.floor.BetweenMs(), row.OwnMs(), row.OwnByMediansMs(),
+                row.program.BetweenMs() - row.floor.BetweenMs());
+    std::fflush(stdout);
+    done.push_back(row);
+  }
+  SetEnvironmentVariableW(L"VELMO_SIM_TIMES", nullptr);
+  std::sort(done.begin(), done.end(), [](const Round& a, const Round& b) { return a.OwnMs() < b.OwnMs(); });
+  const Round& m = done[done.size() / 2];
+  if (m.program.loads != static_cast<int>(made.size()) || m.floor.loads != m.program.loads ||
+      m.fair.loads != m.program.loads) {
+    std::printf("the loads the simulator timed differ: program %d, fair floor %d, transaction floor %d, of %zu\n",
+                m.program.loads, m.fair.loads, m.floor.loads, made.size());
+    return 1;
+  }
+  auto line = [&](const char* what, double program, double fair, double floor) {
+    std::printf("  %-58s %10.1f %10.1f %10.1f %12.1f\n", what, program, fair, floor, program - fair);
+  };
+  std::printf("  %-58s %10s %10s %10s %12s\n", "", "program", "fair floor", "trans.", "program -");
+  std::printf("  %-58s %10s %10s %10s %12s\n", "", "", "", "floor", "fair floor");
+  line("start to shown window (the transaction floor: to its end)", m.program.wallMs, m.fair.wallMs, m.floor.wallMs);
+  line("start to the first load (process, main window, pages)", m.program.beforeFirstMs, m.fair.beforeFirstMs,
+       m.floor.beforeFirstMs);
+  line("inside the component's loads", m.program.insideMs, m.fair.insideMs, m.floor.insideMs);
+  const char* const names[4] = {"the status page's reads", "page 1 (group 0)", "page 2 (group 1)", "page 3 (group 2)"};
+  for (int step = 0; step < 4; ++step) {
+    char what[96];
+    std::snprintf(what, sizeof what, "between loads: %s, %d gaps", names[step], m.program.within[step]);
+    line(what, m.program.withinMs[step], m.fair.withinMs[step], m.floor.withinMs[step]);
+    std::snprintf(what, sizeof what, "  its median gap (us)");
+    line(what, 1000 * m.program.MedianGapMs(step), 1000 * m.fair.MedianGapMs(step), 1000 * m.floor.MedianGapMs(step));
+    if (step == 3) break;
+    std::snprintf(what, sizeof what, "between loads: after %s (%s)", names[step],
+                  step == 0 ? "status texts" : "the page's windows");
+    line(what, m.program.afterStepMs[step], m.fair.afterStepMs[step], m.floor.afterStepMs[step]);
+  }
+  line("between loads, in all", m.program.BetweenMs(), m.fair.BetweenMs(), m.floor.BetweenMs());
+  line("after the last load (page 3's windows, the window shown)", m.program.afterLastMs, m.fair.afterLastMs,
+       m.floor.afterLastMs);
+  std::vector<double> byMedians;
+  for (const Round& round : done) byMedians.push_back(round.OwnByMediansMs());
+  std::printf("the program's own share between transactions: %.2f s (median of %d round(s); its time between loads "
+              "less the fair floor's per gap); from the median gaps of each step %.2f s (median of the rounds); less the "
+              "transaction floor's time between loads instead %.2f s; after the last transaction, less the fair "
+              "floor's, %.2f s\n",
+              m.OwnMs() / 1000.0, rounds, Median(byMedians) / 1000.0,
+              (m.program.BetweenMs() - m.floor.BetweenMs()) / 1000.0,
+              (m.program.afterLastMs - m.fair.afterLastMs) / 1000.0);
+  return 0;
 }
 
 }  // namespace
@@ -368,14 +646,19 @@ int main(int argc, char** argv) {
   // --emulated: this program runs under an emulator of 32-bit programs, where its times and
   // its memory are the emulator's as much as its own: one pair a printer, printed, not judged.
   bool defaultOnly = false, costsOnly = false, emulated = false;
+  // --own-share[=N]: the program's own time between transactions (OwnShare), N rounds.
+  int ownShareRounds = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--default-only") defaultOnly = true;
     if (arg == "--costs-only") costsOnly = true;
     if (arg == "--emulated") emulated = true;
+    if (arg == "--own-share") ownShareRounds = 1;
+    if (arg.rfind("--own-share=", 0) == 0) ownShareRounds = std::max(1, std::atoi(arg.c_str() + 12));
     if (arg.rfind("--pairs=", 0) == 0) maxPairs = std::max(5, std::atoi(arg.c_str() + 8));
     if (arg.rfind("--budget=", 0) == 0) budgetSeconds = std::atof(arg.c_str() + 9);
   }
+  if (ownShareRounds > 0) return OwnShare(bitness, ownShareRounds);
   const double begin = Now();
   const double end = budgetSeconds > 0 ? begin + budgetSeconds * 1000.0 : 1e300;
   struct Row {
@@ -391,15 +674,21 @@ int main(int argc, char** argv) {
   }
   const Costs costs = PrintTransactionCosts();
   if (costsOnly) return 0;
-  // The least the rows from `from` on and the worst load's run still take: each pair a run of
-  // the program and one of the floor (the UI floor's run is counted in the start's cost).
+  // What one pair of a row takes at least: the program's run, the fair floor's and the
+  // transaction floor's, each making the row's transactions, and the UI floor's start.
+  auto pairEstimateMs = [&](const Row& row) {
+    double ms = 1000.0;
+    for (double runCost : {kProgramRunCost, kFairFloorRunCost, kFloorRunCost}) {
+      ms += RunEstimateMs(row.expected, costs.largestMs, runCost);
+    }
+    return ms;
+  };
+  // The least the rows from `from` on and the worst load's run still take.
   const std::string worstProfile = sim::ProfilesDir() + "/worst-load.json";
   auto leastFrom = [&](std::size_t from) {
     double ms = 0;
-    for (std::size_t i = from; i < rows.size(); ++i) {
-      ms += 2.0 * rows[i].minPairs * RunEstimateMs(rows[i].expected, costs.largestMs);
-    }
-    if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs);
+    for (std::size_t i = from; i < rows.size(); ++i) ms += rows[i].minPairs * pairEstimateMs(rows[i]);
+    if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs, kProgramRunCost);
     return ms;
   };
   const double least = leastFrom(0);
@@ -410,43 +699,53 @@ int main(int argc, char** argv) {
                 Now() + least > end ? ": MORE THAN THE BUDGET, the least is made all the same" : "");
   }
   std::printf("%s program under wine%s, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll);\n"
-              "program and floors in alternating pairs (at least %s,\n"
-              "at most %d, as the time budget allows), medians of the pairs, the ratio's spread min..max\n",
+              "a pair is a run of the program and one of each floor, the side that goes first alternating (at least %s,\n"
+              "at most %d, as the time budget allows); medians of the pairs, the ratio's spread min..max.\n"
+              "Judged: program / fair floor (the transactions and the windows in one process, interleaved as the\n"
+              "program makes them) at most 1.2; beside it the other two floors, the transaction floor and the UI floor\n",
               bitness, emulated ? " UNDER EMULATION (rows printed, not judged)" : "",
               emulated ? "1 a printer, a printer left out when its pair does not fit"
                        : "5 for the default printer, 3 for the largest",
               maxPairs);
-  std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s %13s %13s %13s\n", "profile", "pairs", "transactions", "expected",
-              "program ms", "transactions", "UI floor", "ratio", "spread", "peak memory", "floor's peak");
-  std::printf("%-8s %5s %13s %9s %11s %14s %11s %7s\n", "", "", "", "", "", "floor ms", "ms", "");
+  std::printf("%-8s %5s %13s %9s %11s %11s %7s %13s %11s %13s\n", "profile", "pairs", "transactions", "expected",
+              "program ms", "fair floor", "ratio", "spread", "program's", "fair floor's");
+  std::printf("%-8s %5s %13s %9s %11s %11s %7s %13s %11s %13s\n", "", "", "", "", "", "ms", "", "", "peak", "peak");
   bool ok = true;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Case& c = rows[i].c;
     // Under emulation a row that is not judged is left out when its one pair no longer fits.
-    const double pairEstimateMs = 2.0 * RunEstimateMs(rows[i].expected, costs.largestMs);
-    if (emulated && Now() + pairEstimateMs > end) {
+    if (emulated && Now() + pairEstimateMs(rows[i]) > end) {
       std::printf("%-8s left out: its one pair would take about %.0f s, more than the time budget leaves\n",
-                  c.name.c_str(), pairEstimateMs / 1000.0);
+                  c.name.c_str(), pairEstimateMs(rows[i]) / 1000.0);
       continue;
     }
     const Result r = Measure(c, rows[i].minPairs, maxPairs,
                              [&](double pairMs) { return Now() + pairMs + leastFrom(i + 1) <= end; });
-    std::printf("%-8s %5zu %13llu %9llu %11.1f %14.1f %11.1f %7.3f %6.3f..%.3f %9.1f MiB %9.1f MiB\n", c.name.c_str(),
+    const double ratio = Median(r.ratios);
+    std::printf("%-8s %5zu %13llu %9llu %11.1f %11.1f %7.3f %6.3f..%.3f %7.1f MiB %9.1f MiB\n", c.name.c_str(),
                 r.ratios.size(), static_cast<unsigned long long>(r.transactions),
-                static_cast<unsigned long long>(r.expected), Median(r.programMs), Median(r.floorMs),
-                Median(r.uiFloorMs), Median(r.ratios), r.ratios.empty() ? 0.0 : r.ratios.front(),
-                r.ratios.empty() ? 0.0 : r.ratios.back(), static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
-                static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0));
-    std::printf("  %zu pairs; the UI floor made %d row labels and %d value boxes with %d items in all\n",
+                static_cast<unsigned long long>(r.expected), Median(r.programMs), Median(r.fairFloorMs), ratio,
+                r.ratios.empty() ? 0.0 : r.ratios.front(), r.ratios.empty() ? 0.0 : r.ratios.back(),
+                static_cast<double>(r.peakBytes) / (1024.0 * 1024.0),
+                static_cast<double>(r.fairFloorPeakBytes) / (1024.0 * 1024.0));
+    std::printf("  target 1.2: %+.3f; goal 1.1: %+.3f (the ratio less each)\n", ratio - 1.2, ratio - 1.1);
+    std::printf("  the other floors: transaction floor %.1f ms (peak %.1f MiB) + UI floor %.1f ms = %.1f ms; "
+                "program / their sum %.3f (not judged)\n",
+                Median(r.floorMs), static_cast<double>(r.floorPeakBytes) / (1024.0 * 1024.0), Median(r.uiFloorMs),
+                Median(r.floorMs) + Median(r.uiFloorMs), Median(r.sumRatios));
+    std::printf("  %zu pairs; the UI floor and the fair floor made %d row labels and %d value boxes with %d items in all\n",
                 r.ratios.size(), r.labels, r.boxes, r.items);
-    if (r.floorTransactions != r.transactions) {
-      std::printf("  the floor made %llu transactions, not %llu\n", static_cast<unsigned long long>(r.floorTransactions),
+    if (r.floorTransactions != r.transactions || r.fairFloorTransactions != r.transactions) {
+      std::printf("  the transaction floor made %llu transactions and the fair floor %llu, not %llu\n",
+                  static_cast<unsigned long long>(r.floorTransactions),
+                  static_cast<unsigned long long>(r.fairFloorTransactions),
                   static_cast<unsigned long long>(r.transactions));
     }
     std::fflush(stdout);
     ok = ok && r.ok;
   }
-  const double worstEstimateMs = RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs);
+  const double worstEstimateMs =
+      RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs, kProgramRunCost);
   if (emulated && !defaultOnly && Now() + worstEstimateMs > end) {
     std::printf("worst load (worst-load.json) left out: its run would take about %.0f s, more than the time budget leaves\n",
                 worstEstimateMs / 1000.0);
@@ -460,7 +759,7 @@ int main(int argc, char** argv) {
                 ok ? "they would be within targets" : "they would be outside targets");
     return 0;
   }
-  std::printf("%s\n", ok ? "within targets (transactions equal, median of program / (transaction floor + UI floor) <= 1.2)"
+  std::printf("%s\n", ok ? "within targets (transactions equal, median of program / fair floor <= 1.2)"
                         : "OUTSIDE TARGETS");
   return ok ? 0 : 1;
 }

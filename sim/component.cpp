@@ -37,6 +37,9 @@ struct Loaded {
   Profile profile;
   LoadMemory memory;
   AppendingFile log;  // exchanges.log, open for the whole load
+  // VELMO_SIM_TIMES: the file that gets this load's span of time when it ends.
+  std::optional<std::string> timesPath;
+  int64_t loadedAt = 0;
 };
 
 Loaded* g_loaded = nullptr;
@@ -53,8 +56,11 @@ void Log(const std::string& dir, const std::string& line) {
 }
 
 void OnLoad() {
+  const int64_t loadedAt = MonotonicMicroseconds();
   delete g_loaded;
   g_loaded = new Loaded;
+  g_loaded->loadedAt = loadedAt;
+  g_loaded->timesPath = GetEnv("VELMO_SIM_TIMES");
   g_loaded->dir = SimFolder();
   g_loaded->profilePath = GetEnv("VELMO_SIM_PROFILE");
   MakeFolder(g_loaded->dir);
@@ -64,8 +70,18 @@ void OnLoad() {
 void OnUnload() {
   if (!g_loaded) return;
   Log(g_loaded->dir, "Unload");
+  const std::optional<std::string> timesPath = g_loaded->timesPath;
+  const int64_t loadedAt = g_loaded->loadedAt;
   delete g_loaded;
   g_loaded = nullptr;
+  // Asked for: when this load began and ended, so that a benchmark can tell the host's time
+  // inside the component from its time between two loads. Written after the end was taken:
+  // its cost falls between the loads, alike for every host.
+  if (timesPath && !timesPath->empty()) {
+    const int64_t unloadedAt = MonotonicMicroseconds();
+    AppendingFile times;
+    times.Append(*timesPath, std::to_string(loadedAt) + " " + std::to_string(unloadedAt) + "\n");
+  }
 }
 
 // The load's view of the simulator, brought up to date with the environment: a host that

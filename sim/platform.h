@@ -49,6 +49,10 @@ bool StoreFile(const std::string& path, const std::string& text);
 
 void SleepMilliseconds(uint32_t ms);
 
+// The system's monotonic clock in microseconds, one clock for every process of the machine
+// (QueryPerformanceCounter on Windows, CLOCK_MONOTONIC natively).
+int64_t MonotonicMicroseconds();
+
 #if defined(_WIN32)
 // UTF-8 to the UTF-16 of the Windows calls.
 std::wstring WidenUtf8(const std::string& utf8);

@@ -101,6 +101,12 @@ void SleepMilliseconds(uint32_t ms) {
   }
 }
 
+int64_t MonotonicMicroseconds() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 static std::string IconvName(int codePage) {
   switch (codePage) {
     case 936: return "GBK";  // the name the program's own reader uses natively

@@ -121,6 +121,15 @@ bool StoreFile(const std::string& path, const std::string& text) {
 
 void SleepMilliseconds(uint32_t ms) { Sleep(ms); }
 
+int64_t MonotonicMicroseconds() {
+  LARGE_INTEGER frequency{}, now{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  if (frequency.QuadPart <= 0) return 0;
+  // In two parts, so that a counter of many days at a high frequency does not overflow.
+  return now.QuadPart / frequency.QuadPart * 1000000 + now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
+}
+
 std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
   // WideCharToMultiByte puts the code page's default character ('?') for what it cannot hold.
   return Narrow(WidenUtf8(utf8), static_cast<UINT>(codePage));

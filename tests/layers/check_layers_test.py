@@ -2,7 +2,8 @@
 """The layering script on a copy of the sources: the tree as it stands passes, and an include
 planted where its layer may not reach fails, naming the file, the line and the include; one
 its layer may reach passes. A JSON member looked up by name outside the format's folder
-fails too, naming the file and the line.
+fails too, naming the file and the line. A floor of the benchmark that reaches the program's
+code, by an include (however deep) or by a link, fails, naming the file.
 
     check_layers_test.py ROOT
 """
@@ -38,6 +39,22 @@ LOOKUPS = [
 ]
 
 
+# (file planted, what it includes, whether the script must refuse it): the benchmark's
+# floors share no code with the program, not even through a header of the benchmark.
+FLOORS = [
+    ("bench/planted_floor_win32.cpp", "core/page_table.h", True),
+    ("bench/planted_floor_win32.cpp", "bench/exchange_count.h", True),
+    ("bench/planted_floor_win32.cpp", "bench/ui_build.h", False),
+    ("bench/planted_floor_win32.cpp", "link/port_api.h", False),
+    ("bench/planted_bench.cpp", "core/page_table.h", False),
+]
+# (the line added to bench/CMakeLists.txt, whether the script must refuse it)
+FLOOR_LINKS = [
+    ("target_link_libraries(velmo_bench_fair_floor PRIVATE velmo_core)", True),
+    ("target_link_libraries(velmo_bench_ui_floor PRIVATE velmo_monitor_resources comctl32)", False),
+]
+
+
 def copy_sources(target):
     """The files the script reads, of every folder it checks."""
     for layer in LAYERS.ALLOWED:
@@ -53,6 +70,30 @@ def check(tree):
     return run.returncode, run.stdout
 
 
+def check_planted(tree, planted, text):
+    """The script's exit code and output with the file `planted` holding `text`; the file goes
+    again afterwards (or, an existing file, gets its text back)."""
+    path = tree / planted
+    original = path.read_text(encoding="utf-8") if path.exists() else None
+    path.write_text(text, encoding="utf-8")
+    try:
+        return check(tree)
+    finally:
+        if original is None:
+            path.unlink()
+        else:
+            path.write_text(original, encoding="utf-8")
+
+
+def judge(failures, what, refused, code, said, breach):
+    """A failure when the script let through what it must refuse (exit 1, naming `breach`),
+    or refused what it must let through."""
+    if refused and (code != 1 or breach not in said):
+        failures.append(f"{what}: exit {code}, expected 1 and {breach!r}\n{said}")
+    if not refused and code != 0:
+        failures.append(f"{what}: exit {code}, expected 0\n{said}")
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="velmo-layers-") as folder:
@@ -62,27 +103,24 @@ def main():
         if code != 0:
             failures.append(f"the tree as it stands: exit {code}\n{said}")
         for planted, target, refused in CASES:
-            path = tree / planted
-            path.write_text(f'// planted by the test\n#include "{target}"\n', encoding="utf-8")
-            code, said = check(tree)
-            path.unlink()
+            code, said = check_planted(tree, planted, f'// planted by the test\n#include "{target}"\n')
             layer = planted.split("/", 1)[0]
-            breach = f'{planted}:2: {layer}/ may not include "{target}"'
-            if refused and (code != 1 or breach not in said):
-                failures.append(f"{planted} including {target}: exit {code}, expected 1 and {breach!r}\n{said}")
-            if not refused and code != 0:
-                failures.append(f"{planted} including {target}: exit {code}, expected 0\n{said}")
+            judge(failures, f"{planted} including {target}", refused, code, said,
+                  f'{planted}:2: {layer}/ may not include "{target}"')
         for planted, planted_text, refused in LOOKUPS:
-            path = tree / planted
-            path.write_text(f"// planted by the test\n{planted_text}\n", encoding="utf-8")
-            code, said = check(tree)
-            path.unlink()
-            breach = f"{planted}:{planted_text.count(chr(10)) + 2}: looks up a JSON member by name"
-            if refused and (code != 1 or breach not in said):
-                failures.append(f"{planted} with {planted_text!r}: exit {code}, expected 1 and {breach!r}\n{said}")
-            if not refused and code != 0:
-                failures.append(f"{planted} with {planted_text!r}: exit {code}, expected 0\n{said}")
-    cases = len(CASES) + len(LOOKUPS) + 1
+            code, said = check_planted(tree, planted, f"// planted by the test\n{planted_text}\n")
+            judge(failures, f"{planted} with {planted_text!r}", refused, code, said,
+                  f"{planted}:{planted_text.count(chr(10)) + 2}: looks up a JSON member by name")
+        for planted, target, refused in FLOORS:
+            code, said = check_planted(tree, planted, f'// planted by the test\n#include "{target}"\n')
+            judge(failures, f"{planted} including {target}", refused, code, said,
+                  f"{planted}:2: a floor of the benchmark shares no code with the program")
+        cmake = "bench/CMakeLists.txt"
+        for added, refused in FLOOR_LINKS:
+            code, said = check_planted(tree, cmake, (tree / cmake).read_text(encoding="utf-8") + added + "\n")
+            judge(failures, added, refused, code, said,
+                  "bench/CMakeLists.txt: the floor velmo_bench_fair_floor links velmo_core")
+    cases = len(CASES) + len(LOOKUPS) + len(FLOORS) + len(FLOOR_LINKS) + 1
     for failure in failures:
         print("FAILED:", failure)
     print(f"check-layers: {cases - len(failures)} of {cases} cases as expected")

@@ -2,6 +2,8 @@
 // as the program loads the component: once per transaction.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,40 @@ TEST(SimComponent, OneTransactionIsLoadOpenCallUnload) {
   EXPECT_EQ(sim.ReadState().selectedGroup, 1);
   sim.ClearLog();
   EXPECT_TRUE(sim.Log().empty());
+}
+
+TEST(SimComponent, AskedForItTheComponentWritesTheSpanOfEachLoadAndNothingElseChanges) {
+  SimFixture sim;
+  Port p;
+  const std::string times = sim.dir() + "/times.txt";
+  auto twoTransactions = [&] {
+    sim.ClearLog();
+    std::remove((sim.dir() + "/state.json").c_str());
+    EXPECT_EQ(p.port.Query(EncodeQuery(CommandId::CMD_GET_STATUS_WORDS)).status, PortStatus::kSent);
+    EXPECT_EQ(p.port.Control(EncodeSelectGroup(1)).status, PortStatus::kSent);
+    return sim.LogText();
+  };
+  const std::string unasked = twoTransactions();
+  EXPECT_FALSE(std::filesystem::exists(times));
+
+  setenv("VELMO_SIM_TIMES", times.c_str(), 1);
+  const std::string asked = twoTransactions();
+  unsetenv("VELMO_SIM_TIMES");
+  EXPECT_EQ(asked, unasked);
+  // One line a load: its start and its end, in order, each load after the one before.
+  std::ifstream in(times);
+  std::vector<std::pair<long long, long long>> spans;
+  long long loaded = 0, unloaded = 0;
+  while (in >> loaded >> unloaded) spans.push_back({loaded, unloaded});
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_LE(spans[0].first, spans[0].second);
+  EXPECT_LE(spans[0].second, spans[1].first);
+  EXPECT_LE(spans[1].first, spans[1].second);
+
+  // Unset again: nothing more is written.
+  twoTransactions();
+  std::ifstream again(times);
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>(), '\n'), 2);
 }
 
 TEST(SimComponent, RoundTripThroughTheProgramsReaders) {
