@@ -49,6 +49,9 @@ bool StoreFile(const std::string& path, const std::string& text);
 
 void SleepMilliseconds(uint32_t ms);
 
+// Writes the text to the process's error output as it stands (nothing when there is none).
+void WriteErrorOutput(const std::string& text);
+
 #if defined(_WIN32)
 // UTF-8 to the UTF-16 of the Windows calls.
 std::wstring WidenUtf8(const std::string& utf8);

@@ -101,6 +101,11 @@ void SleepMilliseconds(uint32_t ms) {
   }
 }
 
+void WriteErrorOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 static std::string IconvName(int codePage) {
   switch (codePage) {
     case 936: return "GBK";  // the name the program's own reader uses natively

@@ -121,6 +121,14 @@ bool StoreFile(const std::string& path, const std::string& text) {
 
 void SleepMilliseconds(uint32_t ms) { Sleep(ms); }
 
+void WriteErrorOutput(const std::string& text) {
+  // The host's own handle: the component's C runtime has a standard error of its own.
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
   // WideCharToMultiByte puts the code page's default character ('?') for what it cannot hold.
   return Narrow(WidenUtf8(utf8), static_cast<UINT>(codePage));
