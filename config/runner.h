@@ -100,6 +100,7 @@ int RunDump(Runner& run);
 int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
+int RunTrace(Runner& run);
 
 // A JSON object of these members, in this order (the --json reports).
 printerfile::Value JsonObject(std::initializer_list<std::pair<const char*, printerfile::Value>> members);
