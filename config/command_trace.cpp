@@ -158,12 +158,13 @@ struct LoadRead {
 
 class TraceAccount {
  public:
-  explicit TraceAccount(Runner& run) : run_(run) {}
+  // `shown`: whether the account goes to the output (not with --profile, whose output is the file).
+  TraceAccount(Runner& run, bool shown) : run_(run), shown_(shown) {}
 
   void Header(const TraceHeader& header) {
-    run_.Out(Fill(words::kHeader, {ShownText(run_.command.file), ShownText(header.program), Decimal(header.pid),
+    Out(Fill(words::kHeader, {ShownText(run_.command.file), ShownText(header.program), Decimal(header.pid),
                                    header.x64 ? u"x64" : u"x86"}));
-    run_.Out(header.component ? Fill(words::kComponent, {ShownText(*header.component)})
+    Out(header.component ? Fill(words::kComponent, {ShownText(*header.component)})
                               : Fill(words::kNoComponent, {Widen(NoComponentName(*header.noComponent)),
                                                            ShownText(header.detail)}));
   }
@@ -191,8 +192,12 @@ class TraceAccount {
     if (reply && reply->notForwarded) marks += Fill(words::kNotForwarded, {Widen(NoComponentName(*reply->notForwarded))});
     if (reply && reply->micros >= 1000) marks += Fill(words::kTook, {Decimal(static_cast<int64_t>(reply->micros / 1000))});
     if (!reply) marks += words::kNoReply;
-    run_.Out(Fill(words::kCall, {Decimal(static_cast<int64_t>(n)), line + marks}));
-    for (const std::u16string& detail : details) run_.Out(detail);
+    Out(Fill(words::kCall, {Decimal(static_cast<int64_t>(n)), line + marks}));
+    for (const std::u16string& detail : details) Out(detail);
+  }
+
+  void Out(const std::u16string& line) {
+    if (shown_) run_.Out(line);
   }
 
   const LoadRead& load() const { return load_; }
@@ -314,6 +319,7 @@ class TraceAccount {
   }
 
   Runner& run_;
+  bool shown_ = true;
   bool ready_ = false;  // the latest OpenUSBPort reported the port ready
   int selected_ = -1;   // the group selected last
   LoadRead load_;
@@ -410,7 +416,7 @@ int Trace(Runner& run) {
     return kExitFileRefused;
   }
   const TraceRead read = ReadTrace(bytes);
-  TraceAccount account(run);
+  TraceAccount account(run, run.command.profileOut.empty());
   // Each call with its reply, in the order of the calls (a reply may come after calls made
   // within it).
   std::vector<Call> calls;
@@ -422,12 +428,12 @@ int Trace(Runner& run) {
     if (const auto* stopped = std::get_if<TraceStop>(&record)) stop = stopped;
   }
   for (std::size_t n = 0; n < calls.size(); ++n) account.Show(n, calls[n]);
-  run.Out(Fill(words::kCalls, {Decimal(static_cast<int64_t>(calls.size()))}));
+  account.Out(Fill(words::kCalls, {Decimal(static_cast<int64_t>(calls.size()))}));
   if (stop) {
-    run.Out(Fill(words::kStopped, {Decimal(static_cast<int64_t>(stop->call)), Decimal(static_cast<int64_t>(stop->folderBytes)),
+    account.Out(Fill(words::kStopped, {Decimal(static_cast<int64_t>(stop->call)), Decimal(static_cast<int64_t>(stop->folderBytes)),
                                    Decimal(static_cast<int64_t>(stop->capBytes))}));
   }
-  if (read.cut) run.Out(words::kCut);
+  if (read.cut) account.Out(words::kCut);
   if (read.fault) {
     run.Err(Fill(words::kDamaged, {ShownText(file), Decimal(static_cast<int64_t>(read.fault->line)),
                                    read.fault->field.empty() ? Widen("record") : ShownText(read.fault->field)}));
