@@ -12,6 +12,7 @@ namespace {
 struct Option {
   const char16_t* name = nullptr;
   bool Command::*flag = nullptr;
+  std::u16string Command::*value = nullptr;  // an option followed by its value (a file)
 };
 const struct {
   const char16_t* name;
@@ -25,6 +26,7 @@ const struct {
      {{u"--dry-run", &Command::dryRun}, {u"--include-calibration", &Command::includeCalibration}, {u"--json", &Command::json}}},
     {u"restore-defaults", Verb::kRestoreDefaults, 0, {{u"--yes", &Command::yes}}},
     {u"diff", Verb::kDiff, 2, {}},
+    {u"trace", Verb::kTrace, 1, {{u"--profile", nullptr, &Command::profileOut}}},
 };
 
 ParsedCommand Error(const std::u16string& what) {
@@ -58,6 +60,12 @@ ParsedCommand ParseCommandLine(const std::vector<std::u16string>& args) {
       const auto option = std::find_if(std::begin(known->options), std::end(known->options),
                                        [&arg](const Option& o) { return o.name && arg == o.name; });
       if (option == std::end(known->options)) return Error(texts::kUnknownOption + arg);
+      if (option->value) {
+        if (!(command.*option->value).empty()) return Error(texts::kRepeatedOption + arg);
+        if (++i == args.size() || args[i].empty()) return Error(texts::kFileMissing);
+        command.*option->value = args[i];
+        continue;
+      }
       if (command.*option->flag) return Error(texts::kRepeatedOption + arg);
       command.*option->flag = true;
     } else if (files.size() < known->files) {

@@ -17,12 +17,13 @@ enum ExitCode : int {
   kExitSettingsDiffer = 7, // diff: the two files' settings differ
 };
 
-enum class Verb { kHelp, kVersion, kStatus, kDump, kApply, kRestoreDefaults, kDiff };
+enum class Verb { kHelp, kVersion, kStatus, kDump, kApply, kRestoreDefaults, kDiff, kTrace };
 
 struct Command {
   Verb verb = Verb::kHelp;
   std::u16string file;              // dump, apply; diff's first file
   std::u16string otherFile;         // diff's second file
+  std::u16string profileOut;        // trace --profile OUT.json
   bool json = false;                // status --json, apply --json
   bool dryRun = false;              // apply --dry-run
   bool includeCalibration = false;  // apply --include-calibration

@@ -180,6 +180,7 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
     case Verb::kApply: return RunApply(run);
     case Verb::kRestoreDefaults: return RunRestoreDefaults(run);
     case Verb::kDiff: return RunDiff(run);  // never touches the printer, and takes no marker
+    case Verb::kTrace: return RunTrace(run);  // nor does this
   }
   return kExitUsage;
 }

@@ -103,6 +103,7 @@ int RunDump(Runner& run);
 int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
+int RunTrace(Runner& run);
 
 // A JSON object of these members, in this order (the --json reports).
 JsonValue JsonObject(std::initializer_list<std::pair<const char*, JsonValue>> members);

@@ -606,7 +606,9 @@ bool ReadSimulatorState(const std::string& text, SimulatorState& state) {
   bool ok = NumberOf(doc->Find("selectedGroup"), read.selectedGroup) &&
             NumberOf(doc->Find("memoryAddress"), read.memoryAddress) &&
             NumberOf(doc->Find("testPagesPrinted"), read.testPagesPrinted) &&
-            OptionalNumber(*doc, "openCalls", read.openCalls) && OptionalNumber(*doc, "writes", read.writes);
+            OptionalNumber(*doc, "openCalls", read.openCalls) && OptionalNumber(*doc, "writes", read.writes) &&
+            OptionalNumber(*doc, "replayNext", read.replayNext) &&
+            OptionalNumber(*doc, "replayDiverged", read.replayDiverged);
   for (std::size_t i = 0; ok && i < values->items.size(); ++i) ok = NumberOf(&values->items[i], read.values[i]);
   if (counted) read.transactions.emplace();
   for (std::size_t i = 0; ok && counted && i < counted->members.size(); ++i) {

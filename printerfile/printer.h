@@ -242,6 +242,9 @@ struct SimulatorState {
   std::vector<int64_t> values;
   std::optional<int64_t> openCalls, writes;
   std::optional<std::map<std::string, int64_t>> transactions;  // by the transaction kind's name
+  // A printer that replays a trace: the next call of the trace to answer, and whether the
+  // calls made have left the trace (1) or not (0).
+  std::optional<int64_t> replayNext, replayDiverged;
 };
 // False when the text is no such file.
 bool ReadSimulatorState(const std::string& text, SimulatorState& state);

@@ -310,6 +310,15 @@ std::string TraceLine(const TraceRecord& record) {
   return std::visit([](const auto& r) { return OneLine(ToValue(r)); }, record);
 }
 
+bool IsTrace(const std::string& bytes) {
+  Fault fault;
+  const std::optional<Value> first = Read(bytes.substr(0, bytes.find('\n')), fault);
+  const Value* kind = first && first->IsObject() ? first->Find("record") : nullptr;
+  const Value* format = kind ? first->Find("format") : nullptr;
+  return kind && kind->IsString() && kind->text == "header" && format && format->IsString() &&
+         format->text == kTraceFormat;
+}
+
 TraceRead ReadTrace(const std::string& bytes) {
   TraceRead read;
   Order order;

@@ -122,6 +122,11 @@ struct TraceRead {
   std::optional<TraceFault> fault;   // the first whole line that is no record in its place
 };
 
+// Whether the bytes are meant as a trace: their first line (cut or not) is an object whose
+// "record" is "header" and whose "format" is the trace's, whatever else it holds. A printer
+// file is never one: the simulated printer tells a trace from a profile by this.
+bool IsTrace(const std::string& bytes);
+
 // Reads a trace's bytes. Records are taken up to the first fault; a last line without its
 // "\n" is not read but marked as cut.
 TraceRead ReadTrace(const std::string& bytes);

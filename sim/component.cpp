@@ -4,9 +4,13 @@
 // printer's state from state.json and writes it back when it changed; every call, and
 // every load and unload, is appended to exchanges.log.
 //
+// VELMO_SIM_PROFILE may name a port trace instead of a profile: the printer then replays it
+// (sim/replay.h).
+//
 // Built with VELMO_SIM_WITHOUT_WRITE it lacks PrinterWriteUsb (a component with a missing
 // export).
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -16,6 +20,7 @@
 #include "sim/printer.h"
 #include "sim/profile.h"
 #include "sim/profile_cache.h"
+#include "sim/replay.h"
 #include "sim/state.h"
 
 #if defined(_WIN32)
@@ -34,7 +39,9 @@ struct Loaded {
   std::optional<std::string> profilePath;
   bool profileRead = false;
   bool profileOk = false;
+  bool replaying = false;  // the file is a trace: `replay` answers, not `profile`
   Profile profile;
+  Replay replay;
   LoadMemory memory;
   AppendingFile log;  // exchanges.log, open for the whole load
   // VELMO_SIM_TIMES: the file that gets this load's span of time when it ends.
@@ -84,6 +91,20 @@ void OnUnload() {
   }
 }
 
+// The printer of this load: the trace that VELMO_SIM_PROFILE names, replayed, or the profile.
+bool ReadPrinter(Loaded& loaded, std::string& error) {
+  const std::optional<std::string>& path = loaded.profilePath;
+  std::optional<std::string> text;
+  if (path && !path->empty()) text = ReadWholeFile(*path);
+  loaded.replaying = text && printerfile::IsTrace(*text);
+  if (!loaded.replaying) {
+    return LoadProfileCached(path, JoinPath(loaded.dir, "profile.cache"), loaded.profile, error, text ? &*text : nullptr);
+  }
+  if (LoadReplayCached(*text, JoinPath(loaded.dir, "replay.cache"), loaded.replay, error)) return true;
+  error = "trace " + *path + ": " + error;
+  return false;
+}
+
 // The load's view of the simulator, brought up to date with the environment: a host that
 // keeps the library loaded and changes VELMO_SIM_DIR or VELMO_SIM_PROFILE is followed.
 Loaded& Current() {
@@ -101,7 +122,7 @@ Loaded& Current() {
   if (!loaded.profileRead) {
     loaded.profileRead = true;
     std::string error;
-    loaded.profileOk = LoadProfileCached(loaded.profilePath, JoinPath(dir, "profile.cache"), loaded.profile, error);
+    loaded.profileOk = ReadPrinter(loaded, error);
     if (!loaded.profileOk) Log(dir, ErrorLine(error + "; the printer is absent"));
   }
   return loaded;
@@ -109,18 +130,64 @@ Loaded& Current() {
 
 // The state of the printer that the profile describes: from state.json when it belongs to
 // this profile, otherwise afresh from the profile.
+// A replay's state is where the replay stands, from the trace's first call.
 PrinterState ReadState(const Loaded& loaded, bool& changed) {
   PrinterState state;
+  const std::string& identity = loaded.replaying ? loaded.replay.identity : loaded.profile.identity;
   const std::optional<std::string> text = ReadWholeFile(JoinPath(loaded.dir, "state.json"));
   if (text) {
     if (StateFromJson(*text, state)) {
-      if (state.profile == loaded.profile.identity) return state;
+      if (state.profile == identity) return state;
     } else {
       Log(loaded.dir, ErrorLine("state.json is not a state file; starting afresh from the profile"));
     }
   }
   changed = true;
-  return FreshState(loaded.profile);
+  if (!loaded.replaying) return FreshState(loaded.profile);
+  PrinterState fresh;
+  fresh.profile = identity;
+  return fresh;
+}
+
+void StoreState(const Loaded& loaded, const PrinterState& state, std::vector<std::string>& errors) {
+  if (!StoreFile(JoinPath(loaded.dir, "state.json"), StateToJson(state))) {
+    errors.push_back("cannot write state.json in " + loaded.dir);
+  }
+}
+
+// The pause of a replayed call: its recorded duration, to the millisecond, when
+// VELMO_SIM_REPLAY_LATENCY is 1; at most a minute, whatever the trace says.
+uint32_t ReplayPause(uint64_t micros) {
+  if (GetEnv("VELMO_SIM_REPLAY_LATENCY").value_or("") != "1") return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>((micros + 500) / 1000, 60000));
+}
+
+// Answers one call from the trace: the position in, the replay's step, the position out, the
+// recorded duration as a pause, the log lines; a divergence goes to the error output too.
+template <typename LineOf>
+ReplayAnswer Replayed(Loaded& loaded, const CallMade& call, LineOf lineOf) {
+  bool changed = false;
+  PrinterState state = ReadState(loaded, changed);
+  ReplayPosition at{state.replayNext, state.replayDiverged};
+  const ReplayAnswer answer = ReplayStep(loaded.replay, at, call);
+  std::vector<std::string> errors;
+  if (changed || at.next != state.replayNext || at.diverged != state.replayDiverged) {
+    state.replayNext = at.next;
+    state.replayDiverged = at.diverged;
+    StoreState(loaded, state, errors);
+  }
+  const uint32_t pause = ReplayPause(answer.micros);
+  if (pause) SleepMilliseconds(pause);
+  Log(loaded.dir, lineOf(answer));
+  if (pause) Log(loaded.dir, LatencyLine(pause));
+  std::string said;
+  for (const std::string& line : answer.report) {
+    Log(loaded.dir, ErrorLine(line));
+    said += "VelmoDotPrinterUSBPort (simulated) " + line + "\n";
+  }
+  if (!said.empty()) WriteErrorOutput(said);
+  for (const std::string& error : errors) Log(loaded.dir, ErrorLine(error));
+  return answer;
 }
 
 // Runs one call against the printer: state in, the model's step, state out, log lines.
@@ -141,11 +208,7 @@ Outcome Run(Loaded& loaded, Step step, LineOf lineOf) {
       },
       loaded.memory);
   Outcome outcome = step(printer);
-  if (read && (changed || outcome.stateChanged)) {
-    if (!StoreFile(JoinPath(loaded.dir, "state.json"), StateToJson(state))) {
-      outcome.errors.push_back("cannot write state.json in " + loaded.dir);
-    }
-  }
+  if (read && (changed || outcome.stateChanged)) StoreState(loaded, state, outcome.errors);
   Log(loaded.dir, lineOf(outcome));
   for (const std::string& error : outcome.errors) Log(loaded.dir, ErrorLine(error));
   return outcome;
@@ -169,6 +232,10 @@ VELMO_SIM_EXPORT int VELMO_PORT_CALL OpenUSBPort(void) {
       Log(loaded.dir, OpenLine(0));
       return 0;
     }
+    if (loaded.replaying) {
+      return Replayed(loaded, {TraceExport::kOpenUSBPort}, [](const ReplayAnswer& a) { return OpenLine(a.result); })
+          .result;
+    }
     if (loaded.profile.faults.latencyMs) SleepMilliseconds(loaded.profile.faults.latencyMs);
     return Run(
                loaded, [](Printer& p) { return p.Open(); },
@@ -187,6 +254,17 @@ VELMO_SIM_EXPORT int VELMO_PORT_CALL UsbPrinterGetCmd(const unsigned char* comma
       if (replyLength) *replyLength = 0;
       Log(loaded.dir, GetCmdLine(command, length, capacity, 0, {}));
       return 0;
+    }
+    if (loaded.replaying) {
+      // Nothing is written where the caller gave no buffer.
+      const ReplayAnswer answer = Replayed(loaded, {TraceExport::kUsbPrinterGetCmd, command, length, capacity},
+                                           [&](const ReplayAnswer& a) {
+                                             return GetCmdLine(command, length, capacity, a.replyLength,
+                                                               reply ? a.reply : std::vector<uint8_t>());
+                                           });
+      if (reply && !answer.reply.empty()) std::memcpy(reply, answer.reply.data(), answer.reply.size());
+      if (replyLength) *replyLength = answer.replyLength;
+      return answer.result;
     }
     const Outcome outcome = Run(
         loaded,
@@ -211,6 +289,11 @@ VELMO_SIM_EXPORT int VELMO_PORT_CALL UsbPrinterSetCmd(const unsigned char* comma
       Log(loaded.dir, SetCmdLine(command, length));
       return 0;
     }
+    if (loaded.replaying) {
+      return Replayed(loaded, {TraceExport::kUsbPrinterSetCmd, command, length},
+                      [&](const ReplayAnswer&) { return SetCmdLine(command, length); })
+          .result;
+    }
     return Run(
                loaded, [&](Printer& p) { return p.Control(command, length); },
                [&](const Outcome&) { return SetCmdLine(command, length); })
@@ -227,6 +310,11 @@ VELMO_SIM_EXPORT int VELMO_PORT_CALL PrinterWriteUsb(const unsigned char* data, 
     if (!loaded.profileOk) {
       Log(loaded.dir, WriteLine(data, length));
       return 0;
+    }
+    if (loaded.replaying) {
+      return Replayed(loaded, {TraceExport::kPrinterWriteUsb, data, length},
+                      [&](const ReplayAnswer&) { return WriteLine(data, length); })
+          .result;
     }
     return Run(
                loaded, [&](Printer& p) { return p.Write(data, length); },

@@ -59,6 +59,8 @@ std::string WriteLine(const uint8_t* data, int length) {
 
 std::string ErrorLine(const std::string& text) { return "Error " + text; }
 
+std::string LatencyLine(uint32_t ms) { return "Latency ms=" + std::to_string(ms); }
+
 bool ParseLogLine(const std::string& line, LogEntry& entry) {
   entry = LogEntry();
   entry.line = line;
@@ -74,6 +76,11 @@ bool ParseLogLine(const std::string& line, LogEntry& entry) {
   long long n = 0;
   // Each line is parsed, then written again by the component's own formatter: a line
   // that does not come back byte for byte is not in the log's format.
+  if (entry.call == "Latency") {
+    if (!Field(line, " ms=", nullptr, field) || !Number(field, n) || n < 0) return false;
+    entry.ms = static_cast<int>(n);
+    return LatencyLine(static_cast<uint32_t>(entry.ms)) == line;
+  }
   if (entry.call == "OpenUSBPort") {
     if (!Field(line, " result=", nullptr, field) || !Number(field, n)) return false;
     entry.result = static_cast<int>(n);

@@ -10,6 +10,7 @@
 //   PrinterWriteUsb bytes=FF FF FF FF 03 00 00 00 len=8
 //   Unload
 //   Error unknown command 18 09 00 08 09 0A 0B 0C: ignored
+//   Latency ms=200
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +32,12 @@ std::string GetCmdLine(const uint8_t* command, int length, int capacity, uint32_
 std::string SetCmdLine(const uint8_t* command, int length);
 std::string WriteLine(const uint8_t* data, int length);
 std::string ErrorLine(const std::string& text);
+// A replay's pause before the answer of the call logged right before: "Latency ms=200".
+std::string LatencyLine(uint32_t ms);
 
 struct LogEntry {
   // "Load", "Unload", "OpenUSBPort", "UsbPrinterGetCmd", "UsbPrinterSetCmd",
-  // "PrinterWriteUsb", "Error"
+  // "PrinterWriteUsb", "Error", "Latency"
   std::string call;
   std::vector<uint8_t> bytes;  // the command or data bytes
   int len = 0;                 // the length argument
@@ -43,6 +46,7 @@ struct LogEntry {
   std::vector<uint8_t> reply;  // UsbPrinterGetCmd: the bytes written into the reply buffer
   int result = 0;              // OpenUSBPort: its result
   std::string text;            // Error: the message
+  int ms = 0;                  // Latency: the pause
   std::string line;            // the line as logged
 };
 

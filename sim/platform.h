@@ -52,6 +52,8 @@ void SleepMilliseconds(uint32_t ms);
 // The system's monotonic clock in microseconds, one clock for every process of the machine
 // (QueryPerformanceCounter on Windows, CLOCK_MONOTONIC natively).
 int64_t MonotonicMicroseconds();
+// Writes the text to the process's error output as it stands (nothing when there is none).
+void WriteErrorOutput(const std::string& text);
 
 #if defined(_WIN32)
 // UTF-8 to the UTF-16 of the Windows calls.

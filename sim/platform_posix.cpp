@@ -107,6 +107,11 @@ int64_t MonotonicMicroseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+void WriteErrorOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 static std::string IconvName(int codePage) {
   switch (codePage) {
     case 936: return "GBK";  // the name the program's own reader uses natively

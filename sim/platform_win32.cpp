@@ -130,6 +130,14 @@ int64_t MonotonicMicroseconds() {
   return now.QuadPart / frequency.QuadPart * 1000000 + now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
 }
 
+void WriteErrorOutput(const std::string& text) {
+  // The host's own handle: the component's C runtime has a standard error of its own.
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 std::string Utf8ToCodePage(const std::string& utf8, int codePage) {
   // WideCharToMultiByte puts the code page's default character ('?') for what it cannot hold.
   return Narrow(WidenUtf8(utf8), static_cast<UINT>(codePage));

@@ -10,9 +10,6 @@ namespace velmo::sim {
 
 using printerfile::TextFault;
 
-namespace {
-
-// FNV-1a, 64 bits: enough to tell two profile texts apart.
 std::string Fingerprint(const std::string& text) {
   uint64_t hash = 0xcbf29ce484222325ull;
   for (unsigned char c : text) {
@@ -23,6 +20,8 @@ std::string Fingerprint(const std::string& text) {
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   return hex;
 }
+
+namespace {
 
 std::string PlaceOf(const printerfile::Place& at) {
   return " (line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ")";

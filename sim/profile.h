@@ -124,6 +124,10 @@ struct Profile {
   std::vector<Stage> stages;
 };
 
+// FNV-1a of the text, 64 bits, as 16 hex digits: enough to tell two profiles (or two traces)
+// apart, for the identity the printer's state belongs to.
+std::string Fingerprint(const std::string& text);
+
 // The built-in default profile, as JSON text.
 const std::string& DefaultProfileJson();
 

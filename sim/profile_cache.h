@@ -23,8 +23,8 @@ std::optional<Profile> ProfileFromCache(const std::string& bytes, const std::str
 
 // LoadProfile through the cache file `cachePath`: a hit answers at once, a miss parses and
 // stores the result for the next load. Errors are reported as LoadProfile reports them and
-// are never cached.
+// are never cached. `text`: the file's text when the caller has read it already.
 bool LoadProfileCached(const std::optional<std::string>& path, const std::string& cachePath, Profile& profile,
-                       std::string& error);
+                       std::string& error, const std::string* text = nullptr);
 
 }  // namespace velmo::sim

@@ -6,6 +6,7 @@
 #include "sim/platform.h"
 #include "sim/profile.h"
 #include "sim/state.h"
+#include "printerfile/trace.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -155,7 +156,37 @@ State SimFixture::ReadState() const {
   state.memoryAddress = printer.memoryAddress;
   state.values = printer.values;
   state.testPagesPrinted = printer.testPagesPrinted;
+  state.replayNext = printer.replayNext;
+  state.replayDiverged = printer.replayDiverged;
   return state;
+}
+
+std::string TraceOfLog(const std::string& logText) {
+  using namespace printerfile;
+  TraceHeader header;
+  header.program = "VelmoPrinterStatusMonitor.exe";
+  header.component = "VelmoDotPrinterUSBPort.dll";
+  std::string trace = TraceLine(header);
+  uint64_t call = 0;
+  for (const LogEntry& entry : ParseLog(logText)) {
+    int which = 0;
+    while (which < 4 && entry.call != TraceExportName(static_cast<TraceExport>(which))) ++which;
+    if (which == 4) continue;
+    TraceRequest request;
+    request.call = call;
+    request.exportName = static_cast<TraceExport>(which);
+    request.sent = entry.bytes;
+    request.length = entry.len;
+    request.capacity = entry.cap;
+    TraceReply reply;
+    reply.call = call++;
+    reply.exportName = request.exportName;
+    reply.result = which == 0 ? entry.result : 1;
+    reply.replyLength = static_cast<uint32_t>(entry.replyLen);
+    reply.received = entry.reply;
+    trace += TraceLine(request) + TraceLine(reply);
+  }
+  return trace;
 }
 
 }  // namespace velmo::sim

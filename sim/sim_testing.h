@@ -22,6 +22,8 @@ struct State {
   uint32_t memoryAddress = 0;
   std::vector<int32_t> values;
   int testPagesPrinted = 0;
+  uint64_t replayNext = 0;  // a replay: the trace's next call
+  bool replayDiverged = false;
 };
 
 class SimFixture {
@@ -61,6 +63,11 @@ class SimFixture {
   bool hadDir_ = false, hadProfile_ = false;
   std::string oldDir_, oldProfile_;
 };
+
+// A port trace (printerfile/trace.h) of the calls of an exchange log, as the recording port
+// component would have written it in front of this printer: each call's request and reply,
+// every result 1 but OpenUSBPort's own, which the log holds; times and durations 0.
+std::string TraceOfLog(const std::string& logText);
 
 // The source folder of the profiles (sim/profiles).
 std::string ProfilesDir();

@@ -1,5 +1,7 @@
 #include "sim/state.h"
 
+#include <algorithm>
+
 #include "printerfile/document.h"
 #include "printerfile/printer.h"
 
@@ -26,6 +28,13 @@ std::string Transactions(const PrinterState& state) {
   return state.transactions.empty() ? std::string() : ",\n  \"transactions\": {" + counted + "}";
 }
 
+// ",\n  \"replayNext\": 12,\n  \"replayDiverged\": 0" once a replay has begun; nothing otherwise.
+std::string ReplayFields(const PrinterState& state) {
+  if (state.replayNext == 0 && !state.replayDiverged) return std::string();
+  return ",\n  \"replayNext\": " + std::to_string(state.replayNext) +
+         ",\n  \"replayDiverged\": " + (state.replayDiverged ? "1" : "0");
+}
+
 }  // namespace
 
 std::string StateToJson(const PrinterState& state) {
@@ -41,7 +50,7 @@ std::string StateToJson(const PrinterState& state) {
          ",\n  \"values\": [" + values + "]" +
          ",\n  \"testPagesPrinted\": " + std::to_string(state.testPagesPrinted) +
          ",\n  \"openCalls\": " + std::to_string(state.openCalls) +
-         ",\n  \"writes\": " + std::to_string(state.writes) + Transactions(state) + "\n}\n";
+         ",\n  \"writes\": " + std::to_string(state.writes) + Transactions(state) + ReplayFields(state) + "\n}\n";
 }
 
 bool StateFromJson(const std::string& text, PrinterState& state) {
@@ -55,6 +64,8 @@ bool StateFromJson(const std::string& text, PrinterState& state) {
   for (int64_t value : read.values) kept.values.push_back(static_cast<int32_t>(value));
   kept.openCalls = static_cast<uint32_t>(read.openCalls.value_or(0));
   kept.writes = static_cast<uint32_t>(read.writes.value_or(0));
+  kept.replayNext = static_cast<uint64_t>(std::max<int64_t>(read.replayNext.value_or(0), 0));
+  kept.replayDiverged = read.replayDiverged.value_or(0) != 0;
   if (read.transactions) {
     kept.transactions.assign(kTransactionKinds, 0);
     for (int kind = 0; kind < kTransactionKinds; ++kind) {

@@ -21,6 +21,10 @@ struct PrinterState {
   // The transactions of each kind so far (TransactionKind), kept only for a profile with
   // stages, which take effect by them; empty otherwise.
   std::vector<uint32_t> transactions;
+  // A printer that replays a trace (sim/replay.h): where the replay stands. Written only
+  // once it has begun.
+  uint64_t replayNext = 0;
+  bool replayDiverged = false;
 };
 
 // The state a printer described by the profile starts in.

@@ -13,6 +13,11 @@
 //    ready once the load has run), its boxes, its exchange log and how that run ended.
 // Every exchange log also shows each message box at the point where it appeared: after the
 // transaction that led to it and before the next one.
+// With VELMO_GOLDEN_REPLAY naming a folder of port traces (trace-*.jsonl, one a run of the
+// program, as the recording port component wrote them in a run of this test), each run
+// replays the next of them, in the order of their first calls, instead of the printer's
+// profile: the dumps must be the very same. The pauses a replay applies (VELMO_SIM_REPLAY_LATENCY)
+// are left out of the exchange logs and told on the output.
 // A change of structure leaves every dump as it is. A change of what the program shows or
 // sends updates the dump in the same commit: run this test with VELMO_GOLDEN_UPDATE=1 and
 // look at the difference.
@@ -24,14 +29,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "printerfile/trace.h"
 #include "sim/platform.h"
 #include "sim/sim_testing.h"
 #include "tests/support/monitor.h"
@@ -217,8 +225,22 @@ class Recorder {
     // Paths of this machine and of this run, as the simulator names them in its errors.
     ReplaceAll(log, velmo::sim::ProfilesDir(), "sim/profiles");
     ReplaceAll(log, sim_.dir(), "<simulator folder>");
+    // A replay's pauses are no exchange: counted, and left out.
+    for (std::size_t at; (at = log.find("Latency ms=")) != std::string::npos;) {
+      const std::size_t end = log.find('\n', at);
+      const int ms = std::atoi(log.c_str() + at + 11);
+      ++pauses;
+      longestPause = std::max(longestPause, ms);
+      log.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
     out_ += log.empty() ? "(none)\n" : log;
   }
+
+ public:
+  int pauses = 0;
+  int longestPause = 0;
+
+ private:
 
   // Hooks the thread of the program's windows, once.
   void Hook(HWND window) {
@@ -415,24 +437,78 @@ std::vector<std::string> ChosenProfiles() {
   return names;
 }
 
+// The traces of VELMO_GOLDEN_REPLAY's folder, in the order their processes made their first
+// calls; none when it is unset.
+class Traces {
+ public:
+  Traces() {
+    folder_ = velmo::sim::GetEnvironment("VELMO_GOLDEN_REPLAY");
+    if (folder_.empty()) return;
+    std::vector<std::pair<int64_t, std::string>> found;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = ::FindFirstFileW(Utf16(folder_ + "\\trace-*.jsonl").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+      const std::string path = folder_ + "\\" + Utf8(entry.cFileName);
+      const auto read = velmo::printerfile::ReadTrace(velmo::sim::ReadWholeFile(path).value_or(""));
+      int64_t first = INT64_MAX;
+      for (const auto& record : read.records) {
+        if (const auto* request = std::get_if<velmo::printerfile::TraceRequest>(&record)) {
+          first = request->time;
+          break;
+        }
+      }
+      found.emplace_back(first, path);
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    std::sort(found.begin(), found.end());
+    for (const auto& [time, path] : found) paths_.push_back(path);
+  }
+  bool replaying() const { return !folder_.empty(); }
+  // The printer of the next run: the next trace when replaying, else the profile's file.
+  SimFixture Next(const std::string& profileFile) {
+    if (!replaying()) return SimFixture::FromProfileFile(profileFile);
+    EXPECT_LT(next_, paths_.size()) << "fewer traces than runs in " << folder_;
+    return SimFixture::FromProfileFile(next_ < paths_.size() ? paths_[next_++] : folder_ + "\\none.jsonl");
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> paths_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 TEST(GoldenDump, EveryPrinterShowsAndExchangesWhatItsDumpHolds) {
+  Traces traces;
   const bool update = !velmo::sim::GetEnvironment("VELMO_GOLDEN_UPDATE").empty();
   const std::vector<std::string> profiles = ChosenProfiles();
   ASSERT_FALSE(profiles.empty()) << "no profile in " << velmo::sim::ProfilesDir();
   for (const std::string& profile : profiles) {
     SCOPED_TRACE(profile);
-    auto sim = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/" + profile);
+    const std::string profileFile = velmo::sim::ProfilesDir() + "/" + profile;
+    auto sim = traces.Next(profileFile);
     Recorder recorder(profile, sim);
     ASSERT_TRUE(recorder.ready()) << "velmo_golden_dump_hook.dll is missing";
     std::string dump = recorder.Run();
     {
-      auto again = SimFixture::FromProfileFile(velmo::sim::ProfilesDir() + "/" + profile);
+      auto again = traces.Next(profileFile);
       Recorder second(profile, again);
       dump += second.RunTestPrintAndRestore();
+      recorder.pauses += second.pauses;
+      recorder.longestPause = std::max(recorder.longestPause, second.longestPause);
     }
-    {
+    if (traces.replaying()) {
+      // The trace holds the port lost once loaded.
+      auto replayed = traces.Next(profileFile);
+      Recorder third(profile, replayed);
+      dump += third.RunFailingSave([] {});
+      recorder.pauses += third.pauses;
+      recorder.longestPause = std::max(recorder.longestPause, third.longestPause);
+      std::printf("replay latency: %s: %d pauses, longest %d ms\n", profile.c_str(), recorder.pauses,
+                  recorder.longestPause);
+    } else {
       // The same printer from a copy of its profile, which loses its port once loaded.
       const std::string text = velmo::sim::ReadWholeFile(velmo::sim::ProfilesDir() + "/" + profile).value_or("");
       SimFixture copy(text);
