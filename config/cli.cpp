@@ -25,6 +25,8 @@ const struct {
      {{u"--dry-run", &Command::dryRun}, {u"--include-calibration", &Command::includeCalibration}, {u"--json", &Command::json}}},
     {u"restore-defaults", Verb::kRestoreDefaults, 0, {{u"--yes", &Command::yes}}},
     {u"diff", Verb::kDiff, 2, {}},
+    {u"check", Verb::kCheck, 1, {{u"--json", &Command::json}, {u"--include-calibration", &Command::includeCalibration}}},
+    {u"report", Verb::kReport, 1, {}},
 };
 
 ParsedCommand Error(const std::u16string& what) {

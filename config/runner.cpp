@@ -93,6 +93,14 @@ bool Runner::CanWrite(const std::u16string& path) {
   return false;
 }
 
+bool Runner::TakeFolder(const std::u16string& path) {
+  std::u16string why;
+  const std::optional<std::u16string> device = DeviceRefusal(path);
+  if (!device && system.files.TakeFolder(path, why)) return true;
+  Err(Fill(texts::kCannotWriteFolder, {ShownText(path), device.value_or(why)}));
+  return false;
+}
+
 bool Runner::Write(const std::u16string& path, const std::string& bytes) {
   std::u16string why;
   if (system.files.Write(path, bytes, why)) return true;
@@ -177,7 +185,9 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
     case Verb::kVersion: run.Out(Fill(texts::kProgramName, {FromUtf8(VELMO_VERSION)})); return kExitDone;
     case Verb::kStatus: return RunStatus(run);
     case Verb::kDump: return RunDump(run);
-    case Verb::kApply: return RunApply(run);
+    case Verb::kApply:
+    case Verb::kCheck: return RunApply(run);  // check is apply up to its plan
+    case Verb::kReport: return RunReport(run);
     case Verb::kRestoreDefaults: return RunRestoreDefaults(run);
     case Verb::kDiff: return RunDiff(run);  // never touches the printer, and takes no marker
   }
