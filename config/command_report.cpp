@@ -73,7 +73,7 @@ int Report(Runner& run, std::vector<std::u16string>& written) {
   written.push_back(u"environment.json");
 
   KeptOutput kept(run.system.console);
-  ToolSystem held{run.system.loader, kept, run.system.files, [holder] { return holder; }, run.system.codePage};
+  ToolSystem held{run.system.loader, kept, run.system.files, [holder] { return holder; }, run.system.codePage, run.system.facts};
   Command status;
   status.verb = Verb::kStatus;
   status.json = true;
