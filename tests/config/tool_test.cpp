@@ -1176,3 +1176,106 @@ TEST(ConfigCheck, AsJsonEachDifferenceByItsPageAndName) {
   EXPECT_EQ(Member(*doc, {"differences"})->items.size(), 0u);
   EXPECT_EQ(Writes(sim), 0);
 }
+
+// report: the three files as the commands they come from write them, each whole or not at
+// all, and its exit code by what the printer answered.
+TEST(ConfigReport, WritesWhatThePrinterAnsweredIntoANewFolder) {
+  const char* const kDefault = R"({"extends": "default"})";
+  struct Case {
+    const char* what;
+    const char* profile;
+    PrinterHolder holder;
+    const char* folder;
+    int exit;
+    std::vector<const char*> written;
+  } cases[] = {
+      {"whole", kDefault, PrinterHolder::kNobody, "rep", kExitDone, {"environment", "status", "dump"}},
+      // The status's four transactions and two of the dump's, then the port is not ready.
+      {"stops answering during the dump", R"({"extends": "default", "faults": {"openResults": [1, 1, 1, 1, 1, 1, 2]}})",
+       PrinterHolder::kNobody, "rep", kExitNoPrinter, {"environment", "status"}},
+      // The status cut short (its object says so), the dump whole again.
+      {"stops answering during the status", R"({"extends": "default", "faults": {"openResults": [1, 1, 2]}})",
+       PrinterHolder::kNobody, "rep", kExitNoPrinter, {"environment", "status", "dump"}},
+      {"no printer", R"({"extends": "default", "faults": {"openResult": 0}})", PrinterHolder::kNobody, "rep",
+       kExitNoPrinter, {"environment", "status"}},
+      {"a monitor", kDefault, PrinterHolder::kMonitor, "rep", kExitPrinterHeld, {"environment"}},
+      {"another tool", kDefault, PrinterHolder::kAnotherTool, "rep", kExitPrinterHeld, {"environment"}},
+      {"a folder with a file", kDefault, PrinterHolder::kNobody, "full", kExitFileRefused, {}},
+      {"a device", kDefault, PrinterHolder::kNobody, "NUL", kExitFileRefused, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimFixture sim(c.profile);
+    Tool tool;
+    tool.holder = c.holder;
+    tool.files.files["full\\notes.txt"] = "mine";
+    tool.facts.windowsVersion = u"10.0.19045";
+    tool.facts.windowsBits = 64;
+    tool.facts.component.path = u"C:\\Velmo\\x64\\VelmoDotPrinterUSBPort.dll";
+    tool.facts.component.machine = 0x8664;
+    tool.facts.component.size = 53248;
+    tool.facts.component.sha256 = std::string(64, 'a');
+    EXPECT_EQ(tool.Run({"report", c.folder}), c.exit) << tool.console.err;
+    std::set<std::string> expected{"full\\notes.txt"}, found;
+    for (const char* name : c.written) expected.insert(std::string(c.folder) + "\\" + name + ".json");
+    for (const auto& [name, bytes] : tool.files.files) {
+      found.insert(name);
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) EXPECT_TRUE(Parsed(bytes)) << name;
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(Writes(sim), 0);
+    if (c.exit == kExitFileRefused || c.exit == kExitPrinterHeld) EXPECT_EQ(sim.LogText(), "");
+    const auto environment = tool.files.files.find(std::string(c.folder) + "\\environment.json");
+    if (environment == tool.files.files.end()) continue;
+    const std::optional<JsonValue> doc = Parsed(environment->second);
+    ASSERT_TRUE(doc);
+    const char* held = c.holder == PrinterHolder::kMonitor ? "monitor" : c.holder == PrinterHolder::kAnotherTool ? "anotherTool" : "nobody";
+    EXPECT_EQ(Member(*doc, {"printerHeldBy"})->text, held);
+  }
+}
+
+// Each of the printer's files is what its own command gives on the same printer; the
+// environment, what the system told.
+TEST(ConfigReport, ItsFilesAreTheCommandsOwn) {
+  SimFixture sim;
+  Tool tool;
+  ASSERT_EQ(tool.Run({"status", "--json"}), kExitDone);
+  const std::string status = tool.console.out;
+  tool.facts.windowsVersion = u"6.1.7601";
+  tool.facts.windowsBits = 64;
+  tool.facts.wow64 = true;
+  tool.facts.component.path = u"C:\\Windows\\SysWOW64\\VelmoDotPrinterUSBPort.dll";
+  tool.facts.component.fileVersion = u"2.0.1.7";
+  tool.facts.component.machine = 0x14C;
+  tool.facts.component.size = 4096;
+  tool.facts.component.sha256 = std::string(64, 'b');
+  tool.facts.component.recorder = true;
+  ASSERT_EQ(tool.Run({"report", "out\\"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.files.files["out\\status.json"], status);
+  EXPECT_EQ(tool.files.files["out\\dump.json"], DefaultDump());
+  EXPECT_NE(tool.console.err.find("已写入 out\\：environment.json、status.json、dump.json"), std::string::npos)
+      << tool.console.err;
+  std::optional<JsonValue> doc = Parsed(tool.files.files["out\\environment.json"]);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Member(*doc, {"tool", "version"})->text, "1.1.0");
+  EXPECT_EQ(Member(*doc, {"windows", "version"})->text, "6.1.7601");
+  EXPECT_TRUE(Member(*doc, {"windows", "wow64"})->boolean);
+  EXPECT_EQ(Member(*doc, {"component", "path"})->text, "C:\\Windows\\SysWOW64\\VelmoDotPrinterUSBPort.dll");
+  EXPECT_EQ(Member(*doc, {"component", "fileVersion"})->text, "2.0.1.7");
+  EXPECT_EQ(Member(*doc, {"component", "bits"})->AsInt(), 32);
+  EXPECT_EQ(Member(*doc, {"component", "size"})->AsInt(), 4096);
+  EXPECT_EQ(Member(*doc, {"component", "sha256"})->text, std::string(64, 'b'));
+  EXPECT_TRUE(Member(*doc, {"component", "isRecorder"})->boolean);
+  EXPECT_TRUE(Member(*doc, {"component", "why"})->IsNull());
+
+  // No component: why, and nothing said of a file that is not there.
+  tool.facts.component = ComponentFile();
+  tool.facts.component.why = u"没有";
+  ASSERT_EQ(tool.Run({"report", "none"}), kExitDone);
+  doc = Parsed(tool.files.files["none\\environment.json"]);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Member(*doc, {"component", "why"})->text, "没有");
+  for (const char* key : {"path", "fileVersion", "bits", "size", "sha256", "isRecorder"}) {
+    EXPECT_TRUE(Member(*doc, {"component", key})->IsNull()) << key;
+  }
+}
