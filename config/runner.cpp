@@ -85,19 +85,18 @@ bool Runner::ReadFile(const std::u16string& path, SettingsFile& settings, const 
   return false;
 }
 
-bool Runner::CanWrite(const std::u16string& path) {
-  std::u16string why;
-  const std::optional<std::u16string> device = DeviceRefusal(path);
-  if (!device && system.files.CanWrite(path, why)) return true;
-  Err(Fill(texts::kCannotWrite, {ShownText(path), device.value_or(why)}));
-  return false;
-}
+bool Runner::CanWrite(const std::u16string& path) { return Checked(path, &FileStore::CanWrite, texts::kCannotWrite); }
 
 bool Runner::TakeFolder(const std::u16string& path) {
+  return Checked(path, &FileStore::TakeFolder, texts::kCannotWriteFolder);
+}
+
+bool Runner::Checked(const std::u16string& path, bool (FileStore::*check)(const std::u16string&, std::u16string&),
+                     const char16_t* cannot) {
   std::u16string why;
   const std::optional<std::u16string> device = DeviceRefusal(path);
-  if (!device && system.files.TakeFolder(path, why)) return true;
-  Err(Fill(texts::kCannotWriteFolder, {ShownText(path), device.value_or(why)}));
+  if (!device && (system.files.*check)(path, why)) return true;
+  Err(Fill(cannot, {ShownText(path), device.value_or(why)}));
   return false;
 }
 

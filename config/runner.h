@@ -99,6 +99,10 @@ class Runner : public MessageSink {
   std::u16string said;            // what went to the error output
 
  private:
+  // A path the user gave, refused when it names a device of Windows or `check` refuses it;
+  // `cannot` says so.
+  bool Checked(const std::u16string& path, bool (FileStore::*check)(const std::u16string&, std::u16string&),
+               const char16_t* cannot);
   bool componentMissing_ = false;  // the user was told the component could not be loaded
 };
 
