@@ -235,8 +235,8 @@ int RunApply(Runner& run) {
                               {"column", place(refusal.place.column)}, {"message", text(refusal.message)},
                               {"fault", JsonValue::String(refusal.printer ? "printer" : "file")}}));
   }
-  run.OutJson(JsonObject({{"exitCode", JsonValue::Int(report.exitCode)}, {check ? "differences" : "changes", changes}, {"ignored", ignored},
-                          {"refusals", refusals}}));
+  run.OutJson(JsonObject({{"exitCode", JsonValue::Int(report.exitCode)}, {check ? "differences" : "changes", changes},
+                          {"ignored", ignored}, {"refusals", refusals}}));
   return report.exitCode;
 }
 
