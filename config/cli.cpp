@@ -27,6 +27,8 @@ const struct {
     {u"restore-defaults", Verb::kRestoreDefaults, 0, {{u"--yes", &Command::yes}}},
     {u"diff", Verb::kDiff, 2, {}},
     {u"trace", Verb::kTrace, 1, {{u"--profile", nullptr, &Command::profileOut}}},
+    {u"check", Verb::kCheck, 1, {{u"--json", &Command::json}, {u"--include-calibration", &Command::includeCalibration}}},
+    {u"report", Verb::kReport, 1, {}},
 };
 
 ParsedCommand Error(const std::u16string& what) {

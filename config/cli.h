@@ -14,19 +14,19 @@ enum ExitCode : int {
   kExitReadBackDiffers = 4,
   kExitNotVerified = 5,    // written, but the printer did not answer the read-back
   kExitPrinterHeld = 6,    // a monitor or another copy of the tool works on the printer
-  kExitSettingsDiffer = 7, // diff: the two files' settings differ
+  kExitSettingsDiffer = 7, // diff: the two files' settings differ; check: the printer's differ from the file's
 };
 
-enum class Verb { kHelp, kVersion, kStatus, kDump, kApply, kRestoreDefaults, kDiff, kTrace };
+enum class Verb { kHelp, kVersion, kStatus, kDump, kApply, kRestoreDefaults, kDiff, kTrace, kCheck, kReport };
 
 struct Command {
   Verb verb = Verb::kHelp;
-  std::u16string file;              // dump, apply; diff's first file
+  std::u16string file;              // dump, apply, check; diff's first file; report's folder
   std::u16string otherFile;         // diff's second file
   std::u16string profileOut;        // trace --profile OUT.json
-  bool json = false;                // status --json, apply --json
+  bool json = false;                // status, apply and check --json
   bool dryRun = false;              // apply --dry-run
-  bool includeCalibration = false;  // apply --include-calibration
+  bool includeCalibration = false;  // apply and check --include-calibration
   bool yes = false;                 // restore-defaults --yes, which it needs
 };
 

@@ -1,9 +1,11 @@
-// apply: a settings file's values written to the printer, and read back.
+// apply: a settings file's values written to the printer, and read back; and check, which
+// is apply up to its write (command_check.cpp).
 #include <algorithm>
 #include <map>
 
 #include "config/apply_plan.h"
 #include "config/runner.h"
+#include "core/page_table.h"
 #include "core/save_plan.h"
 #include "printerdata/readers.h"
 
@@ -11,14 +13,7 @@ namespace velmo::config {
 
 namespace {
 
-// A change as apply --json reports it: with the names of its two values, none for a value
-// its row names by number.
-struct ChangeItem {
-  Change change;
-  std::optional<std::u16string> oldName, newName;
-};
-
-// apply --json, on every exit.
+// apply --json (check --json), on every exit.
 struct ApplyReport {
   int exitCode = 0;
   std::vector<ChangeItem> changes;
@@ -54,7 +49,7 @@ class Applying {
     if (const int names = CheckValueNames(plan); names != kExitDone) return names;
     for (const Change& change : plan.changes) {
       ChangeItem item{change, ValueName(change, change.from), ValueName(change, change.to)};
-      if (!run_.command.json) {
+      if (!run_.command.json && !check_) {
         run_.Out(Fill(texts::kChange, {ShownText(change.label), NamedValue(change.from, item.oldName),
                                        NamedValue(change.to, item.newName)}));
       }
@@ -65,6 +60,7 @@ class Applying {
       report.ignored.push_back(ignored);
     }
     if (plan.calibrationLeftOut) run_.Err(texts::kCalibrationLeftOut);
+    if (check_) return CheckVerdict(run_, report.changes);  // nothing is written
     if (plan.changes.empty() || run_.command.dryRun) {
       // Every value taken equals the printer's; what was not taken is listed above.
       run_.Err(plan.changes.empty() ? texts::kNothingToChange : texts::kDryRunEnd);
@@ -201,6 +197,7 @@ class Applying {
   }
 
   Runner& run_;
+  const bool check_ = run_.command.verb == Verb::kCheck;
   bool calibration_ = run_.command.includeCalibration;
   PrinterData data_;
   ReadOutcome limits_, values_;
@@ -220,11 +217,15 @@ int RunApply(Runner& run) {
   const auto name = [&text](const std::optional<std::u16string>& n) { return n ? text(*n) : JsonValue::Null(); };
   const auto place = [](int n) { return n > 0 ? JsonValue::Int(n) : JsonValue::Null(); };
   JsonValue changes = JsonValue::Array(), ignored = JsonValue::Array(), refusals = JsonValue::Array();
+  const bool check = run.command.verb == Verb::kCheck;
   for (const auto& [change, oldName, newName] : report.changes) {
-    changes.Push(JsonObject({{"group", JsonValue::Int(change.group)}, {"row", JsonValue::Int(change.row)},
-                             {"param", JsonValue::Int(change.param)}, {"label", text(change.label)},
-                             {"old", JsonValue::Int(change.from)}, {"new", JsonValue::Int(change.to)},
-                             {"oldName", name(oldName)}, {"newName", name(newName)}}));
+    JsonValue item = JsonObject({{"group", JsonValue::Int(change.group)}, {"row", JsonValue::Int(change.row)},
+                                 {"param", JsonValue::Int(change.param)}, {"label", text(change.label)},
+                                 {"old", JsonValue::Int(change.from)}, {"new", JsonValue::Int(change.to)},
+                                 {"oldName", name(oldName)}, {"newName", name(newName)}});
+    // check names each difference by its page too: "old" is the printer's, "new" the file's.
+    if (check) item.Add("page", text(ParamPageEntry(change.group).name));
+    changes.Push(std::move(item));
   }
   for (const Ignored& edit : report.ignored) {
     ignored.Push(JsonObject({{"path", JsonValue::String(edit.path)}, {"reason", text(OutcomeText(Coded(edit.reason)))}}));
@@ -234,8 +235,8 @@ int RunApply(Runner& run) {
                               {"column", place(refusal.place.column)}, {"message", text(refusal.message)},
                               {"fault", JsonValue::String(refusal.printer ? "printer" : "file")}}));
   }
-  run.OutJson(JsonObject({{"exitCode", JsonValue::Int(report.exitCode)}, {"changes", changes}, {"ignored", ignored},
-                          {"refusals", refusals}}));
+  run.OutJson(JsonObject({{"exitCode", JsonValue::Int(report.exitCode)}, {check ? "differences" : "changes", changes},
+                          {"ignored", ignored}, {"refusals", refusals}}));
   return report.exitCode;
 }
 

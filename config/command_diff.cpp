@@ -22,14 +22,19 @@ std::u16string Shown(const SettingsFile& file, std::size_t g, std::size_t r) {
   return value ? NamedValue(*value, FileValueName(file, ShownRows(file, g)[r], *value)) : texts::kNoValue;
 }
 
-// "系统参数“打印浓度”（参数 5）：…"
 void Line(Runner& run, std::size_t g, const printerfile::Row& row, const std::u16string& what) {
-  const std::u16string param = Decimal(row.param.value_or(0));
-  const std::u16string label = row.label->text ? ShownText(*row.label->text) : texts::kParamWord + param;
-  run.Out(Fill(texts::kDiffLine, {ParamPageEntry(static_cast<int>(g)).name, label, param, what}));
+  const std::optional<std::string>& label = row.label->text;
+  run.Out(DiffLine(g, label ? std::optional(FromUtf8(*label)) : std::nullopt, row.param.value_or(0), what));
 }
 
 }  // namespace
+
+std::u16string DiffLine(std::size_t group, const std::optional<std::u16string>& label, int param,
+                        const std::u16string& what) {
+  const std::u16string number = Decimal(param);
+  const std::u16string shown = label ? ShownText(*label) : texts::kParamWord + number;
+  return Fill(texts::kDiffLine, {ParamPageEntry(static_cast<int>(group)).name, shown, number, what});
+}
 
 int RunDiff(Runner& run) {
   const std::u16string names[] = {run.command.file, run.command.otherFile};

@@ -68,6 +68,7 @@ class Win32Files : public FileStore {
   bool Read(const std::u16string& path, std::string& bytes, std::u16string& why) override;
   bool Write(const std::u16string& path, const std::string& bytes, std::u16string& why) override;
   bool CanWrite(const std::u16string& path, std::u16string& why) override;
+  bool TakeFolder(const std::u16string& path, std::u16string& why) override;
 };
 
 // No settings file or dump comes near this; a larger file is not one.
@@ -246,6 +247,28 @@ bool Win32Files::Write(const std::u16string& path, const std::string& bytes, std
   return ok || Fail(why, ReasonFor(error, target));
 }
 
+bool Win32Files::TakeFolder(const std::u16string& path, std::u16string& why) {
+  const std::wstring folder = Wide(path);
+  if (::CreateDirectoryW(folder.c_str(), nullptr)) return true;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND) return Fail(why, texts::kNoSuchFolder);
+  if (error != ERROR_ALREADY_EXISTS) return Fail(why, Reason(error));
+  if (!IsFolder(folder)) return Fail(why, texts::kNotAFolder);
+  // An existing folder only when nothing is in it: no file of the user's is ever replaced.
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return Fail(why, Reason(::GetLastError()));
+  bool empty = true;
+  do {
+    const std::wstring name = found.cFileName;
+    empty = name == L"." || name == L"..";
+  } while (empty && ::FindNextFileW(search, &found));
+  ::FindClose(search);
+  if (!empty) return Fail(why, texts::kFolderNotEmpty);
+  // Writable: CanWrite's probe of a file inside it.
+  return CanWrite(path + u"\\environment.json", why);
+}
+
 // Takes the tool's marker and looks for the monitor's.
 PrinterHolder TakePrinter() {
   // The handle stays open until the process ends: the marker lasts as long as the command.
@@ -272,7 +295,7 @@ int wmain(int argc, wchar_t** argv) {
   try {
     std::unique_ptr<velmo::PortLoader> loader = velmo::MakeSystemPortLoader();
     velmo::config::ToolSystem system{*loader, console, files, velmo::config::TakePrinter,
-                                     static_cast<int>(::GetACP())};
+                                     static_cast<int>(::GetACP()), velmo::config::FindSystemFacts};
     return velmo::config::RunTool(args, system);
   } catch (const std::exception&) {
     // Out of memory, in practice: said on the error output, never in a box.

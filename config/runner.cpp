@@ -85,11 +85,18 @@ bool Runner::ReadFile(const std::u16string& path, SettingsFile& settings, const 
   return false;
 }
 
-bool Runner::CanWrite(const std::u16string& path) {
+bool Runner::CanWrite(const std::u16string& path) { return Checked(path, &FileStore::CanWrite, texts::kCannotWrite); }
+
+bool Runner::TakeFolder(const std::u16string& path) {
+  return Checked(path, &FileStore::TakeFolder, texts::kCannotWriteFolder);
+}
+
+bool Runner::Checked(const std::u16string& path, bool (FileStore::*check)(const std::u16string&, std::u16string&),
+                     const char16_t* cannot) {
   std::u16string why;
   const std::optional<std::u16string> device = DeviceRefusal(path);
-  if (!device && system.files.CanWrite(path, why)) return true;
-  Err(Fill(texts::kCannotWrite, {ShownText(path), device.value_or(why)}));
+  if (!device && (system.files.*check)(path, why)) return true;
+  Err(Fill(cannot, {ShownText(path), device.value_or(why)}));
   return false;
 }
 
@@ -177,7 +184,9 @@ int RunTool(const std::vector<std::u16string>& args, ToolSystem& given) {
     case Verb::kVersion: run.Out(Fill(texts::kProgramName, {FromUtf8(VELMO_VERSION)})); return kExitDone;
     case Verb::kStatus: return RunStatus(run);
     case Verb::kDump: return RunDump(run);
-    case Verb::kApply: return RunApply(run);
+    case Verb::kApply:
+    case Verb::kCheck: return RunApply(run);  // check is apply up to its plan
+    case Verb::kReport: return RunReport(run);
     case Verb::kRestoreDefaults: return RunRestoreDefaults(run);
     case Verb::kDiff: return RunDiff(run);  // never touches the printer, and takes no marker
     case Verb::kTrace: return RunTrace(run);  // nor does this

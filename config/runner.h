@@ -3,6 +3,7 @@
 // port with the core's messages, the files by the paths the user gave, the marker and the
 // probe, the checks of the replies relied on, and the advice that ends a failed command.
 
+#include "config/apply_plan.h"
 #include "config/cli.h"
 #include "config/outcomes.h"
 #include "config/settings_file.h"
@@ -69,6 +70,9 @@ class Runner : public MessageSink {
   // A device of Windows (NUL, CON, COM1, ...) is no file.
   bool CanWrite(const std::u16string& path);
   bool Write(const std::u16string& path, const std::string& bytes);
+  // report's folder, checked as CanWrite checks a file, then made or taken empty: false,
+  // having said why.
+  bool TakeFolder(const std::u16string& path);
   // The tool's own marker first, then the others': of two programs starting at once, at
   // worst both stay away. kExitDone when nobody else works on the printer.
   int TakePrinter();
@@ -95,7 +99,18 @@ class Runner : public MessageSink {
   std::u16string said;            // what went to the error output
 
  private:
+  // A path the user gave, refused when it names a device of Windows or `check` refuses it;
+  // `cannot` says so.
+  bool Checked(const std::u16string& path, bool (FileStore::*check)(const std::u16string&, std::u16string&),
+               const char16_t* cannot);
   bool componentMissing_ = false;  // the user was told the component could not be loaded
+};
+
+// A change as apply --json reports it: with the names of its two values, none for a value
+// its row names by number.
+struct ChangeItem {
+  Change change;
+  std::optional<std::u16string> oldName, newName;
 };
 
 int RunStatus(Runner& run);
@@ -104,6 +119,15 @@ int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
 int RunTrace(Runner& run);
+// check runs as apply up to the plan (RunApply); its verdict, once the plan stands, lists
+// each change as a difference of the printer's from the file's, and writes nothing.
+int CheckVerdict(Runner& run, const std::vector<ChangeItem>& changes);
+int RunReport(Runner& run);
+
+// A row as diff and check list it: "系统参数“打印浓度”（参数 5）：{what}", `label` as it came
+// (shown through ShownText), none: "参数 n".
+std::u16string DiffLine(std::size_t group, const std::optional<std::u16string>& label, int param,
+                        const std::u16string& what);
 
 // A JSON object of these members, in this order (the --json reports).
 JsonValue JsonObject(std::initializer_list<std::pair<const char*, JsonValue>> members);

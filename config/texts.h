@@ -30,13 +30,18 @@ inline constexpr char16_t kUsage[] =
     u"  VelmoPrinterConfig trace FILE [--profile OUT.json]\r\n"
     u"      逐条列出端口记录 FILE 中的调用（命令、参数组、参数和值），不连接打印机；\r\n"
     u"      --profile：把记录中第一次完整的加载写成仿真打印机的配置文件 OUT.json。\r\n"
+    u"  VelmoPrinterConfig check FILE [--json] [--include-calibration]\r\n"
+    u"      比较打印机的设置与 FILE（与 apply --dry-run 相同），不写入；相同时退出码为 0，不同时为 7。\r\n"
+    u"  VelmoPrinterConfig report FOLDER\r\n"
+    u"      把状态、dump 和运行环境写入新的或空的文件夹 FOLDER，供技术支持使用。\r\n"
     u"  VelmoPrinterConfig --version\r\n"
     u"      显示版本。\r\n"
     u"\r\n"
     u"退出码：0 完成；1 用法错误；2 没有打印机、端口未就绪、找不到端口组件、打印机的应答不完整或有误，\r\n"
     u"        或打印机的设置在读取后发生了变化（都没有写入）；3 文件被拒绝；4 读回的值与写入的不同；\r\n"
     u"        5 已写入，未能核对；\r\n"
-    u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同。";
+    u"        6 打印机助手或另一个 VelmoPrinterConfig 正在使用打印机；7 diff：两个文件的设置不同；\r\n"
+    u"        check：打印机的设置与文件不同。";
 
 inline constexpr char16_t kUnknownCommand[] = u"未知的命令：";
 inline constexpr char16_t kUnknownOption[] = u"未知的选项：";
@@ -70,6 +75,9 @@ inline constexpr char16_t kTryNotVerified[] =
 // errors a user meets with a file are said in the user's words (main_win32.cpp).
 inline constexpr char16_t kCannotRead[] = u"无法读取文件 {1}：{2}";
 inline constexpr char16_t kCannotWrite[] = u"无法写入文件 {1}：{2}";
+inline constexpr char16_t kCannotWriteFolder[] = u"无法写入文件夹 {1}：{2}";
+inline constexpr char16_t kFolderNotEmpty[] = u"文件夹不是空的";
+inline constexpr char16_t kNotAFolder[] = u"这是一个文件，不是文件夹";
 inline constexpr char16_t kFileTooLarge[] = u"文件太大：设置文件最大为 {1} MiB";
 // Any other error of the system: its number and the system's own text.
 inline constexpr char16_t kSystemError[] = u"系统错误 ";
@@ -103,6 +111,14 @@ inline constexpr char kDumpComment[] =
     "Each text keeps the printer's bytes (hex) beside its reading (text); the simulated "
     "printer takes this file as a profile.";
 
+// --- report -------------------------------------------------------------------------------
+// The files written into the folder: "已写入 report：environment.json、status.json、dump.json".
+inline constexpr char16_t kReportWritten[] = u"已写入 {1}：{2}";
+inline constexpr char16_t kReportSeparator[] = u"、";
+// Why there is no component, for environment.json.
+inline constexpr char16_t kNoComponentFile[] = u"程序的文件夹和系统文件夹中都没有 VelmoDotPrinterUSBPort.dll";
+inline constexpr char16_t kComponentTooLarge[] = u"文件太大，不是端口组件，没有读取";
+
 // --- version and diff ---------------------------------------------------------------------
 inline constexpr char16_t kProgramName[] = u"VelmoPrinterConfig {1}";
 // A row of either file, and what differs: "系统参数“打印浓度”（参数 5）：浓 (2) → 淡 (0)".
@@ -113,6 +129,9 @@ inline constexpr char16_t kNoValue[] = u"（无值）";
 inline constexpr char16_t kDiffRefused[] = u"文件被拒绝，没有比较。";
 inline constexpr char16_t kSettingsEqual[] = u"两个文件的设置相同。";
 inline constexpr char16_t kSettingsDiffer[] = u"两个文件的设置不同。";
+// check's verdict, on the error output after the differing rows.
+inline constexpr char16_t kPrinterMatches[] = u"打印机的设置与文件相同。";
+inline constexpr char16_t kPrinterDiffers[] = u"打印机的设置与文件不同。";
 
 // --- apply --------------------------------------------------------------------------------
 // One line per change, a value with its name where its row names it: "打印浓度: 浓 (2) → 1".

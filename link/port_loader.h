@@ -23,6 +23,9 @@ class PortLoader {
   virtual std::unique_ptr<PortLibrary> Load() = 0;
 };
 
+// The component's file name on Windows, loaded by bare name.
+inline constexpr char16_t kPortComponentName[] = u"VelmoDotPrinterUSBPort.dll";
+
 // The component's file name: "VelmoDotPrinterUSBPort.dll" on Windows. Natively the
 // name (or a path) of a shared library with the same four exports.
 std::unique_ptr<PortLoader> MakeSystemPortLoader();

@@ -9,12 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "link/pe_file.h"
 #include "printerfile/trace.h"
 
 namespace velmo::recorder {
 
 // The export by which a recorder is known; no recorder loads a DLL that has it.
-inline constexpr const char* kMarkerExport = "VelmoPortRecorder";
+inline constexpr const char* kMarkerExport = kRecorderExport;
 inline constexpr const char16_t* kIniName = u"VelmoPortRecorder.ini";
 inline constexpr uint64_t kDefaultMaxFolderBytes = 64ull << 20;
 // The settings file is a few lines; a larger one is not read (the defaults hold).
@@ -48,8 +49,8 @@ struct PeFacts {
   uint16_t machine = 0;     // IMAGE_FILE_HEADER.Machine
   bool exportsMarker = false;  // it exports kMarkerExport
 };
-inline constexpr uint16_t kMachineX86 = 0x14C;
-inline constexpr uint16_t kMachineX64 = 0x8664;
+inline constexpr uint16_t kMachineX86 = kPeMachineX86;
+inline constexpr uint16_t kMachineX64 = kPeMachineX64;
 
 // Reads the headers and the export names of the PE file in `data`; every offset and count
 // is checked against the file, and the names looked at are bounded.

@@ -902,3 +902,150 @@ TEST(ConfigUnderWine, FileEncodingsAndShortRepliesAreNamedByTheirSource) {
     EXPECT_EQ(Wrote(sim), c.exit == 0) << c.faults;
   }
 }
+
+// check as a compliance detection runs it: 0 on a printer that holds the file's settings, 7
+// with the differing rows on one that does not, every other code as apply's; never a write.
+TEST(ConfigUnderWine, CheckTellsAMatchingPrinterFromAChangedOne) {
+  Scratch files;
+  {
+    SimFixture source;
+    ASSERT_EQ(RunTool({L"dump", files / L"same.json"}).exit, 0u);
+  }
+  Store(files / L"shop.json", WithValues(Slurp(files / L"same.json"), {{6, 5}}));
+  Store(files / L"broken.json", "{\"groups\": [");
+  const char* const kDefault = R"({"extends": "default"})";
+  struct Case {
+    const char* profile;
+    bool monitor;
+    const wchar_t* file;
+    DWORD exit;
+    const char* out;
+    const char* said;
+  } cases[] = {
+      {kDefault, false, L"same.json", 0, "", "打印机的设置与文件相同。\r\n"},
+      {kDefault, false, L"shop.json", 7, "系统参数“左边距(列)”（参数 6）：3 → 5\r\n", "打印机的设置与文件不同。\r\n"},
+      {kDefault, false, L"broken.json", 3, "", "文件被拒绝，打印机没有被写入。\r\n"},
+      {R"({"extends": "default", "faults": {"openResult": 2}})", false, L"shop.json", 2, "", "打印机的端口未就绪。\r\n"},
+      {kDefault, true, L"shop.json", 6, "", "请先关闭VelmoPrinterStatusMonitor\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile + std::string(" ") + Narrow(c.file));
+    SimFixture target(c.profile);
+    HANDLE marker = c.monitor ? velmo::probe::MakeMutex(velmo::monitor::kMarker, nullptr) : nullptr;
+    const Result r = RunTool({L"check", files / c.file});
+    if (marker) ::CloseHandle(marker);
+    EXPECT_EQ(r.exit, c.exit) << Describe(r);
+    EXPECT_EQ(r.out, c.out) << Describe(r);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << Describe(r);
+    EXPECT_FALSE(Wrote(target)) << target.LogText();
+  }
+  // No component beside the tool: as apply, exit 2.
+  SimFixture sim;
+  Scratch alone;
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kTool, alone.folder()));
+  const Result missing = RunTool({L"check", files / L"shop.json"}, alone / kTool);
+  EXPECT_EQ(missing.exit, 2u) << Describe(missing);
+  EXPECT_EQ(sim.LogText(), "");
+}
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> Listed(const std::wstring& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<JsonValue> ReadJson(const std::wstring& path) {
+  Fault error;
+  std::optional<JsonValue> doc = velmo::printerfile::Read(Slurp(path), error);
+  EXPECT_TRUE(doc) << Narrow(path) << " " << error.line << ":" << error.column;
+  return doc;
+}
+
+}  // namespace
+
+// report for the helpdesk: what it writes, by what the printer answered, each file whole.
+TEST(ConfigUnderWine, ReportWritesWhatThePrinterAnswered) {
+  Scratch files;
+  CreateDirectoryW((files / L"full").c_str(), nullptr);
+  Store(files / L"full" + L"\\notes.txt", "mine");
+  struct Case {
+    const char* what;
+    const char* profile;
+    bool monitor;
+    const wchar_t* folder;
+    DWORD exit;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"whole", R"({"extends": "default"})", false, L"whole", 0, {"dump.json", "environment.json", "status.json"}},
+      {"stops answering during the dump", R"({"extends": "default", "faults": {"openResults": [1, 1, 1, 1, 1, 1, 2]}})",
+       false, L"half", 2, {"environment.json", "status.json"}},
+      {"a monitor", R"({"extends": "default"})", true, L"held", 6, {"environment.json"}},
+      {"a folder with a file", R"({"extends": "default"})", false, L"full", 3, {"notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimFixture sim(c.profile);
+    HANDLE marker = c.monitor ? velmo::probe::MakeMutex(velmo::monitor::kMarker, nullptr) : nullptr;
+    const Result r = RunTool({L"report", files / c.folder});
+    if (marker) ::CloseHandle(marker);
+    EXPECT_EQ(r.exit, c.exit) << Describe(r);
+    EXPECT_EQ(Listed(files / c.folder), c.listed) << Describe(r);
+    EXPECT_FALSE(Wrote(sim));
+    for (const std::string& name : c.listed) {
+      if (name != "notes.txt") EXPECT_TRUE(ReadJson(files / c.folder + L"\\" + std::wstring(name.begin(), name.end())));
+    }
+    if (c.exit == 3 || c.exit == 6) EXPECT_EQ(sim.LogText(), "");
+  }
+  EXPECT_EQ(Slurp(files / L"full" + L"\\notes.txt"), "mine");
+
+  // The component the tool loads, described from its file.
+  const std::optional<JsonValue> environment = ReadJson(files / L"whole\\environment.json");
+  ASSERT_TRUE(environment);
+  const JsonValue* component = environment->Find("component");
+  ASSERT_TRUE(component);
+  EXPECT_EQ(component->Find("path")->text, Narrow(drv::ExeFolder() + L"\\" + kPortDll));
+  EXPECT_EQ(component->Find("size")->AsInt(), static_cast<int64_t>(Slurp(drv::ExeFolder() + L"\\" + kPortDll).size()));
+  EXPECT_EQ(component->Find("bits")->AsInt(), 8 * static_cast<int64_t>(sizeof(void*)));
+  EXPECT_FALSE(component->Find("isRecorder")->boolean);
+  EXPECT_EQ(component->Find("sha256")->text.size(), 64u);
+  EXPECT_EQ(environment->Find("windows")->Find("bits")->AsInt(), 64);
+  EXPECT_EQ(environment->Find("printerHeldBy")->text, "nobody");
+}
+
+// What lies under the component's name is read, never loaded: a file that is no DLL (its
+// SHA-256 the known one of its three bytes), and the recording component.
+TEST(ConfigUnderWine, ReportDescribesTheComponentFromItsFile) {
+  SimFixture sim;
+  Scratch files, alone;
+  ASSERT_TRUE(drv::CopyInto(drv::ExeFolder() + L"\\" + kTool, alone.folder()));
+  Store(alone / kPortDll, "abc");
+  const Result notADll = RunTool({L"report", files / L"abc"}, alone / kTool);
+  EXPECT_EQ(notADll.exit, 2u) << Describe(notADll);  // the port cannot be loaded
+  std::optional<JsonValue> environment = ReadJson(files / L"abc\\environment.json");
+  ASSERT_TRUE(environment);
+  const JsonValue* component = environment->Find("component");
+  EXPECT_EQ(component->Find("path")->text, Narrow(alone / kPortDll));
+  EXPECT_EQ(component->Find("sha256")->text, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(component->Find("size")->AsInt(), 3);
+  EXPECT_TRUE(component->Find("bits")->IsNull());
+  EXPECT_FALSE(component->Find("isRecorder")->boolean);
+
+  const std::wstring recorder = drv::ExeFolder() + L"\\VelmoPortRecorder.dll";
+  ASSERT_TRUE(::CopyFileW(recorder.c_str(), (alone / kPortDll).c_str(), FALSE)) << Narrow(recorder);
+  RunTool({L"report", files / L"recorder"}, alone / kTool);
+  environment = ReadJson(files / L"recorder\\environment.json");
+  ASSERT_TRUE(environment);
+  EXPECT_TRUE(environment->Find("component")->Find("isRecorder")->boolean);
+  EXPECT_EQ(environment->Find("component")->Find("bits")->AsInt(), 8 * static_cast<int64_t>(sizeof(void*)));
+}

@@ -59,6 +59,14 @@ class MemoryFiles : public FileStore {
     why = u"文件是只读的";
     return false;
   }
+  // A folder is taken when no file is in it, as the Windows program takes it.
+  bool TakeFolder(const std::u16string& path, std::u16string& why) override {
+    const std::string inside = ToUtf8(path) + "\\";
+    const auto first = files.lower_bound(inside);
+    if (first == files.end() || first->first.compare(0, inside.size(), inside) != 0) return true;
+    why = u"文件夹不是空的";
+    return false;
+  }
   std::map<std::string, std::string> files;
   std::set<std::string> readOnly;
 };
@@ -93,7 +101,7 @@ int RunChecked(const std::vector<std::u16string>& args, ToolSystem& system) {
   EXPECT_FALSE(failed) << failed.message();
   setenv("VELMO_SIM_DIR", copy.c_str(), 1);
   Recorder console;
-  ToolSystem onCopy{system.loader, console, system.files, system.takePrinter, system.codePage};
+  ToolSystem onCopy{system.loader, console, system.files, system.takePrinter, system.codePage, system.facts};
   const int exit = RunTool(asJson, onCopy);
   if (dir.empty()) {
     unsetenv("VELMO_SIM_DIR");
@@ -111,13 +119,14 @@ struct Tool {
   MemoryFiles files;
   std::unique_ptr<PortLoader> loader = MakeSystemPortLoader(SIM_PORT_PATH);
   PrinterHolder holder = PrinterHolder::kNobody;
+  SystemFacts facts;
 
   int Run(std::initializer_list<const char*> args) {
     std::vector<std::u16string> wide;
     for (const char* arg : args) wide.push_back(FromUtf8(arg));
     console.out.clear();
     console.err.clear();
-    ToolSystem system{*loader, console, files, [this] { return holder; }, 936};
+    ToolSystem system{*loader, console, files, [this] { return holder; }, 936, [this] { return facts; }};
     return RunChecked(wide, system);
   }
 };
@@ -195,6 +204,12 @@ TEST(ConfigCommandLine, CommandsOptionsAndMistakes) {
       {{u"dump", u"a", u"b"}, false, Verb::kHelp, "多余的参数：b"},
       {{u"dump", u"a", u"--dry-run"}, false, Verb::kHelp, "未知的选项：--dry-run"},
       {{u"restore-defaults"}, false, Verb::kHelp, "--yes"},
+      {{u"check", u"--json", u"a.json", u"--include-calibration"}, true, Verb::kCheck, ""},
+      {{u"check"}, false, Verb::kHelp, "缺少文件名"},
+      {{u"check", u"a.json", u"--dry-run"}, false, Verb::kHelp, "未知的选项：--dry-run"},
+      {{u"report", u"folder"}, true, Verb::kReport, ""},
+      {{u"report"}, false, Verb::kHelp, "缺少文件名"},
+      {{u"report", u"folder", u"--json"}, false, Verb::kHelp, "未知的选项：--json"},
   };
   for (const Case& c : cases) {
     const ParsedCommand parsed = ParseCommandLine(c.args);
@@ -342,7 +357,7 @@ TEST(ConfigTool, ExitCodesOfThePrinterAndTheMonitor) {
     for (const char* a : c.args) args.push_back(FromUtf8(a));
     tool.console.out.clear();
     tool.console.err.clear();
-    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936, {}};
     EXPECT_EQ(RunChecked(args, system), c.exit) << c.profile;
     EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << c.profile << " said: " << tool.console.err;
   }
@@ -472,7 +487,7 @@ TEST(ConfigTool, DiffComparesTwoDumpsWithNoPrinter) {
     tool.console.out.clear();
     tool.console.err.clear();
     // No marker is taken: diff runs beside anything.
-    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kMonitor; }, 936};
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kMonitor; }, 936, {}};
     EXPECT_EQ(RunChecked(args, system), c.exit) << c.args[2] << ": " << tool.console.err;
     EXPECT_EQ(tool.console.out, c.out);
     EXPECT_EQ(sim.LogText(), "");
@@ -657,7 +672,7 @@ TEST(ConfigTool, RepliesThatFallShortAreFaultsOfThePrinter) {
     for (const char* a : c.args) args.push_back(FromUtf8(a));
     tool.console.out.clear();
     tool.console.err.clear();
-    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936, {}};
     EXPECT_EQ(RunChecked(args, system), c.exit) << c.faults << " " << c.args[0];
     EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << c.faults << " said: " << tool.console.err;
     EXPECT_EQ(Writes(sim), 0) << c.faults;
@@ -688,7 +703,7 @@ void RunCases(Tool& tool, const std::vector<PrinterCase>& cases) {
     for (const char* a : c.args) args.push_back(FromUtf8(a));
     tool.console.out.clear();
     tool.console.err.clear();
-    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936};
+    ToolSystem system{*tool.loader, tool.console, tool.files, [] { return PrinterHolder::kNobody; }, 936, {}};
     EXPECT_EQ(RunChecked(args, system), c.exit) << tool.console.err;
     for (const std::string& said : c.said) EXPECT_NE(tool.console.err.find(said), std::string::npos) << said << "\nsaid:\n" << tool.console.err;
     for (const std::string& notSaid : c.notSaid) EXPECT_EQ(tool.console.err.find(notSaid), std::string::npos) << notSaid;
@@ -1044,4 +1059,223 @@ TEST(ConfigPrinterChanges, ApplyJsonOnEveryExit) {
     EXPECT_EQ(report->Find("exitCode")->AsInt(), c.exit);
   }
   tool.holder = PrinterHolder::kNobody;
+}
+
+namespace {
+
+// A member of a JSON object the tool wrote, by its path of names.
+const JsonValue* Member(const JsonValue& doc, std::initializer_list<const char*> path) {
+  const JsonValue* at = &doc;
+  for (const char* name : path) at = at ? at->Find(name) : nullptr;
+  return at;
+}
+
+std::optional<JsonValue> Parsed(const std::string& text) {
+  printerfile::Fault fault;
+  std::optional<JsonValue> doc = printerfile::Read(text, fault);
+  EXPECT_TRUE(doc) << fault.line << ":" << fault.column << "\n" << text;
+  return doc;
+}
+
+}  // namespace
+
+// check is apply --dry-run with a verdict: the same reads and refusals, exit 7 for a change,
+// each listed as diff lists a row, and never a write. Apply's own dry run, on the same
+// printer, gives the same code but where check finds a difference.
+TEST(ConfigCheck, ComparesAsApplyPlansAndWritesNothing) {
+  Tool tool;
+  tool.files.files["same.json"] = DefaultDump();
+  tool.files.files["changed.json"] = WithValue(WithValue(DefaultDump(), 5, 0), 6, 7);
+  tool.files.files["calibration.json"] = WithValue(DefaultDump(), 21, 3);
+  tool.files.files["broken.json"] = "{\"groups\": [";
+  const char* const kDefault = R"({"extends": "default"})";
+  struct Case {
+    const char* profile;
+    PrinterHolder holder;
+    std::vector<const char*> args;
+    int exit;
+    const char* out;
+    const char* said;
+  } cases[] = {
+      {kDefault, PrinterHolder::kNobody, {"check", "same.json"}, kExitDone, "", "打印机的设置与文件相同。\r\n"},
+      {kDefault, PrinterHolder::kNobody, {"check", "changed.json"}, kExitSettingsDiffer,
+       "系统参数“打印浓度”（参数 5）：浓 (2) → 淡 (0)\r\n系统参数“左边距(列)”（参数 6）：3 → 7\r\n",
+       "打印机的设置与文件不同。\r\n"},
+      // Calibration that apply would not take is no difference; with the option it is.
+      {kDefault, PrinterHolder::kNobody, {"check", "calibration.json"}, kExitDone, "", "--include-calibration"},
+      {kDefault, PrinterHolder::kNobody, {"check", "calibration.json", "--include-calibration"}, kExitSettingsDiffer,
+       "纵向校正参数“纵向校正(高密度)”（参数 21）：1 → 3\r\n", "打印机的设置与文件不同。"},
+      {kDefault, PrinterHolder::kNobody, {"check", "broken.json"}, kExitFileRefused, "", "文件被拒绝，打印机没有被写入。"},
+      {kDefault, PrinterHolder::kNobody, {"check", "missing.json"}, kExitFileRefused, "", "无法读取文件 missing.json"},
+      {R"({"extends": "default", "faults": {"openResult": 0}})", PrinterHolder::kNobody, {"check", "same.json"},
+       kExitNoPrinter, "", "没有找到打印机"},
+      {R"({"extends": "default", "faults": {"openResult": 2}})", PrinterHolder::kNobody, {"check", "changed.json"},
+       kExitNoPrinter, "", "端口未就绪"},
+      // The probe and the limits answer, then the port is not ready: no verdict from half a read.
+      {R"({"extends": "default", "faults": {"openResults": [1, 1, 2]}})", PrinterHolder::kNobody,
+       {"check", "changed.json"}, kExitNoPrinter, "", "与打印机的通信未完成。"},
+      {R"({"extends": "default", "valuesCount": 3})", PrinterHolder::kNobody, {"check", "same.json"}, kExitNoPrinter,
+       "", "没有写入。"},
+      {kDefault, PrinterHolder::kMonitor, {"check", "changed.json"}, kExitPrinterHeld, "",
+       "请先关闭VelmoPrinterStatusMonitor"},
+      {kDefault, PrinterHolder::kAnotherTool, {"check", "same.json"}, kExitPrinterHeld, "", "另一个VelmoPrinterConfig"},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.profile;
+    for (const char* arg : c.args) what += std::string(" ") + arg;
+    SCOPED_TRACE(what);
+    SimFixture sim(c.profile);
+    tool.holder = c.holder;
+    std::vector<std::u16string> args;
+    for (const char* a : c.args) args.push_back(FromUtf8(a));
+    ToolSystem system{*tool.loader, tool.console, tool.files, [&c] { return c.holder; }, 936, {}};
+    tool.console.out.clear();
+    tool.console.err.clear();
+    EXPECT_EQ(RunTool(args, system), c.exit) << tool.console.err;
+    EXPECT_EQ(tool.console.out, c.out);
+    EXPECT_NE(tool.console.err.find(c.said), std::string::npos) << tool.console.err;
+    EXPECT_EQ(Writes(sim), 0);
+    for (const auto& e : sim.Exchanges()) EXPECT_FALSE(e.bytes[0] == 0x18 && e.bytes[1] == 0x01) << e.line;
+    if (c.holder != PrinterHolder::kNobody) EXPECT_EQ(sim.LogText(), "");
+
+    // apply --dry-run, on a printer in the same state, ends the same but for 7.
+    args[0] = u"apply";
+    args.push_back(u"--dry-run");
+    SimFixture again(c.profile);
+    Recorder quiet;
+    ToolSystem dry{*tool.loader, quiet, tool.files, [&c] { return c.holder; }, 936, {}};
+    EXPECT_EQ(RunTool(args, dry), c.exit == kExitSettingsDiffer ? kExitDone : c.exit) << quiet.err;
+  }
+  tool.holder = PrinterHolder::kNobody;
+}
+
+TEST(ConfigCheck, AsJsonEachDifferenceByItsPageAndName) {
+  Tool tool;
+  tool.files.files["changed.json"] = WithValue(DefaultDump(), 5, 0);
+  tool.files.files["same.json"] = DefaultDump();
+  SimFixture sim;
+  ASSERT_EQ(tool.Run({"check", "changed.json", "--json"}), kExitSettingsDiffer) << tool.console.err;
+  std::optional<JsonValue> doc = Parsed(tool.console.out);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Member(*doc, {"exitCode"})->AsInt(), kExitSettingsDiffer);
+  EXPECT_EQ(Member(*doc, {"changes"}), nullptr);
+  const JsonValue* differences = Member(*doc, {"differences"});
+  ASSERT_TRUE(differences);
+  ASSERT_EQ(differences->items.size(), 1u);
+  const JsonValue& row = differences->items[0];
+  for (const auto& [key, value] : std::vector<std::pair<const char*, int64_t>>{{"group", 0}, {"param", 5}, {"old", 2}, {"new", 0}}) {
+    EXPECT_EQ(Member(row, {key})->AsInt(), value) << key;
+  }
+  for (const auto& [key, value] : std::vector<std::pair<const char*, std::string>>{
+           {"page", "系统参数"}, {"label", "打印浓度"}, {"oldName", "浓"}, {"newName", "淡"}}) {
+    EXPECT_EQ(Member(row, {key})->text, value) << key;
+  }
+  ASSERT_EQ(tool.Run({"check", "same.json", "--json"}), kExitDone);
+  doc = Parsed(tool.console.out);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Member(*doc, {"differences"})->items.size(), 0u);
+  EXPECT_EQ(Writes(sim), 0);
+}
+
+// report: the three files as the commands they come from write them, each whole or not at
+// all, and its exit code by what the printer answered.
+TEST(ConfigReport, WritesWhatThePrinterAnsweredIntoANewFolder) {
+  const char* const kDefault = R"({"extends": "default"})";
+  struct Case {
+    const char* what;
+    const char* profile;
+    PrinterHolder holder;
+    const char* folder;
+    int exit;
+    std::vector<const char*> written;
+  } cases[] = {
+      {"whole", kDefault, PrinterHolder::kNobody, "rep", kExitDone, {"environment", "status", "dump"}},
+      // The status's four transactions and two of the dump's, then the port is not ready.
+      {"stops answering during the dump", R"({"extends": "default", "faults": {"openResults": [1, 1, 1, 1, 1, 1, 2]}})",
+       PrinterHolder::kNobody, "rep", kExitNoPrinter, {"environment", "status"}},
+      // The status cut short (its object says so), the dump whole again.
+      {"stops answering during the status", R"({"extends": "default", "faults": {"openResults": [1, 1, 2]}})",
+       PrinterHolder::kNobody, "rep", kExitNoPrinter, {"environment", "status", "dump"}},
+      {"no printer", R"({"extends": "default", "faults": {"openResult": 0}})", PrinterHolder::kNobody, "rep",
+       kExitNoPrinter, {"environment", "status"}},
+      {"a monitor", kDefault, PrinterHolder::kMonitor, "rep", kExitPrinterHeld, {"environment"}},
+      {"another tool", kDefault, PrinterHolder::kAnotherTool, "rep", kExitPrinterHeld, {"environment"}},
+      {"a folder with a file", kDefault, PrinterHolder::kNobody, "full", kExitFileRefused, {}},
+      {"a device", kDefault, PrinterHolder::kNobody, "NUL", kExitFileRefused, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimFixture sim(c.profile);
+    Tool tool;
+    tool.holder = c.holder;
+    tool.files.files["full\\notes.txt"] = "mine";
+    tool.facts.windowsVersion = u"10.0.19045";
+    tool.facts.windowsBits = 64;
+    tool.facts.component.path = u"C:\\Velmo\\x64\\VelmoDotPrinterUSBPort.dll";
+    tool.facts.component.machine = 0x8664;
+    tool.facts.component.size = 53248;
+    tool.facts.component.sha256 = std::string(64, 'a');
+    EXPECT_EQ(tool.Run({"report", c.folder}), c.exit) << tool.console.err;
+    std::set<std::string> expected{"full\\notes.txt"}, found;
+    for (const char* name : c.written) expected.insert(std::string(c.folder) + "\\" + name + ".json");
+    for (const auto& [name, bytes] : tool.files.files) {
+      found.insert(name);
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) EXPECT_TRUE(Parsed(bytes)) << name;
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(Writes(sim), 0);
+    if (c.exit == kExitFileRefused || c.exit == kExitPrinterHeld) EXPECT_EQ(sim.LogText(), "");
+    const auto environment = tool.files.files.find(std::string(c.folder) + "\\environment.json");
+    if (environment == tool.files.files.end()) continue;
+    const std::optional<JsonValue> doc = Parsed(environment->second);
+    ASSERT_TRUE(doc);
+    const char* held = c.holder == PrinterHolder::kMonitor ? "monitor" : c.holder == PrinterHolder::kAnotherTool ? "anotherTool" : "nobody";
+    EXPECT_EQ(Member(*doc, {"printerHeldBy"})->text, held);
+  }
+}
+
+// Each of the printer's files is what its own command gives on the same printer; the
+// environment, what the system told.
+TEST(ConfigReport, ItsFilesAreTheCommandsOwn) {
+  SimFixture sim;
+  Tool tool;
+  ASSERT_EQ(tool.Run({"status", "--json"}), kExitDone);
+  const std::string status = tool.console.out;
+  tool.facts.windowsVersion = u"6.1.7601";
+  tool.facts.windowsBits = 64;
+  tool.facts.wow64 = true;
+  tool.facts.component.path = u"C:\\Windows\\SysWOW64\\VelmoDotPrinterUSBPort.dll";
+  tool.facts.component.fileVersion = u"2.0.1.7";
+  tool.facts.component.machine = 0x14C;
+  tool.facts.component.size = 4096;
+  tool.facts.component.sha256 = std::string(64, 'b');
+  tool.facts.component.recorder = true;
+  ASSERT_EQ(tool.Run({"report", "out\\"}), kExitDone) << tool.console.err;
+  EXPECT_EQ(tool.files.files["out\\status.json"], status);
+  EXPECT_EQ(tool.files.files["out\\dump.json"], DefaultDump());
+  EXPECT_NE(tool.console.err.find("已写入 out\\：environment.json、status.json、dump.json"), std::string::npos)
+      << tool.console.err;
+  std::optional<JsonValue> doc = Parsed(tool.files.files["out\\environment.json"]);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Member(*doc, {"tool", "version"})->text, "1.1.0");
+  EXPECT_EQ(Member(*doc, {"windows", "version"})->text, "6.1.7601");
+  EXPECT_TRUE(Member(*doc, {"windows", "wow64"})->boolean);
+  EXPECT_EQ(Member(*doc, {"component", "path"})->text, "C:\\Windows\\SysWOW64\\VelmoDotPrinterUSBPort.dll");
+  EXPECT_EQ(Member(*doc, {"component", "fileVersion"})->text, "2.0.1.7");
+  EXPECT_EQ(Member(*doc, {"component", "bits"})->AsInt(), 32);
+  EXPECT_EQ(Member(*doc, {"component", "size"})->AsInt(), 4096);
+  EXPECT_EQ(Member(*doc, {"component", "sha256"})->text, std::string(64, 'b'));
+  EXPECT_TRUE(Member(*doc, {"component", "isRecorder"})->boolean);
+  EXPECT_TRUE(Member(*doc, {"component", "why"})->IsNull());
+
+  // No component: why, and nothing said of a file that is not there.
+  tool.facts.component = ComponentFile();
+  tool.facts.component.why = u"没有";
+  ASSERT_EQ(tool.Run({"report", "none"}), kExitDone);
+  doc = Parsed(tool.files.files["none\\environment.json"]);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Member(*doc, {"component", "why"})->text, "没有");
+  for (const char* key : {"path", "fileVersion", "bits", "size", "sha256", "isRecorder"}) {
+    EXPECT_TRUE(Member(*doc, {"component", key})->IsNull()) << key;
+  }
 }

@@ -39,6 +39,7 @@ class Files : public FileStore {
     return true;
   }
   bool CanWrite(const std::u16string&, std::u16string&) override { return true; }
+  bool TakeFolder(const std::u16string&, std::u16string&) override { return true; }
   std::map<std::string, std::string> files;
 };
 
