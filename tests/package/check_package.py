@@ -85,8 +85,9 @@ MSIS = {
 UPGRADE_CODES = {"x64": "{19CDEC50-C0BE-45DA-A95E-71BAA3E634B8}", "x86": "{A72B9CB3-A779-4E46-9CD3-E6720F6A636C}"}
 MSI_FILES = ["VelmoPrinterStatusMonitor.exe", "VelmoPrinterConfig.exe", "README.txt", "THIRD-PARTY-NOTICES.txt"]
 MACHINES = {"x86": I386, "x64": AMD64}
+# The tool's report reads a file's version and hashes it through the system's own DLLs.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "shell32.dll", "advapi32.dll",
-               "msvcrt.dll"}
+               "msvcrt.dll", "version.dll", "bcrypt.dll"}
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
 # Marks of the C++ runtime's exception support (type names and its last-resort message).
