@@ -93,6 +93,7 @@ printerfile::Group GroupOf(const PrinterData& data, const ParamRowPlan& page, ui
 printerfile::Document DocumentOf(const PrinterData& data, const std::array<ParamRowPlan, kGroupCount>& pages,
                                  const LoadRecord& load) {
   printerfile::Document doc;
+  doc.hasGroups = doc.hasParameters = true;  // a dump lists both, even when the printer has none
   doc.comment = texts::kDumpComment;
   if (load.firmware) doc.firmware = TextOf(*load.firmware);
   for (int32_t word : data.StatusWords) doc.statusWords.push_back(static_cast<uint32_t>(word));

@@ -329,6 +329,7 @@ class TraceAccount {
 // `missing`, in the tool's words.
 Document LoadDocument(const LoadRead& load, int codePage, std::vector<std::u16string>& missing) {
   Document doc;
+  doc.hasGroups = doc.hasParameters = true;  // a profile lists both, even when the printer has none
   doc.comment = words::kProfileComment;
   const auto table = [&](CommandId id) -> const std::vector<uint8_t>* {
     const auto found = load.tables.find(id);

@@ -572,8 +572,10 @@ Value ToValue(const Document& d) {
   if (d.firmware) doc.Add("firmware", TextValue(*d.firmware));
   Put(doc, "codePage", d.codePage);
   doc.Add("statusWords", ArrayOf(d.statusWords, [](uint32_t word) { return Value::Int(static_cast<int32_t>(word)); }));
-  doc.Add("groups", ArrayOf(d.groups, GroupValue));
-  doc.Add("parameters", ArrayOf(d.parameters, ParameterValue));
+  // An empty list is written only where the document gives it: a list of no parameters
+  // says that no row has a record, which a file without the list does not say.
+  if (d.hasGroups || !d.groups.empty()) doc.Add("groups", ArrayOf(d.groups, GroupValue));
+  if (d.hasParameters || !d.parameters.empty()) doc.Add("parameters", ArrayOf(d.parameters, ParameterValue));
   Put(doc, "limitsCount", d.limitsCount);
   Put(doc, "valuesCount", d.valuesCount);
   doc.Add("valueTexts", ObjectOf(d.valueTexts, TextValue));

@@ -173,9 +173,9 @@ struct Document {
   std::optional<int> codePage;
   std::vector<uint32_t> statusWords;
   std::vector<Group> groups;
-  bool hasGroups = false;
+  bool hasGroups = false;  // given in the file, even empty; written back when set
   std::vector<Parameter> parameters;
-  bool hasParameters = false;
+  bool hasParameters = false;  // likewise: a list of none means no row has a record
   std::optional<uint32_t> limitsCount, valuesCount;
   std::map<uint8_t, Text> valueTexts;
   std::optional<Eds> eds;

@@ -144,3 +144,28 @@ TEST(PrinterFileOneReader, FilesTheTwoReadersReadDifferently) {
     EXPECT_EQ(r.tool, c.tool);
   }
 }
+
+TEST(PrinterFileOneReader, WrittenBackSaysWhatTheFileSaid) {
+  // A row's min in a file of rows alone is the row's own word; written back with an empty
+  // list of parameters, it would name a record the list does not hold and be refused.
+  const struct {
+    std::string json;
+    bool parameters, groups;  // written back with the list
+  } cases[] = {
+      {R"({"groups": [{"rows": [{"param": 0, "label": "x", "min": 1, "max": 3, "value": 7}]}]})", false, true},
+      {R"({"parameters": [], "groups": []})", true, true},
+      {R"({"codePage": 936})", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    printerfile::Document doc, back;
+    printerfile::DocumentFault fault;
+    ASSERT_TRUE(printerfile::ReadPrinterFile(c.json, doc, fault)) << fault.path;
+    const printerfile::Value written = printerfile::ToValue(doc);
+    EXPECT_EQ(written.Find("parameters") != nullptr, c.parameters);
+    EXPECT_EQ(written.Find("groups") != nullptr, c.groups);
+    const std::string bytes = printerfile::Write(written);
+    ASSERT_TRUE(printerfile::ReadPrinterFile(bytes, back, fault)) << fault.path << "\n" << bytes;
+    EXPECT_EQ(printerfile::Write(printerfile::ToValue(back)), bytes);
+  }
+}
