@@ -8,8 +8,8 @@
 // value boxes with their items and talks to no printer; the fair floor makes both in one
 // process, interleaved as the program makes them (each transaction afresh, and each control
 // after the transaction that the program makes it after). The ratio judged is program /
-// fair floor, the median of alternating pairs; program / (transaction floor + UI floor) is
-// printed beside it. Then the program's peak memory with the heaviest load the load budget
+// fair floor, the median of alternating pairs; program / (transaction floor + UI floor), from
+// the first pair, is printed beside it. Then the program's peak memory with the heaviest load the load budget
 // allows.
 // With --own-share, instead: the program's own time between the transactions of one load of
 // the largest printer, beside the floors' (see OwnShare).
@@ -309,10 +309,11 @@ void Reset(sim::SimFixture& fixture) {
 // The program and the floors take turns, at least `minPairs` and at most `maxPairs` times,
 // the one that goes first changing from pair to pair, and the fair floor always next to the
 // program: what the machine does meanwhile then weighs on the program and on the floors of
-// one pair alike, and each pair gives one ratio, program / fair floor (and, printed beside
-// it, program / (transaction floor + UI floor)). Pairs beyond the least are made while
-// `another(pairMs)` says that one more, of the mean time of those made, fits the time
-// budget. A first run of the program records the transactions and the pages the floors
+// one pair alike, and each pair gives one ratio, program / fair floor. The transaction floor
+// and the UI floor, printed beside it and not judged, run in the first pair only: on the
+// largest printer each of their runs is as long as the fair floor's. Pairs beyond the least
+// are made while `another(pairMs)` says that one more, of the mean time of the pairs after
+// the first, fits the time budget. A first run of the program records the transactions and the pages the floors
 // repeat. It is counted as the program's side of the first pair when it took more than 10 s
 // (the largest printer): a cold start's cost is then a small part of it, and each run saved
 // there is minutes on a slow machine. A shorter one is a warm-up only.
@@ -333,9 +334,13 @@ Result Measure(const Case& c, int minPairs, int maxPairs, const std::function<bo
     r.items += static_cast<int>(control.items.size());
   }
   bool complete = true;
-  const double start = Now();
+  double second = 0;  // when the second pair began
   for (int pair = 0; pair < maxPairs && complete; ++pair) {
-    if (pair >= minPairs && !another((Now() - start) / pair)) break;
+    if (pair == 1) second = Now();
+    if (pair >= minPairs) {
+      const double pairMs = pair > 1 ? (Now() - second) / (pair - 1) : r.programMs[0] + r.fairFloorMs[0];
+      if (!another(pairMs)) break;
+    }
     double program = -1, floor = -1, uiFloor = -1, fairFloor = -1;
     auto runProgram = [&] {
       if (pair == 0 && carried > 0) {
@@ -353,6 +358,7 @@ Result Measure(const Case& c, int minPairs, int maxPairs, const std::function<bo
       r.fairFloorTransactions = bench::TransactionsFromLog(fixture.Log()).size();
     };
     auto runTodaysFloors = [&] {
+      if (pair > 0) return;
       Reset(fixture);
       SIZE_T peak = 0;
       floor = RunFloor(recording.transactionsFile, peak);
@@ -369,14 +375,16 @@ Result Measure(const Case& c, int minPairs, int maxPairs, const std::function<bo
       runFairFloor();
       runProgram();
     }
-    complete = program > 0 && floor > 0 && uiFloor > 0 && fairFloor > 0;
+    complete = program > 0 && fairFloor > 0 && (pair > 0 || (floor > 0 && uiFloor > 0));
     if (!complete) break;
     r.programMs.push_back(program);
-    r.floorMs.push_back(floor);
-    r.uiFloorMs.push_back(uiFloor);
     r.fairFloorMs.push_back(fairFloor);
     r.ratios.push_back(program / fairFloor);
-    r.sumRatios.push_back(program / (floor + uiFloor));
+    if (pair == 0) {
+      r.floorMs.push_back(floor);
+      r.uiFloorMs.push_back(uiFloor);
+      r.sumRatios.push_back(program / (floor + uiFloor));
+    }
   }
   std::sort(r.ratios.begin(), r.ratios.end());
   r.ok = complete && static_cast<int>(r.ratios.size()) >= minPairs && r.transactions == r.expected &&
@@ -674,20 +682,22 @@ int main(int argc, char** argv) {
   }
   const Costs costs = PrintTransactionCosts();
   if (costsOnly) return 0;
-  // What one pair of a row takes at least: the program's run, the fair floor's and the
-  // transaction floor's, each making the row's transactions, and the UI floor's start.
-  auto pairEstimateMs = [&](const Row& row) {
-    double ms = 1000.0;
-    for (double runCost : {kProgramRunCost, kFairFloorRunCost, kFloorRunCost}) {
-      ms += RunEstimateMs(row.expected, costs.largestMs, runCost);
-    }
+  // What one pair of a row takes at least: the program's run and the fair floor's, each
+  // making the row's transactions; the first pair also the transaction floor's and the UI
+  // floor's start.
+  auto pairEstimateMs = [&](const Row& row, bool first) {
+    double ms = first ? 1000.0 + RunEstimateMs(row.expected, costs.largestMs, kFloorRunCost) : 0.0;
+    for (double runCost : {kProgramRunCost, kFairFloorRunCost}) ms += RunEstimateMs(row.expected, costs.largestMs, runCost);
     return ms;
+  };
+  auto leastPairsMs = [&](const Row& row) {
+    return pairEstimateMs(row, true) + (row.minPairs - 1) * pairEstimateMs(row, false);
   };
   // The least the rows from `from` on and the worst load's run still take.
   const std::string worstProfile = sim::ProfilesDir() + "/worst-load.json";
   auto leastFrom = [&](std::size_t from) {
     double ms = 0;
-    for (std::size_t i = from; i < rows.size(); ++i) ms += rows[i].minPairs * pairEstimateMs(rows[i]);
+    for (std::size_t i = from; i < rows.size(); ++i) ms += leastPairsMs(rows[i]);
     if (!defaultOnly) ms += RunEstimateMs(bench::ExpectedLoadTransactions(worstProfile), costs.worstMs, kProgramRunCost);
     return ms;
   };
@@ -699,10 +709,11 @@ int main(int argc, char** argv) {
                 Now() + least > end ? ": MORE THAN THE BUDGET, the least is made all the same" : "");
   }
   std::printf("%s program under wine%s, start to the end of the load sequence (VelmoDotPrinterUSBPort.dll);\n"
-              "a pair is a run of the program and one of each floor, the side that goes first alternating (at least %s,\n"
+              "a pair is a run of the program and one of the fair floor, the side that goes first alternating (at least %s,\n"
               "at most %d, as the time budget allows); medians of the pairs, the ratio's spread min..max.\n"
               "Judged: program / fair floor (the transactions and the windows in one process, interleaved as the\n"
-              "program makes them) at most 1.2; beside it the other two floors, the transaction floor and the UI floor\n",
+              "program makes them) at most 1.2; beside it the other two floors, the transaction floor and the UI floor,\n"
+              "run in the first pair only\n",
               bitness, emulated ? " UNDER EMULATION (rows printed, not judged)" : "",
               emulated ? "1 a printer, a printer left out when its pair does not fit"
                        : "5 for the default printer, 3 for the largest",
@@ -714,9 +725,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Case& c = rows[i].c;
     // Under emulation a row that is not judged is left out when its one pair no longer fits.
-    if (emulated && Now() + pairEstimateMs(rows[i]) > end) {
+    if (emulated && Now() + pairEstimateMs(rows[i], true) > end) {
       std::printf("%-8s left out: its one pair would take about %.0f s, more than the time budget leaves\n",
-                  c.name.c_str(), pairEstimateMs(rows[i]) / 1000.0);
+                  c.name.c_str(), pairEstimateMs(rows[i], true) / 1000.0);
       continue;
     }
     const Result r = Measure(c, rows[i].minPairs, maxPairs,
