@@ -351,8 +351,9 @@ DWORD WINAPI Watchdog(void* started) {
 
 // Once a process, at the first load of the real component and before it, so that the
 // component never sees the thread start; only while the recorder holds itself, so that the
-// thread's code stays. The thread is waited for until it runs (a bounded wait: without it
-// the recorder frees the probe's component at the next OpenUSBPort, as it did before).
+// thread's code stays. The thread is waited for until it runs, for a bounded time (a thread
+// slower to start still watches; only the component may then see it start). Where no thread
+// can be made, a probe's component is kept until the next OpenUSBPort or the process's end.
 void StartWatchdog() {
   if (g_watchdogTried || !g_selfHeld) return;
   g_watchdogTried = true;
