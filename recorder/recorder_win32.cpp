@@ -14,20 +14,34 @@
 // after the process id, so that a recorder loaded afresh would find it too.
 //
 // The real component is loaded at the first call of a transaction, never in DllMain, and
-// freed outside the loader lock, in an export call:
+// freed outside the loader lock:
 //  - at the call that ends the program's transaction: a UsbPrinterGetCmd; a PrinterWriteUsb;
 //    a UsbPrinterSetCmd other than the write command (which PrinterWriteUsb follows); an
 //    OpenUSBPort that reports the port not ready. So it is freed right before the program
 //    frees the recorder, in the same order as without it;
-//  - otherwise (a probe: OpenUSBPort alone), at the next transaction's OpenUSBPort, or at the
-//    end of the process.
+//  - otherwise (a probe: OpenUSBPort alone, after which the program frees the recorder
+//    without a sign the recorder could see), by the idle watchdog once no call has come for
+//    kIdleFreeMs (recorder/rules.h): a thread of the recorder's own, one for the process,
+//    started at the first load of the real component and never ended, that takes the same
+//    guard as the calls, so it never frees while a call is passed on. The probe's component
+//    is so freed while the program sits idle, as the program itself would have freed it, and
+//    a monitor that probes at a device's arrival and starts no load does not keep it. When
+//    the next transaction's OpenUSBPort comes first, it frees the probe's component before
+//    it loads its own, as before; and at the end of the process it goes with the process.
+//    The watchdog is started before the real component is loaded and is waited for until it
+//    runs, so the real component never hears of its thread (no DLL_THREAD_ATTACH, and, as
+//    the thread never ends while the process runs, no DLL_THREAD_DETACH): whatever the
+//    component does for a thread, it does nothing more than without the recorder. The thread
+//    keeps no process from ending: it waits, and the C runtime ends the process with all its
+//    threads when the program's main function returns.
 // The real component's name is the one the program loads by: a loaded module of that name
 // answers a load by bare name, so the real component must never be loaded without the
 // recorder, which was loaded first and so is found first. The recorder's reference to
-// itself sees to that too. DllMain does nothing but remember this DLL's handle (and give
-// back the runtime's exception pool); it frees nothing: FreeLibrary is not for DllMain, and
-// a thread started there to free the real component would leave it loaded, for a moment,
-// without the recorder.
+// itself sees to that too, and keeps the watchdog's code mapped (no watchdog is started
+// without it). DllMain does nothing but remember this DLL's handle (and give back the
+// runtime's exception pool); it frees nothing and starts no thread: FreeLibrary is not for
+// DllMain, and a thread started there to free the real component would leave it loaded, for
+// a moment, without the recorder.
 #include <windows.h>
 
 #include <cstdio>
@@ -56,12 +70,17 @@ constexpr uint64_t kStopReserve = 256;
 constexpr LONGLONG kMaxComponentBytes = 64ll << 20;
 // The most folder entries counted for the size cap.
 constexpr int kMaxFolderEntries = 100000;
+// Who holds the process's guard (Shared::busy).
+constexpr LONG kBusyCall = 1;
+constexpr LONG kBusyWatchdog = 2;
+// How long a call waits for the watchdog's thread to run before it loads the real component.
+constexpr DWORD kWatchdogStartMs = 5000;
 
 // What outlives one load of the recorder: one block per process, never freed.
 struct Shared {
   uint32_t magic;
   DWORD pid;
-  volatile LONG busy;  // a call is being passed on
+  volatile LONG busy;  // 0; kBusyCall: a call is being passed on; kBusyWatchdog: the watchdog looks
   bool started;        // settings read, component chosen, trace opened
   HANDLE trace;        // the trace file; INVALID_HANDLE_VALUE when there is none
   bool stopped;        // the folder reached its cap
@@ -80,6 +99,14 @@ HMODULE g_real = nullptr;
 bool g_selfHeld = false;  // the recorder holds a reference to itself (see the top of this file)
 void* g_exports[4] = {};
 SRWLOCK g_sharedLock = SRWLOCK_INIT;
+// The idle watchdog (see the top of this file). What it shares with the calls (g_real,
+// g_idleSince, g_watchArmed) is touched only under the process's guard.
+bool g_watchdogTried = false;
+HANDLE g_watchdog = nullptr;        // its thread, kept open: signalled if it ever ends
+DWORD g_watchdogId = 0;
+HANDLE g_wake = nullptr;            // set when a call leaves the real component loaded
+ULONGLONG g_idleSince = 0;          // when the last call that left it loaded returned
+bool g_watchArmed = false;          // the watchdog has been woken and has not yet seen it freed
 
 std::wstring SharedName() { return L"VelmoPortRecorder." + std::to_wstring(GetCurrentProcessId()); }
 
@@ -296,12 +323,93 @@ void Unbind() {
   g_real = nullptr;
 }
 
+// The idle watchdog's thread: woken when a call leaves the real component loaded, it frees
+// it once no call has come for kIdleFreeMs, looking again when a call holds the guard.
+DWORD WINAPI Watchdog(void* started) {
+  Shared& s = *g_shared;
+  SetEvent(static_cast<HANDLE>(started));
+  for (;;) {
+    WaitForSingleObject(g_wake, INFINITE);
+    DWORD wait = kIdleFreeMs;
+    for (;;) {
+      Sleep(wait);
+      // A call being passed on: it notes its own end when it leaves the component loaded.
+      wait = kIdleFreeMs;
+      if (InterlockedCompareExchange(&s.busy, kBusyWatchdog, 0) != 0) continue;
+      const ULONGLONG idle = GetTickCount64() - g_idleSince;
+      const bool keep = g_real && idle < kIdleFreeMs;  // a call came meanwhile
+      if (!keep) {
+        Unbind();
+        g_watchArmed = false;
+      }
+      InterlockedExchange(&s.busy, 0);
+      if (!keep) break;
+      wait = static_cast<DWORD>(kIdleFreeMs - idle);
+    }
+  }
+}
+
+// Once a process, at the first load of the real component and before it, so that the
+// component never sees the thread start; only while the recorder holds itself, so that the
+// thread's code stays. The thread is waited for until it runs, for a bounded time (a thread
+// slower to start still watches; only the component may then see it start). Where no thread
+// can be made, a probe's component is kept until the next OpenUSBPort or the process's end.
+void StartWatchdog() {
+  if (g_watchdogTried || !g_selfHeld) return;
+  g_watchdogTried = true;
+  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!wake || !started) {
+    if (wake) CloseHandle(wake);
+    if (started) CloseHandle(started);
+    return;
+  }
+  g_wake = wake;
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, Watchdog, started, 0, &id);
+  if (!thread) {
+    g_wake = nullptr;
+    CloseHandle(wake);
+    CloseHandle(started);
+    return;
+  }
+  g_watchdog = thread;
+  g_watchdogId = id;
+  // Left open when the thread has not yet set it: the thread sets it later.
+  if (WaitForSingleObject(started, kWatchdogStartMs) == WAIT_OBJECT_0) CloseHandle(started);
+}
+
+// Under the guard: the call returned with the real component loaded; the watchdog frees it
+// unless another call comes within kIdleFreeMs.
+void NoteIdle() {
+  if (!g_wake) return;
+  g_idleSince = GetTickCount64();
+  if (!g_watchArmed) {
+    g_watchArmed = true;
+    SetEvent(g_wake);
+  }
+}
+
+// Takes the process's guard for a call: false when another call holds it (a call that comes
+// back into the recorder, from the real component or another thread) or when this is the
+// watchdog's own thread (the real component calling back while it is freed). The watchdog
+// holds it only for a look or a free: the call waits for it, as long as its thread lives.
+bool TakeGuard(Shared& s) {
+  for (;;) {
+    const LONG held = InterlockedCompareExchange(&s.busy, kBusyCall, 0);
+    if (held == 0) return true;
+    if (held != kBusyWatchdog || GetCurrentThreadId() == g_watchdogId || !g_watchdog) return false;
+    if (WaitForSingleObject(g_watchdog, 1) != WAIT_TIMEOUT) return false;
+  }
+}
+
 // Loads the real component for this transaction, or says why it cannot. An OpenUSBPort
 // begins a transaction: a component still loaded from a probe is freed first.
 std::optional<NoComponent> Bind(Shared& s, TraceExport which) {
   if (g_real && which == TraceExport::kOpenUSBPort) Unbind();
   if (g_real) return std::nullopt;
   if (!s.component[0]) return static_cast<NoComponent>(s.refused >= 0 ? s.refused : 0);
+  StartWatchdog();
   // The file checked again whenever it changed since it was last checked.
   WIN32_FILE_ATTRIBUTE_DATA now = {};
   if (!GetFileAttributesExW(s.component, GetFileExInfoStandard, &now)) return NoComponent::kUnreadable;
@@ -414,7 +522,7 @@ bool EndsTransaction(const Call& c, int result) {
 // that cannot be passed on, are answered as by a port that is not ready: 0, and no reply.
 int Pass(const Call& c) {
   Shared* s = TheShared();
-  if (!s || InterlockedCompareExchange(&s->busy, 1, 0) != 0) return 0;
+  if (!s || !TakeGuard(*s)) return 0;
   Start(*s);
   if (!g_selfHeld) {
     HMODULE self = nullptr;
@@ -440,6 +548,7 @@ int Pass(const Call& c) {
                               : 0;
   WriteReply(*s, call, c, result, micros, why);
   if (why || EndsTransaction(c, result)) Unbind();
+  else if (g_real) NoteIdle();
   InterlockedExchange(&s->busy, 0);
   return result;
 }

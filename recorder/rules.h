@@ -23,6 +23,26 @@ inline constexpr std::size_t kMaxIniBytes = 64 << 10;
 // The longest path the recorder takes, in UTF-16 units.
 inline constexpr std::size_t kMaxPath = 1024;
 
+// How long the real component stays loaded with no call before the recorder's idle
+// watchdog frees it: the end of a transaction that was only a probe (OpenUSBPort alone).
+// Freed too early, a transaction would be split: its next call would load the component
+// afresh, without the OpenUSBPort the program made for it, which no program does. Between
+// two calls of one transaction the program only looks the next export up and makes the
+// reply's buffer, with no window or message box in between: microseconds (the golden dumps
+// behind the recorder under wine, on a busy machine of two cores: 11 us at the median of
+// some 3,500 such gaps, 2 ms the longest, the recorder's own trace writing among them). To
+// be held for the whole interval, the program's thread would have to be kept off the
+// processor all that time while the watchdog's thread, of the same process and priority,
+// runs: a ready thread gets its turn within some dozens of scheduler quanta (tens of
+// milliseconds each) even with every processor busy, a second at the most; the second
+// second is for the page faults of a machine short of memory. Held longer than needed, the
+// component keeps whatever it holds of the port after the program has let it go, so another
+// program started on the printer then (the configuration tool) could find the port not
+// ready: 2 s is over before a person has started another program after plugging the printer
+// in. When the program goes on after its probe (a load begins), the next transaction's
+// OpenUSBPort frees the probe's component first, whatever the time.
+inline constexpr uint32_t kIdleFreeMs = 2000;
+
 // VelmoPortRecorder.ini, its section [VelmoPortRecorder] (keys before any section count
 // too; keys are matched without regard to case):
 //   Component=       the real component's full path (default: the system folder's)

@@ -1,6 +1,6 @@
 // The recorder under wine, in front of the simulated printer: the program's transactions
-// come back as they would without it, the printer sees one load and one free a transaction,
-// and every trace reads back whole. What it must refuse, it refuses without recursing,
+// come back as they would without it, the printer sees one load and one free a transaction
+// (a probe's free too, while the program sits idle), and every trace reads back whole. What it must refuse, it refuses without recursing,
 // hanging or loading anything by bare name: a canary VelmoDotPrinterUSBPort.dll beside the
 // host and in its current folder marks any load. Each run is a process of its own (the
 // recorder reads its settings once a process), the host's folder and current folder fresh.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printerfile/trace.h"
+#include "recorder/rules.h"
 #include "sim/platform.h"
 #include "sim/sim_testing.h"
 #include "tests/support/ui_driver.h"
@@ -76,11 +77,15 @@ class Stage {
 };
 
 // The host's lines, run from the stage's folder `host` against the component at
-// `component`; what went wrong when it did not end well within its time.
-std::string RunHost(Stage& stage, const std::wstring& component, const std::wstring& folder = L"host") {
+// `component` (with `simLog`, the simulated printer's log: its probe and idle time); what
+// went wrong when it did not end well within its time.
+std::string RunHost(Stage& stage, const std::wstring& component, const std::wstring& folder = L"host",
+                    const std::wstring& simLog = L"") {
   const std::wstring out = stage.Path(L"host-" + std::to_wstring(::GetTickCount64()) + L".txt");
   drv::Program host;
-  if (!host.Start(stage.Path(folder + L"\\recorder_host.exe"), stage.Path(L"cwd"), L"\"" + component + L"\" \"" + out + L"\"")) {
+  std::wstring arguments = L"\"" + component + L"\" \"" + out + L"\"";
+  if (!simLog.empty()) arguments += L" \"" + simLog + L"\"";
+  if (!host.Start(stage.Path(folder + L"\\recorder_host.exe"), stage.Path(L"cwd"), arguments)) {
     return "(did not start)";
   }
   DWORD code = 0;
@@ -160,6 +165,46 @@ TEST(RecorderUnderWine, PassesEveryCallOnUnchangedAndThePrinterSeesOneLoadATrans
     const auto& written = std::get<TraceRequest>(trace.records[19]);
     EXPECT_EQ(written.exportName, TraceExport::kPrinterWriteUsb);
     EXPECT_EQ(written.sent.size(), static_cast<std::size_t>(written.length));
+  }
+}
+
+// A probe that nothing follows (a device's arrival whose probe starts no load): the real
+// component is freed while the program sits idle, as the program freed it, not kept until
+// the program's next transaction or its end. The host, after its probe, makes no call until
+// the printer's log says the component was freed, and keeps the log as it then stood (a
+// recorder that keeps the component has the host wait its half minute in vain, and the log
+// it keeps has no Unload); then a probe and a status query, one right after the other. Behind a printer whose every OpenUSBPort takes longer than the recorder waits for a
+// call, the recorder's watchdog looks while the query's OpenUSBPort is passed on: it must not
+// free the component under the call. Every host ends, with the recorder's thread still there.
+TEST(RecorderUnderWine, FreesAProbesComponentWhileTheProgramIsIdleAndNeverUnderACall) {
+  const std::string slow = R"({"extends": "default", "faults": {"latencyMs": )" +
+                           std::to_string(velmo::recorder::kIdleFreeMs * 3 / 2) + "}}";
+  struct Case {
+    const char* what;
+    std::string profile;  // empty: the default printer
+  } cases[] = {
+      {"a printer that answers at once", ""},
+      {"a printer whose OpenUSBPort outlasts the recorder's wait for a call", slow},
+  };
+  for (const std::wstring& sim : SimulatedPrinters()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Utf8(sim) + ": " + c.what);
+      Stage stage;
+      std::string directLines, directLog;
+      {
+        SimFixture direct = c.profile.empty() ? SimFixture() : SimFixture(c.profile);
+        directLines = RunHost(stage, sim, L"host", Utf16(direct.dir() + "\\exchanges.log"));
+        directLog = direct.LogText();
+      }
+      // The probe's line, then the log after it: its load, its OpenUSBPort and its free.
+      ASSERT_EQ(directLines.find("\nLoad\nOpenUSBPort result=1\nUnload\n"), directLines.find('\n')) << directLines;
+      ASSERT_EQ(std::count(directLines.begin(), directLines.end(), '\n'), 6) << directLines;
+      SimFixture behind = c.profile.empty() ? SimFixture() : SimFixture(c.profile);
+      stage.Settings(L"rec", sim);
+      EXPECT_EQ(RunHost(stage, kComponent, L"rec", Utf16(behind.dir() + "\\exchanges.log")), directLines);
+      EXPECT_EQ(behind.LogText(), directLog);
+      EXPECT_FALSE(stage.CanaryLoaded());
+    }
   }
 }
 
