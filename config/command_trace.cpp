@@ -129,13 +129,6 @@ std::u16string GroupName(int group) {
                                            : u"第 " + Decimal(group) + u" 组";
 }
 
-// A printer text as the tool's other commands show it: its reading, or its bytes.
-printerfile::Text TextOfReply(const std::vector<uint8_t>& reply, uint32_t capacity) {
-  printerfile::Text text{std::nullopt, std::string(reply.begin(), reply.end())};
-  if (const std::optional<std::u16string> reading = DecodeText(reply, capacity)) text.text = ToUtf8(*reading);
-  return text;
-}
-
 // One call of the trace: its request, and its reply when the trace has it.
 struct Call {
   const TraceRequest* request = nullptr;
@@ -262,7 +255,7 @@ class TraceAccount {
       case CommandId::CMD_GET_VALUE_TEXT:
       case CommandId::CMD_GET_PARAM_LABEL: {
         if (bytes.empty()) return;
-        const printerfile::Text text = TextOfReply(bytes, capacity);
+        const printerfile::Text text = PrinterText(bytes, capacity);
         const std::string own = TextBytes(bytes, capacity);
         details.push_back(text.text ? Fill(words::kText, {ShownText(*text.text)})
                                     : Fill(words::kTextBytes, {Hexed({own.begin(), own.end()})}));
@@ -341,69 +334,51 @@ Document LoadDocument(const LoadRead& load, int codePage, std::vector<std::u16st
   const std::vector<uint8_t>* valuesReply = table(CommandId::CMD_GET_PARAM_VALUES);
   const std::vector<uint8_t>* firmware = table(CommandId::CMD_GET_FIRMWARE_VERSION);
   const std::vector<uint8_t>* status = table(CommandId::CMD_GET_STATUS_WORDS);
-  if (eds && eds->size() >= 4) {
-    doc.eds = Eds{std::vector<uint8_t>(eds->begin(), eds->end() - 4), std::nullopt, ReadLe32(&(*eds)[eds->size() - 4])};
-  } else if (eds) {
-    missing.push_back(u"完整的 EDS 数据（至少 4 字节）");
-  }
-  if (firmware) doc.firmware = TextOfReply(*firmware, velmo::Command(CommandId::CMD_GET_FIRMWARE_VERSION).replyCapacity);
+  if (eds) doc.eds = EdsOf(*eds);
+  if (eds && !doc.eds) missing.push_back(u"完整的 EDS 数据（至少 4 字节）");
+  if (firmware) doc.firmware = PrinterText(*firmware, velmo::Command(CommandId::CMD_GET_FIRMWARE_VERSION).replyCapacity);
   if (status) {
     for (int32_t word : DecodeWords(*status).value) doc.statusWords.push_back(static_cast<uint32_t>(word));
   }
-  std::vector<ParamLimit> limits;
-  if (limitsReply) {
-    if (auto decoded = DecodeParamLimits(Reply{*limitsReply, static_cast<uint32_t>(limitsReply->size())})) {
-      limits = decoded->value;
-    }
-  }
-  const std::vector<int32_t> values = valuesReply ? DecodeWords(*valuesReply).value : std::vector<int32_t>();
-  doc.parameters.resize(std::max(limits.size(), values.size()));
-  for (std::size_t p = 0; p < doc.parameters.size(); ++p) {
-    Parameter& parameter = doc.parameters[p];
-    if (p < limits.size()) std::tie(parameter.min, parameter.max, parameter.def) = std::tie(limits[p].minimum, limits[p].maximum, limits[p].def);
-    if (p < values.size()) parameter.value = values[p];
-  }
-  if (limits.size() < doc.parameters.size()) doc.limitsCount = static_cast<uint32_t>(limits.size());
-  if (values.size() < doc.parameters.size()) doc.valuesCount = static_cast<uint32_t>(values.size());
+  const auto limits = limitsReply ? DecodeParamLimits(Reply{*limitsReply, static_cast<uint32_t>(limitsReply->size())})
+                                  : std::nullopt;
+  PutParameters(doc, limits ? limits->value : std::vector<ParamLimit>(),
+                valuesReply ? DecodeWords(*valuesReply).value : std::vector<int32_t>());
   for (int g = 0; g < kGroupCount; ++g) {
-    Group& group = doc.groups.emplace_back();
     const std::optional<GroupRead>& read = load.groups[g];
     std::array<Decoded<std::optional<GroupListReply>>, 2> lists;
     for (std::size_t k = 0; k < 2; ++k) {
       if (read && read->lists[k]) lists[k] = DecodeGroupList(*read->lists[k]);
       if (!lists[k].value) missing.push_back(GroupName(g) + u"的列表 " + Decimal(static_cast<int64_t>(k)));
     }
-    if (!lists[0].value || !lists[1].value) continue;
+    if (!lists[0].value || !lists[1].value) {
+      doc.groups.emplace_back();
+      continue;
+    }
     const GroupListReply& params = *lists[0].value;
     const GroupListReply& bases = *lists[1].value;
-    group.count = bases.count;
-    if (params.count != bases.count || params.entries.size() != bases.entries.size()) {
-      group.lists = std::array<List, 2>{List{params.count, static_cast<uint32_t>(params.entries.size()), {}},
-                                        List{bases.count, static_cast<uint32_t>(bases.entries.size()), {}}};
-    }
+    Group& group = doc.groups.emplace_back(GroupOfLists(params.count, params.entries, bases.count, bases.entries));
     const std::size_t shown = ShownRowCount(bases.count, std::min(params.entries.size(), bases.entries.size()));
-    group.rows.emplace(std::max(params.entries.size(), bases.entries.size()));
     for (std::size_t i = 0; i < group.rows->size(); ++i) {
-      Row& row = (*group.rows)[i];
-      if (i < params.entries.size()) row.param = params.entries[i];
-      if (i < bases.entries.size()) row.base = bases.entries[i];
       const auto label = read->labels.find(static_cast<uint8_t>(i));
       if (label != read->labels.end()) {
-        row.label = std::make_shared<const printerfile::Text>(
-            TextOfReply(label->second, velmo::Command(CommandId::CMD_GET_PARAM_LABEL).replyCapacity));
+        (*group.rows)[i].label = std::make_shared<const printerfile::Text>(
+            PrinterText(label->second, velmo::Command(CommandId::CMD_GET_PARAM_LABEL).replyCapacity));
       } else if (i < shown) {
         missing.push_back(GroupName(g) + u"第 " + Decimal(static_cast<int64_t>(i + 1)) + u" 行的标签");
       }
     }
   }
   for (const auto& [n, bytes] : load.valueTexts) {
-    doc.valueTexts[n] = TextOfReply(bytes, velmo::Command(CommandId::CMD_GET_VALUE_TEXT).replyCapacity);
+    doc.valueTexts[n] = PrinterText(bytes, velmo::Command(CommandId::CMD_GET_VALUE_TEXT).replyCapacity);
   }
   if (codePage > 0) doc.codePage = codePage;
   return doc;
 }
 
-int Trace(Runner& run) {
+}  // namespace
+
+int RunTrace(Runner& run) {
   const std::u16string& file = run.command.file;
   if (!run.command.profileOut.empty() && !run.CanWrite(run.command.profileOut)) return kExitFileRefused;
   std::string bytes;
@@ -454,9 +429,5 @@ int Trace(Runner& run) {
   run.Err(Fill(words::kProfileWritten, {ShownText(run.command.profileOut)}));
   return kExitDone;
 }
-
-}  // namespace
-
-int RunTrace(Runner& run) { return Trace(run); }
 
 }  // namespace velmo::config

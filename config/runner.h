@@ -132,6 +132,17 @@ std::u16string DiffLine(std::size_t group, const std::optional<std::u16string>& 
 // A JSON object of these members, in this order (the --json reports).
 JsonValue JsonObject(std::initializer_list<std::pair<const char*, JsonValue>> members);
 
+// What dump and trace --profile write of a printer (command_dump.cpp): a text, its bytes
+// beside their reading; a page group of its two lists and their count bytes (`lists` where
+// they differ); the parameters of the limits records and values; the EDS image of a reply of
+// at least 4 bytes.
+printerfile::Text PrinterText(const std::vector<uint8_t>& reply, uint32_t capacity);
+printerfile::Group GroupOfLists(int paramsCount, const std::vector<uint8_t>& params, int basesCount,
+                                const std::vector<uint8_t>& bases);
+void PutParameters(printerfile::Document& doc, const std::vector<ParamLimit>& limits,
+                   const std::vector<int32_t>& values);
+std::optional<printerfile::Eds> EdsOf(const std::vector<uint8_t>& image);
+
 // A value as a change or a difference shows it: "浓 (2)", or the number alone.
 std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name);
 
