@@ -119,9 +119,6 @@ int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
 int RunTrace(Runner& run);
-// check runs as apply up to the plan (RunApply); its verdict, once the plan stands, lists
-// each change as a difference of the printer's from the file's, and writes nothing.
-int CheckVerdict(Runner& run, const std::vector<ChangeItem>& changes);
 int RunReport(Runner& run);
 
 // A row as diff and check list it: "系统参数“打印浓度”（参数 5）：{what}", `label` as it came
