@@ -9,7 +9,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <variant>
 
 #include "config/runner.h"
