@@ -1,5 +1,6 @@
 // apply: a settings file's values written to the printer, and read back; and check, which
-// is apply up to its write (command_check.cpp).
+// is apply up to its write: the printer compared with the file exactly as apply --dry-run
+// reads and plans them, with nothing written.
 #include <algorithm>
 #include <map>
 
@@ -60,7 +61,7 @@ class Applying {
       report.ignored.push_back(ignored);
     }
     if (plan.calibrationLeftOut) run_.Err(texts::kCalibrationLeftOut);
-    if (check_) return CheckVerdict(run_, report.changes);  // nothing is written
+    if (check_) return CheckVerdict();
     if (plan.changes.empty() || run_.command.dryRun) {
       // Every value taken equals the printer's; what was not taken is listed above.
       run_.Err(plan.changes.empty() ? texts::kNothingToChange : texts::kDryRunEnd);
@@ -177,6 +178,21 @@ class Applying {
     run_.Err(differences.empty() ? texts::kWrittenVerified : texts::kReadBackDiffers);
     for (const Outcome& differs : differences) run_.Err(OutcomeText(differs));
     return differences.empty() ? kExitDone : kExitReadBackDiffers;
+  }
+
+  // check's verdict, with nothing written: each change apply would make is a difference,
+  // listed as diff lists a row, the printer's value, then the file's. What apply would not
+  // take (ignored edits, calibration without --include-calibration) was said as apply says
+  // it and makes no difference: a remediation that runs apply could never make it go away.
+  int CheckVerdict() {
+    for (const auto& [change, fromName, toName] : report.changes) {
+      if (run_.command.json) break;
+      // The label is the printer's, or "参数 n" where it gave none, as diff names such a row.
+      run_.Out(DiffLine(change.group, change.label, change.param,
+                        Fill(texts::kDiffValues, {NamedValue(change.from, fromName), NamedValue(change.to, toName)})));
+    }
+    run_.Err(report.changes.empty() ? texts::kPrinterMatches : texts::kPrinterDiffers);
+    return report.changes.empty() ? kExitDone : kExitSettingsDiffer;
   }
 
   // Value text n, read once.

@@ -17,6 +17,50 @@
 
 namespace velmo::config {
 
+printerfile::Text PrinterText(const std::vector<uint8_t>& reply, uint32_t capacity) {
+  printerfile::Text text;
+  if (const std::optional<std::u16string> reading = DecodeText(reply, capacity)) text.text = ToUtf8(*reading);
+  text.bytes = std::string(reply.begin(), reply.end());
+  return text;
+}
+
+printerfile::Group GroupOfLists(int paramsCount, const std::vector<uint8_t>& params, int basesCount,
+                                const std::vector<uint8_t>& bases) {
+  printerfile::Group group;
+  group.count = basesCount;
+  if (paramsCount != basesCount || params.size() != bases.size()) {
+    group.lists = std::array<printerfile::List, 2>{{{paramsCount, static_cast<uint32_t>(params.size()), {}},
+                                                    {basesCount, static_cast<uint32_t>(bases.size()), {}}}};
+  }
+  group.rows.emplace(std::max(params.size(), bases.size()));
+  for (std::size_t i = 0; i < group.rows->size(); ++i) {
+    if (i < params.size()) (*group.rows)[i].param = params[i];
+    if (i < bases.size()) (*group.rows)[i].base = bases[i];
+  }
+  return group;
+}
+
+void PutParameters(printerfile::Document& doc, const std::vector<ParamLimit>& limits,
+                   const std::vector<int32_t>& values) {
+  doc.parameters.resize(std::max(limits.size(), values.size()));
+  for (std::size_t p = 0; p < doc.parameters.size(); ++p) {
+    printerfile::Parameter& parameter = doc.parameters[p];
+    if (p < limits.size()) {
+      std::tie(parameter.min, parameter.max, parameter.def) =
+          std::tuple(limits[p].minimum, limits[p].maximum, limits[p].def);
+    }
+    if (p < values.size()) parameter.value = values[p];
+  }
+  if (limits.size() < doc.parameters.size()) doc.limitsCount = static_cast<uint32_t>(limits.size());
+  if (values.size() < doc.parameters.size()) doc.valuesCount = static_cast<uint32_t>(values.size());
+}
+
+std::optional<printerfile::Eds> EdsOf(const std::vector<uint8_t>& image) {
+  if (image.size() < 4) return std::nullopt;
+  return printerfile::Eds{std::vector<uint8_t>(image.begin(), image.end() - 4), std::nullopt,
+                          ReadLe32(&image[image.size() - 4])};
+}
+
 namespace {
 
 // What the tool keeps of the core's load for its dump: whether every transaction of it
@@ -39,43 +83,25 @@ class LoadRecord : public LoadObserver {
   std::map<uint8_t, Transaction> valueTexts;
 };
 
-// A printer text as the dump keeps it: the reply's bytes, and their reading where the bytes
-// can be read in the ANSI code page.
-printerfile::Text TextOf(const Transaction& read) {
-  const std::vector<uint8_t>& bytes = read.reply.bytes;
-  printerfile::Text text;
-  if (const std::optional<std::u16string> reading = DecodeText(bytes, read.capacity)) text.text = ToUtf8(*reading);
-  text.bytes = std::string(bytes.begin(), bytes.end());
-  return text;
-}
+printerfile::Text TextOf(const Transaction& read) { return PrinterText(read.reply.bytes, read.capacity); }
 
 printerfile::Group GroupOf(const PrinterData& data, const ParamRowPlan& page, uint8_t g) {
   const ParamGroupTable& table = data.ParamGroup[g];
-  printerfile::Group group;
-  group.count = table.count;
-  // A page can show only a row that is an entry of both lists; the monitor shows the first
-  // `shown` of them. Every other entry is kept, without a label, so that the simulated
-  // printer sends the same lists.
-  const std::size_t params = table.paramIndex.size();
-  const std::size_t bases = table.textBase.size();
-  group.shown = static_cast<int>(ShownRowCount(table.count, std::min(params, bases)));
-  // Two lists that disagree, in their length or their count byte, are kept as they came.
-  // (The group's count is the later list's, which the monitor reads.)
-  std::array<printerfile::List, 2> lists;
-  for (std::size_t k = 0; k < 2; ++k) {
+  // Each list's count byte as it came; the table keeps the later list's, which the monitor reads.
+  const auto count = [&](std::size_t k) {
     const std::optional<std::size_t> announced = page.lists[k].fill.announced;
-    lists[k].count = announced ? static_cast<int8_t>(*announced) : table.count;
-    lists[k].entries = static_cast<uint32_t>(k == 0 ? params : bases);
-  }
-  if (params != bases || lists[0].count != lists[1].count) group.lists = lists;
-  group.rows.emplace(std::max(params, bases));
-  for (std::size_t i = 0; i < group.rows->size(); ++i) {
+    return announced ? static_cast<int8_t>(*announced) : table.count;
+  };
+  // Every entry of either list is kept, so that the simulated printer sends the same lists;
+  // a page can show only a row that is an entry of both, and the monitor shows the first
+  // `shown` of them.
+  printerfile::Group group = GroupOfLists(count(0), table.paramIndex, count(1), table.textBase);
+  const std::size_t params = table.paramIndex.size();
+  group.shown = static_cast<int>(ShownRowCount(table.count, std::min(params, table.textBase.size())));
+  for (std::size_t i = 0; i < params; ++i) {
     printerfile::Row& row = (*group.rows)[i];
-    if (i < params) row.param = table.paramIndex[i];
     // Labels exist for the rows the page showed; the printer was not asked for the others.
     if (i < page.rows.size()) row.label = std::make_shared<const printerfile::Text>(TextOf(page.rows[i].labelRead.transaction));
-    if (i < bases) row.base = table.textBase[i];
-    if (i >= params) continue;
     if (const ParamLimit* limit = data.Limit(table.paramIndex[i])) {
       std::tie(row.min, row.max, row.def) = std::tuple(limit->minimum, limit->maximum, limit->def);
     }
@@ -99,34 +125,21 @@ printerfile::Document DocumentOf(const PrinterData& data, const std::array<Param
   for (int32_t word : data.StatusWords) doc.statusWords.push_back(static_cast<uint32_t>(word));
   for (uint8_t g = 0; g < kGroupCount; ++g) doc.groups.push_back(GroupOf(data, pages[g], g));
 
-  const std::size_t count = std::max(data.ParamLimits.size(), data.pnt_params.size());
-  doc.parameters.resize(count);
+  PutParameters(doc, data.ParamLimits, data.pnt_params);
   // Each parameter is named, for the reader, by the label of the first row that shows it.
   for (uint8_t g = 0; g < kGroupCount; ++g) {
     for (const ParamRow& row : pages[g].rows) {
       const Transaction& read = row.labelRead.transaction;
       const std::optional<std::u16string> text = DecodeText(read.reply.bytes, read.capacity);
-      if (text && row.param < count && !doc.parameters[row.param].name) doc.parameters[row.param].name = ToUtf8(*text);
+      if (text && row.param < doc.parameters.size() && !doc.parameters[row.param].name) {
+        doc.parameters[row.param].name = ToUtf8(*text);
+      }
     }
   }
-  for (std::size_t p = 0; p < count; ++p) {
-    printerfile::Parameter& parameter = doc.parameters[p];
-    if (const ParamLimit* limit = data.Limit(p)) {
-      std::tie(parameter.min, parameter.max, parameter.def) = std::tuple(limit->minimum, limit->maximum, limit->def);
-    }
-    if (const int32_t* value = data.Value(p)) parameter.value = *value;
-  }
-  if (data.ParamLimits.size() < count) doc.limitsCount = static_cast<uint32_t>(data.ParamLimits.size());
-  if (data.pnt_params.size() < count) doc.valuesCount = static_cast<uint32_t>(data.pnt_params.size());
   for (const auto& [n, read] : load.valueTexts) doc.valueTexts[n] = TextOf(read);
-
   // The image the monitor kept (a reply of at least 4 bytes): its data, and its last word
   // as it came, right or wrong.
-  if (data.EdsImage.size() >= 4) {
-    const std::vector<uint8_t>& image = data.EdsImage;
-    doc.eds = printerfile::Eds{std::vector<uint8_t>(image.begin(), image.end() - 4), std::nullopt,
-                               ReadLe32(&image[image.size() - 4])};
-  }
+  doc.eds = EdsOf(data.EdsImage);
   return doc;
 }
 

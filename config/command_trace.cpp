@@ -9,7 +9,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <variant>
 
 #include "config/runner.h"
@@ -116,24 +115,20 @@ std::optional<CommandId> Identify(const std::vector<uint8_t>& sent) {
   return std::nullopt;
 }
 
+std::u16string Count(uint64_t n) { return Decimal(static_cast<int64_t>(n)); }
+
 std::u16string Hexed(const std::vector<uint8_t>& bytes) { return Widen(HexBytes(bytes.data(), bytes.size())); }
 
-std::u16string Numbers(const std::vector<int32_t>& words) {
+template <typename Number>
+std::u16string Numbers(const std::vector<Number>& numbers) {
   std::u16string shown;
-  for (int32_t word : words) shown += (shown.empty() ? u"" : u" ") + Decimal(word);
+  for (const Number n : numbers) shown += (shown.empty() ? u"" : u" ") + Decimal(n);
   return shown;
 }
 
 std::u16string GroupName(int group) {
   return group >= 0 && group < kGroupCount ? std::u16string(ParamPageEntry(group).name)
                                            : u"第 " + Decimal(group) + u" 组";
-}
-
-// A printer text as the tool's other commands show it: its reading, or its bytes.
-printerfile::Text TextOfReply(const std::vector<uint8_t>& reply, uint32_t capacity) {
-  printerfile::Text text{std::nullopt, std::string(reply.begin(), reply.end())};
-  if (const std::optional<std::u16string> reading = DecodeText(reply, capacity)) text.text = ToUtf8(*reading);
-  return text;
 }
 
 // One call of the trace: its request, and its reply when the trace has it.
@@ -182,7 +177,7 @@ class TraceAccount {
       line = reply ? Fill(words::kOpen, {Fill(form, {Decimal(result)})}) : u"OpenUSBPort";
     } else if (request.exportName == TraceExport::kPrinterWriteUsb) {
       const Decoded<std::vector<int32_t>> values = DecodeWords(request.sent);
-      line = Fill(words::kWrite, {Decimal(static_cast<int64_t>(values.value.size())), Numbers(values.value)});
+      line = Fill(words::kWrite, {Count(values.value.size()), Numbers(values.value)});
     } else {
       line = QueryOrControl(request, reply, details, marks);
     }
@@ -190,9 +185,9 @@ class TraceAccount {
       marks += Fill(words::kResult, {Decimal(reply->result)});
     }
     if (reply && reply->notForwarded) marks += Fill(words::kNotForwarded, {Widen(NoComponentName(*reply->notForwarded))});
-    if (reply && reply->micros >= 1000) marks += Fill(words::kTook, {Decimal(static_cast<int64_t>(reply->micros / 1000))});
+    if (reply && reply->micros >= 1000) marks += Fill(words::kTook, {Count(reply->micros / 1000)});
     if (!reply) marks += words::kNoReply;
-    Out(Fill(words::kCall, {Decimal(static_cast<int64_t>(n)), line + marks}));
+    Out(Fill(words::kCall, {Count(n), line + marks}));
     for (const std::u16string& detail : details) Out(detail);
   }
 
@@ -230,7 +225,7 @@ class TraceAccount {
     if (!query || !reply) return line;
     const uint32_t capacity = static_cast<uint32_t>(std::max(request.capacity, 0));
     if (reply->replyLength != reply->received.size()) {
-      marks += Fill(words::kReportedLength, {Decimal(reply->replyLength), Decimal(static_cast<int64_t>(reply->received.size()))});
+      marks += Fill(words::kReportedLength, {Decimal(reply->replyLength), Count(reply->received.size())});
     }
     if (reply->received.empty()) marks += words::kEmpty;
     Keep(*id, arg, reply->received);
@@ -254,15 +249,16 @@ class TraceAccount {
 
   void Describe(CommandId id, const std::vector<uint8_t>& bytes, uint32_t capacity, std::vector<std::u16string>& details,
                 std::u16string& marks) {
-    const auto cut = [&](const ReplyFill& fill) {
-      if (fill.cutOff) marks += Fill(words::kCutItem, {Decimal(static_cast<int64_t>(fill.cutOff))});
+    // The last `n` bytes of the reply make no whole item.
+    const auto cut = [&](std::size_t n) {
+      if (n) marks += Fill(words::kCutItem, {Count(n)});
     };
     switch (id) {
       case CommandId::CMD_GET_FIRMWARE_VERSION:
       case CommandId::CMD_GET_VALUE_TEXT:
       case CommandId::CMD_GET_PARAM_LABEL: {
         if (bytes.empty()) return;
-        const printerfile::Text text = TextOfReply(bytes, capacity);
+        const printerfile::Text text = PrinterText(bytes, capacity);
         const std::string own = TextBytes(bytes, capacity);
         details.push_back(text.text ? Fill(words::kText, {ShownText(*text.text)})
                                     : Fill(words::kTextBytes, {Hexed({own.begin(), own.end()})}));
@@ -273,25 +269,22 @@ class TraceAccount {
         if (!limits) return;
         for (std::size_t p = 0; p < limits->value.size(); ++p) {
           const ParamLimit& l = limits->value[p];
-          details.push_back(Fill(words::kLimit, {Decimal(static_cast<int64_t>(p)), Decimal(l.minimum), Decimal(l.maximum), Decimal(l.def)}));
+          details.push_back(Fill(words::kLimit, {Count(p), Decimal(l.minimum), Decimal(l.maximum), Decimal(l.def)}));
         }
-        cut(limits->fill);
+        cut(limits->fill.cutOff);
         return;
       }
       case CommandId::CMD_GET_PARAM_VALUES:
       case CommandId::CMD_GET_STATUS_WORDS: {
         const Decoded<std::vector<int32_t>> words = DecodeWords(bytes);
         if (!words.value.empty()) details.push_back(Fill(words::kWords, {Numbers(words.value)}));
-        cut(words.fill);
+        cut(words.fill.cutOff);
         return;
       }
       case CommandId::CMD_GET_EDS_IMAGE: {
         const std::optional<EdsImage> image = DecodeEdsImage(bytes);
-        if (!image) {
-          if (!bytes.empty()) marks += Fill(words::kCutItem, {Decimal(static_cast<int64_t>(bytes.size()))});
-          return;
-        }
-        const std::u16string size = Decimal(static_cast<int64_t>(bytes.size()));
+        if (!image) return cut(bytes.size());
+        const std::u16string size = Count(bytes.size());
         details.push_back(image->check.ok ? Fill(words::kEds, {size})
                                           : Fill(words::kEdsBad, {size, Hex(image->check.computed), Hex(image->check.stored)}));
         return;
@@ -299,19 +292,17 @@ class TraceAccount {
       case CommandId::CMD_GET_GROUP_LIST: {
         const auto list = DecodeGroupList(bytes);
         if (!list.value) return;
-        std::u16string entries;
-        for (uint8_t entry : list.value->entries) entries += (entries.empty() ? u"" : u" ") + Decimal(entry);
-        details.push_back(Fill(words::kList, {Decimal(list.value->count),
-                                              Decimal(static_cast<int64_t>(list.value->entries.size())), entries}));
+        const std::vector<uint8_t>& entries = list.value->entries;
+        details.push_back(Fill(words::kList, {Decimal(list.value->count), Count(entries.size()), Numbers(entries)}));
         const std::size_t announced = list.fill.announced.value_or(0);
         if (list.fill.items < announced) {
-          marks += Fill(words::kListShort, {Decimal(list.value->count), Decimal(static_cast<int64_t>(list.fill.items))});
+          marks += Fill(words::kListShort, {Decimal(list.value->count), Count(list.fill.items)});
         }
         return;
       }
       case CommandId::CMD_GET_MEMORY_WORD: {
         if (const std::optional<uint32_t> word = DecodeMemoryWord(bytes)) details.push_back(Fill(words::kMemoryWord, {Hex(*word)}));
-        else if (!bytes.empty()) marks += Fill(words::kCutItem, {Decimal(static_cast<int64_t>(bytes.size()))});
+        else cut(bytes.size());
         return;
       }
       default: return;
@@ -341,69 +332,51 @@ Document LoadDocument(const LoadRead& load, int codePage, std::vector<std::u16st
   const std::vector<uint8_t>* valuesReply = table(CommandId::CMD_GET_PARAM_VALUES);
   const std::vector<uint8_t>* firmware = table(CommandId::CMD_GET_FIRMWARE_VERSION);
   const std::vector<uint8_t>* status = table(CommandId::CMD_GET_STATUS_WORDS);
-  if (eds && eds->size() >= 4) {
-    doc.eds = Eds{std::vector<uint8_t>(eds->begin(), eds->end() - 4), std::nullopt, ReadLe32(&(*eds)[eds->size() - 4])};
-  } else if (eds) {
-    missing.push_back(u"完整的 EDS 数据（至少 4 字节）");
-  }
-  if (firmware) doc.firmware = TextOfReply(*firmware, velmo::Command(CommandId::CMD_GET_FIRMWARE_VERSION).replyCapacity);
+  if (eds) doc.eds = EdsOf(*eds);
+  if (eds && !doc.eds) missing.push_back(u"完整的 EDS 数据（至少 4 字节）");
+  if (firmware) doc.firmware = PrinterText(*firmware, velmo::Command(CommandId::CMD_GET_FIRMWARE_VERSION).replyCapacity);
   if (status) {
     for (int32_t word : DecodeWords(*status).value) doc.statusWords.push_back(static_cast<uint32_t>(word));
   }
-  std::vector<ParamLimit> limits;
-  if (limitsReply) {
-    if (auto decoded = DecodeParamLimits(Reply{*limitsReply, static_cast<uint32_t>(limitsReply->size())})) {
-      limits = decoded->value;
-    }
-  }
-  const std::vector<int32_t> values = valuesReply ? DecodeWords(*valuesReply).value : std::vector<int32_t>();
-  doc.parameters.resize(std::max(limits.size(), values.size()));
-  for (std::size_t p = 0; p < doc.parameters.size(); ++p) {
-    Parameter& parameter = doc.parameters[p];
-    if (p < limits.size()) std::tie(parameter.min, parameter.max, parameter.def) = std::tie(limits[p].minimum, limits[p].maximum, limits[p].def);
-    if (p < values.size()) parameter.value = values[p];
-  }
-  if (limits.size() < doc.parameters.size()) doc.limitsCount = static_cast<uint32_t>(limits.size());
-  if (values.size() < doc.parameters.size()) doc.valuesCount = static_cast<uint32_t>(values.size());
+  const auto limits = limitsReply ? DecodeParamLimits(Reply{*limitsReply, static_cast<uint32_t>(limitsReply->size())})
+                                  : std::nullopt;
+  PutParameters(doc, limits ? limits->value : std::vector<ParamLimit>(),
+                valuesReply ? DecodeWords(*valuesReply).value : std::vector<int32_t>());
   for (int g = 0; g < kGroupCount; ++g) {
-    Group& group = doc.groups.emplace_back();
     const std::optional<GroupRead>& read = load.groups[g];
     std::array<Decoded<std::optional<GroupListReply>>, 2> lists;
     for (std::size_t k = 0; k < 2; ++k) {
       if (read && read->lists[k]) lists[k] = DecodeGroupList(*read->lists[k]);
-      if (!lists[k].value) missing.push_back(GroupName(g) + u"的列表 " + Decimal(static_cast<int64_t>(k)));
+      if (!lists[k].value) missing.push_back(GroupName(g) + u"的列表 " + Count(k));
     }
-    if (!lists[0].value || !lists[1].value) continue;
+    if (!lists[0].value || !lists[1].value) {
+      doc.groups.emplace_back();
+      continue;
+    }
     const GroupListReply& params = *lists[0].value;
     const GroupListReply& bases = *lists[1].value;
-    group.count = bases.count;
-    if (params.count != bases.count || params.entries.size() != bases.entries.size()) {
-      group.lists = std::array<List, 2>{List{params.count, static_cast<uint32_t>(params.entries.size()), {}},
-                                        List{bases.count, static_cast<uint32_t>(bases.entries.size()), {}}};
-    }
+    Group& group = doc.groups.emplace_back(GroupOfLists(params.count, params.entries, bases.count, bases.entries));
     const std::size_t shown = ShownRowCount(bases.count, std::min(params.entries.size(), bases.entries.size()));
-    group.rows.emplace(std::max(params.entries.size(), bases.entries.size()));
     for (std::size_t i = 0; i < group.rows->size(); ++i) {
-      Row& row = (*group.rows)[i];
-      if (i < params.entries.size()) row.param = params.entries[i];
-      if (i < bases.entries.size()) row.base = bases.entries[i];
       const auto label = read->labels.find(static_cast<uint8_t>(i));
       if (label != read->labels.end()) {
-        row.label = std::make_shared<const printerfile::Text>(
-            TextOfReply(label->second, velmo::Command(CommandId::CMD_GET_PARAM_LABEL).replyCapacity));
+        (*group.rows)[i].label = std::make_shared<const printerfile::Text>(
+            PrinterText(label->second, velmo::Command(CommandId::CMD_GET_PARAM_LABEL).replyCapacity));
       } else if (i < shown) {
-        missing.push_back(GroupName(g) + u"第 " + Decimal(static_cast<int64_t>(i + 1)) + u" 行的标签");
+        missing.push_back(GroupName(g) + u"第 " + Count(i + 1) + u" 行的标签");
       }
     }
   }
   for (const auto& [n, bytes] : load.valueTexts) {
-    doc.valueTexts[n] = TextOfReply(bytes, velmo::Command(CommandId::CMD_GET_VALUE_TEXT).replyCapacity);
+    doc.valueTexts[n] = PrinterText(bytes, velmo::Command(CommandId::CMD_GET_VALUE_TEXT).replyCapacity);
   }
   if (codePage > 0) doc.codePage = codePage;
   return doc;
 }
 
-int Trace(Runner& run) {
+}  // namespace
+
+int RunTrace(Runner& run) {
   const std::u16string& file = run.command.file;
   if (!run.command.profileOut.empty() && !run.CanWrite(run.command.profileOut)) return kExitFileRefused;
   std::string bytes;
@@ -429,14 +402,13 @@ int Trace(Runner& run) {
     if (const auto* stopped = std::get_if<TraceStop>(&record)) stop = stopped;
   }
   for (std::size_t n = 0; n < calls.size(); ++n) account.Show(n, calls[n]);
-  account.Out(Fill(words::kCalls, {Decimal(static_cast<int64_t>(calls.size()))}));
+  account.Out(Fill(words::kCalls, {Count(calls.size())}));
   if (stop) {
-    account.Out(Fill(words::kStopped, {Decimal(static_cast<int64_t>(stop->call)), Decimal(static_cast<int64_t>(stop->folderBytes)),
-                                   Decimal(static_cast<int64_t>(stop->capBytes))}));
+    account.Out(Fill(words::kStopped, {Count(stop->call), Count(stop->folderBytes), Count(stop->capBytes)}));
   }
   if (read.cut) account.Out(words::kCut);
   if (read.fault) {
-    run.Err(Fill(words::kDamaged, {ShownText(file), Decimal(static_cast<int64_t>(read.fault->line)),
+    run.Err(Fill(words::kDamaged, {ShownText(file), Count(read.fault->line),
                                    read.fault->field.empty() ? Widen("record") : ShownText(read.fault->field)}));
     return kExitFileRefused;
   }
@@ -454,9 +426,5 @@ int Trace(Runner& run) {
   run.Err(Fill(words::kProfileWritten, {ShownText(run.command.profileOut)}));
   return kExitDone;
 }
-
-}  // namespace
-
-int RunTrace(Runner& run) { return Trace(run); }
 
 }  // namespace velmo::config

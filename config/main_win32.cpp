@@ -162,15 +162,12 @@ bool Win32Files::Read(const std::u16string& path, std::string& bytes, std::u16st
   HANDLE file = ::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(why, ReasonFor(::GetLastError(), source));
+  const std::unique_ptr<void, decltype(&::CloseHandle)> closed(file, &::CloseHandle);
   // A device or a pipe is no settings file, and reading it might wait for ever.
-  if (::GetFileType(file) != FILE_TYPE_DISK) {
-    ::CloseHandle(file);
-    return Fail(why, texts::kNotAFile);
-  }
+  if (::GetFileType(file) != FILE_TYPE_DISK) return Fail(why, texts::kNotAFile);
   LARGE_INTEGER size{};
   bool ok = ::GetFileSizeEx(file, &size) != 0;
   if (ok && size.QuadPart > kMaxFileBytes) {
-    ::CloseHandle(file);
     return Fail(why, Fill(texts::kFileTooLarge, {Decimal(kMaxFileBytes / (1024 * 1024))}));
   }
   std::string read(ok ? static_cast<std::size_t>(size.QuadPart) : 0, '\0');
@@ -179,9 +176,7 @@ bool Win32Files::Read(const std::u16string& path, std::string& bytes, std::u16st
     ok = ::ReadFile(file, &read[at], static_cast<DWORD>(read.size() - at), &n, nullptr) != 0 && n > 0;
     at += n;
   }
-  const DWORD error = ::GetLastError();
-  ::CloseHandle(file);
-  if (!ok) return Fail(why, Reason(error));
+  if (!ok) return Fail(why, Reason(::GetLastError()));
   bytes = std::move(read);
   return true;
 }

@@ -119,9 +119,6 @@ int RunApply(Runner& run);
 int RunRestoreDefaults(Runner& run);
 int RunDiff(Runner& run);
 int RunTrace(Runner& run);
-// check runs as apply up to the plan (RunApply); its verdict, once the plan stands, lists
-// each change as a difference of the printer's from the file's, and writes nothing.
-int CheckVerdict(Runner& run, const std::vector<ChangeItem>& changes);
 int RunReport(Runner& run);
 
 // A row as diff and check list it: "系统参数“打印浓度”（参数 5）：{what}", `label` as it came
@@ -131,6 +128,17 @@ std::u16string DiffLine(std::size_t group, const std::optional<std::u16string>& 
 
 // A JSON object of these members, in this order (the --json reports).
 JsonValue JsonObject(std::initializer_list<std::pair<const char*, JsonValue>> members);
+
+// What dump and trace --profile write of a printer (command_dump.cpp): a text, its bytes
+// beside their reading; a page group of its two lists and their count bytes (`lists` where
+// they differ); the parameters of the limits records and values; the EDS image of a reply of
+// at least 4 bytes.
+printerfile::Text PrinterText(const std::vector<uint8_t>& reply, uint32_t capacity);
+printerfile::Group GroupOfLists(int paramsCount, const std::vector<uint8_t>& params, int basesCount,
+                                const std::vector<uint8_t>& bases);
+void PutParameters(printerfile::Document& doc, const std::vector<ParamLimit>& limits,
+                   const std::vector<int32_t>& values);
+std::optional<printerfile::Eds> EdsOf(const std::vector<uint8_t>& image);
 
 // A value as a change or a difference shows it: "浓 (2)", or the number alone.
 std::u16string NamedValue(int32_t value, const std::optional<std::u16string>& name);

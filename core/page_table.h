@@ -35,8 +35,7 @@ inline constexpr PageEntry kPages[kPageCount] = {
 
 // The status page is the first tab; the parameter page of group g follows it as tab g + 1.
 inline constexpr int kStatusPage = 0;
-constexpr int PageOfGroup(int group) { return group + 1; }
-constexpr const PageEntry& ParamPageEntry(int group) { return kPages[PageOfGroup(group)]; }
+constexpr const PageEntry& ParamPageEntry(int group) { return kPages[group + 1]; }
 
 // The page whose dialog template is `templateId` (a page object finds its group by it); the
 // status page's for an ID of no page.

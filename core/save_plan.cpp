@@ -15,10 +15,6 @@ std::u16string LongLine(const char16_t* tag, int64_t i, int64_t j, int64_t ipos,
          Decimal(v) + u"\r\n";
 }
 
-std::u16string ChangedLine(const PageEntry& page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
-  return u"@@" + LongLine(page.saveTag, i, j, ipos, v);
-}
-
 // The vertical-correction page logs its unchanged rows in the long form too; the others
 // as "%s i:%lld %lld\r\n".
 std::u16string UnchangedLine(const PageEntry& page, int64_t i, int64_t j, int64_t ipos, int64_t v) {
@@ -58,7 +54,7 @@ SavePlan PlanSave(const PrinterData& data, const SavePages& pages) {
         plan.log += UnchangedLine(page, static_cast<int64_t>(i), j, shown, v);
         continue;
       }
-      plan.log += ChangedLine(page, static_cast<int64_t>(i), j, shown, v);
+      plan.log += u"@@" + LongLine(page.saveTag, static_cast<int64_t>(i), j, shown, v);
       plan.values[j] = static_cast<int32_t>(shown);
       plan.changed = true;
     }

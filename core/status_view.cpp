@@ -7,20 +7,6 @@
 
 namespace velmo {
 
-namespace {
-
-const char16_t* Flag(int32_t word, int32_t mask, const char16_t* set, const char16_t* clear) {
-  return (word & mask) ? set : clear;
-}
-
-std::u16string StatusWordListText(const PrinterData& data) {
-  std::u16string list;
-  for (int32_t word : data.StatusWords) list += texts::kStatusWordBefore + Decimal(word) + texts::kStatusWordAfter;
-  return list;
-}
-
-}  // namespace
-
 std::u16string PrintModeText(const PrinterData& data) {
   const int32_t* mode = data.Value(0);
   if (!mode) return {};
@@ -40,15 +26,17 @@ std::u16string PrintModeText(const PrinterData& data) {
 StatusTexts DecideStatusTexts(const PrinterData& data) {
   StatusTexts shown;
   shown.printMode = PrintModeText(data);
-  shown.statusWordList = StatusWordListText(data);
+  for (int32_t word : data.StatusWords) {
+    shown.statusWordList += texts::kStatusWordBefore + Decimal(word) + texts::kStatusWordAfter;
+  }
   const ShownStatusWords words = StatusWordsShown(data);
   if (const int32_t* temperature = words.temperature) shown.temperature = Decimal(*temperature) + texts::kDegreesCelsius;
   if (const int32_t* voltage = words.voltage) shown.voltage = Decimal(*voltage) + texts::kVolts;
   if (const int32_t* flags = words.flags) {
-    shown.paperPath = Flag(*flags, STATUS_CHAIN_FEED, texts::kChainFeed, texts::kFrontFeed);
-    shown.online = Flag(*flags, STATUS_OFFLINE, texts::kOffline, texts::kOnline);
-    shown.paper = Flag(*flags, STATUS_PAPER_OUT, texts::kPaperOut, texts::kPaperPresent);
-    shown.multiPart = Flag(*flags, STATUS_MULTI_PART, texts::kMultiPartPaper, texts::kSinglePartPaper);
+    shown.paperPath = (*flags & STATUS_CHAIN_FEED) ? texts::kChainFeed : texts::kFrontFeed;
+    shown.online = (*flags & STATUS_OFFLINE) ? texts::kOffline : texts::kOnline;
+    shown.paper = (*flags & STATUS_PAPER_OUT) ? texts::kPaperOut : texts::kPaperPresent;
+    shown.multiPart = (*flags & STATUS_MULTI_PART) ? texts::kMultiPartPaper : texts::kSinglePartPaper;
   }
   return shown;
 }
@@ -60,25 +48,12 @@ std::u16string FirmwareCaption(const std::u16string& version) {
 }
 
 FirmwareResult ReadFirmwareCaption(PrinterPort& port) {
-  FirmwareResult result;
   const TextResult text = ReadPrinterText(port, EncodeQuery(CommandId::CMD_GET_FIRMWARE_VERSION));
-  switch (text.transaction.status) {
-    case PortStatus::kSent:
-      break;
-    case PortStatus::kLibraryMissing:
-      result.code = 1;
-      return result;
-    case PortStatus::kPortNotReady:
-    case PortStatus::kExportMissing:  // nothing was sent either
-      result.code = 2;
-      return result;
-  }
-  if (!text.text) {
-    result.code = 3;
-    return result;
-  }
-  result.caption = FirmwareCaption(*text.text);
-  return result;
+  const PortStatus status = text.transaction.status;
+  // A port that was not ready, or lacks the export, sent nothing either.
+  const bool notSent = status == PortStatus::kPortNotReady || status == PortStatus::kExportMissing;
+  const int code = status == PortStatus::kLibraryMissing ? 1 : notSent ? 2 : text.text ? 0 : 3;
+  return {code, code == 0 ? std::optional(FirmwareCaption(*text.text)) : std::nullopt};
 }
 
 int32_t ParseHexAddress(const std::u16string& text) {

@@ -255,28 +255,30 @@ class Order {
   std::vector<std::pair<uint64_t, TraceExport>> open_;
 };
 
+// Whether a line read is the header of a trace of this format, whatever else it holds.
+bool IsHeader(const std::optional<Value>& line) {
+  const Value* kind = line && line->IsObject() ? line->Find("record") : nullptr;
+  const Value* format = kind ? line->Find("format") : nullptr;
+  return kind && kind->IsString() && kind->text == "header" && format && format->IsString() &&
+         format->text == kTraceFormat;
+}
+
 // One whole line as a record in its place, or the fault.
 std::optional<TraceRecord> ReadLine(const std::string& line, Order& order, TraceFault& fault) {
+  const auto fail = [&fault](TraceFaultCode code) {
+    fault.code = code;
+    return std::nullopt;
+  };
   Fault jsonFault;
   const std::optional<Value> value = Read(line, jsonFault);
-  if (!value) {
-    fault.code = TraceFaultCode::kNotJson;
-    return std::nullopt;
-  }
+  if (!value) return fail(TraceFaultCode::kNotJson);
   const Value* kind = value->IsObject() ? value->Find("record") : nullptr;
   const std::string name = kind && kind->IsString() ? kind->text : std::string();
   Fields fields(*value);
   std::optional<TraceRecord> record;
   if (name == "header") {
-    const Value* format = value->Find("format");
-    if (!format || !format->IsString() || format->text != kTraceFormat) {
-      fault.code = TraceFaultCode::kNotATrace;
-      return std::nullopt;
-    }
-    if (fields.Number("version", 1, INT64_MAX) > kTraceVersion) {
-      fault.code = TraceFaultCode::kNewerVersion;
-      return std::nullopt;
-    }
+    if (!IsHeader(value)) return fail(TraceFaultCode::kNotATrace);
+    if (fields.Number("version", 1, INT64_MAX) > kTraceVersion) return fail(TraceFaultCode::kNewerVersion);
     record = ReadHeader(fields);
   } else if (name == "request") {
     record = ReadRequest(fields);
@@ -285,18 +287,13 @@ std::optional<TraceRecord> ReadLine(const std::string& line, Order& order, Trace
   } else if (name == "stop") {
     record = ReadStop(fields);
   } else {
-    fault.code = TraceFaultCode::kNotARecord;
-    return std::nullopt;
+    return fail(TraceFaultCode::kNotARecord);
   }
   if (fields.fault()) {
-    fault.code = fields.unknown() ? TraceFaultCode::kUnknownField : TraceFaultCode::kBadField;
     fault.field = *fields.fault();
-    return std::nullopt;
+    return fail(fields.unknown() ? TraceFaultCode::kUnknownField : TraceFaultCode::kBadField);
   }
-  if (const std::optional<TraceFaultCode> misplaced = order.Take(*record)) {
-    fault.code = *misplaced;
-    return std::nullopt;
-  }
+  if (const std::optional<TraceFaultCode> misplaced = order.Take(*record)) return fail(*misplaced);
   return record;
 }
 
@@ -312,11 +309,7 @@ std::string TraceLine(const TraceRecord& record) {
 
 bool IsTrace(const std::string& bytes) {
   Fault fault;
-  const std::optional<Value> first = Read(bytes.substr(0, bytes.find('\n')), fault);
-  const Value* kind = first && first->IsObject() ? first->Find("record") : nullptr;
-  const Value* format = kind ? first->Find("format") : nullptr;
-  return kind && kind->IsString() && kind->text == "header" && format && format->IsString() &&
-         format->text == kTraceFormat;
+  return IsHeader(Read(bytes.substr(0, bytes.find('\n')), fault));
 }
 
 TraceRead ReadTrace(const std::string& bytes) {
