@@ -16,7 +16,9 @@
 // - nothing is both taken and listed as ignored, and no parameter beyond 255 is listed;
 // - a document the format's reader takes is written by its writer so that it reads back as
 //   the same document (unless, written without the blanks it was read with, it holds more
-//   values than its new size allows).
+//   values than its new size allows);
+// - the records read of a recorder's trace (the same bytes read as one) are written so
+//   that they read back as the same records, whole and without a fault.
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include "config/apply_plan.h"
 #include "printerfile/document.h"
 #include "printerfile/printer.h"
+#include "printerfile/trace.h"
 
 using namespace velmo;
 using namespace velmo::config;
@@ -140,12 +143,27 @@ void CheckTypedWritingReadsBack(const std::string& bytes) {
   if (printerfile::Write(printerfile::ToValue(back)) != written) Broken("a typed document that does not read back as it was");
 }
 
+// A trace is a file a customer hands us too: whatever it holds, what its reader takes of it
+// is written again as the very records it read.
+void CheckTraceReadsBack(const std::string& bytes) {
+  const printerfile::TraceRead read = printerfile::ReadTrace(bytes);
+  if (read.records.empty()) return;
+  std::string written;
+  for (const printerfile::TraceRecord& record : read.records) written += printerfile::TraceLine(record);
+  const printerfile::TraceRead back = printerfile::ReadTrace(written);
+  if (back.fault || back.cut || back.records.size() != read.records.size()) Broken("trace records written that their reader refuses");
+  std::string again;
+  for (const printerfile::TraceRecord& record : back.records) again += printerfile::TraceLine(record);
+  if (again != written) Broken("trace records that do not read back as they were");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   CheckWrittenReadsBack(bytes);
   CheckTypedWritingReadsBack(bytes);
+  CheckTraceReadsBack(bytes);
   SettingsFile file;
   std::u16string error;
   FilePlace where;
