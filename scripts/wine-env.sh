@@ -24,6 +24,14 @@ if [ "${VELMO_WINEARCH:-win64}" = win32 ]; then
 else
   unset WINEARCH
 fi
+# This shell and so every wine process it starts (the wine server first, then each program)
+# run on the last processor. Under wine every system call is a round trip to the server, a
+# process of its own; on these virtual machines a processor that has gone idle takes long to
+# wake, and with the server and the program on different processors each round trip waits
+# for it: a load of a component that answers at once cost 1.0-1.3 ms (x64) on a quiet
+# machine against 0.14 ms on one processor, and timings swung with what else the machine did.
+taskset -cp "$(($(nproc) - 1))" "$BASHPID" >/dev/null
+
 if [ -z "${VELMO_KEEP_PREFIX:-}" ]; then
   mkdir -p "$velmo_root/build"
   export WINEPREFIX="$(mktemp -d "$velmo_root/build/wineprefix.XXXXXX")"
